@@ -1,0 +1,22 @@
+/* Export and calling conventions shared by the public headers of Framewright. */
+#ifndef FW_API_H
+#define FW_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define FW_EXTERN_C extern "C"
+#define FW_BEGIN_DECLS extern "C" {
+#define FW_END_DECLS }
+#else
+#define FW_EXTERN_C
+#define FW_BEGIN_DECLS
+#define FW_END_DECLS
+#endif
+
+/* Every exported function is declared with FW_API; everything else in the
+ * libraries has hidden visibility. */
+#define FW_API FW_EXTERN_C __attribute__((visibility("default")))
+
+#endif

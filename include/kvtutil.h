@@ -1,0 +1,14 @@
+/* kvtutil: media and file services of Framewright (public C interface).
+ * Each family has its own header; this one brings them all in. */
+#ifndef KVTUTIL_H
+#define KVTUTIL_H
+
+#include "fw_api.h"
+#include "kvt_runtime.h"
+#include "kvt_file.h"
+#include "kvt_strings.h"
+#include "kvt_status.h"
+#include "kvt_reader.h"
+#include "kvt_audio.h"
+
+#endif

@@ -1,0 +1,41 @@
+#include "tests/support/test_env.h"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+namespace fwtest {
+
+ScratchDir::ScratchDir() {
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = base / ("fwtest-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a scratch directory");
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    // Make everything writable again first: tests may leave read-only folders behind.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string data_path(const std::string& name) { return std::string(FW_TEST_DATA_DIR) + "/" + name; }
+
+std::string bin_dir() {
+    const char* dir = std::getenv("FW_BIN_DIR");
+    return dir ? dir : std::string(FW_BINARY_DIR) + "/bin";
+}
+
+}  // namespace fwtest
