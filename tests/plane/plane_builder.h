@@ -170,7 +170,7 @@ public:
         for (const RunSpec& r : runs) {
             row().runs.push_back(static_cast<uint8_t>(r.len - 1));
             own().put_bit(r.fill ? 1 : 0);
-            for (int i = 0; i < r.len; ++i) {
+            for (int i = 0; i < r.len && n + i < 64; ++i) {  // damaged blocks may run past the end
                 const uint8_t c = r.fill ? r.colors[0] : r.colors[static_cast<size_t>(i)];
                 const int idx = fw::kRunPatterns[p][n + i];
                 dst[(idx / 8) * pitch + idx % 8] = c;
