@@ -130,6 +130,7 @@ void reader_read_packet(OrvoReaderRecord& r, uint32_t frame) {
     const uint32_t size = (r.index[k + 1] & ~1u) - start;  // the index was checked at open
     r.pub.current_frame = k + 1;
     r.packet_size = 0;
+    if (r.pub.read_error) return;  // nothing more is delivered after a failed read
     if (r.preload) {
         const uint64_t first = r.index[0] & ~1u;
         if (start - first + uint64_t{size} > r.preload_size) {
@@ -233,7 +234,6 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     const auto span = static_cast<uint32_t>(std::clamp<uint64_t>(rounded_rate, 1, 0xFFFFFFFFu));
 
     block_plan_add(t.change_mask, t.mask_length + 16);
-    decoder_scratch_plan(t.scratch, t.luma_width);
     block_plan_add(t.index, (h.capacity + 1) * 4);
     block_plan_add(t.track_max_decoded, h.tracks * 4);
     block_plan_add(t.track_format, h.tracks * 4);

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "kvt_reader.h"
-#include "kvtutil/reader/decoder_scratch.h"
 #include "kvtutil/reader/stream_io.h"
 
 namespace fw {
+
+class PlaneScratch;
 
 // Largest picture side the reader accepts; keeps the plane allocation bounded
 // whatever a header claims.
@@ -45,7 +46,7 @@ struct OrvoReaderRecord {
     uint32_t video_enabled = 0;
     uint32_t last_decoded = 0;
     uint8_t* plane_block = nullptr;
-    DecoderScratch scratch;
+    PlaneScratch* scratch = nullptr;  // value buffers of the plane decoder
 };
 
 inline OrvoReaderRecord* record_of(OrvoReader* reader) {
