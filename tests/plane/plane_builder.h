@@ -11,6 +11,11 @@
 #include "common/plane/bitwriter.h"
 #include "common/plane/blocks.h"
 #include "common/plane/bundles.h"
+#include "common/plane/coeffs.h"
+#include "common/plane/idct.h"
+#include "common/plane/quant.h"
+#include "common/plane/quant_tables.h"
+#include "common/plane/residue.h"
 #include "common/plane/scan_tables.h"
 #include "common/plane/trees.h"
 
@@ -113,6 +118,53 @@ public:
         content_run(p, runs, last_color, out(bx_, by_), w_);
         advance(1);
     }
+    // coef[0] is the DC; q the quantiser index.
+    void intra(const int16_t (&coef)[64], int q) {
+        begin(fw::kBlockIntra);
+        content_intra(coef, q, out(bx_, by_), w_);
+        advance(1);
+    }
+    void inter(int x, int y, const int16_t (&coef)[64], int q) {
+        begin(fw::kBlockInter);
+        offsets(x, y);
+        row().inter_dc.push_back(coef[0]);
+        coded_ok_ &= fw::encode_coefficients(own(), coef, q);
+        paint_copy(bx_, by_, x, y);
+        int32_t o[64];
+        transform(coef, fw::quant_tables().inter[q], o);
+        uint8_t* d = out(bx_, by_);
+        for (int i = 0; i < 64; ++i) d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + o[i]);
+        advance(1);
+    }
+    // diff: sample differences (each within -255..255); m: the operation count field.
+    void residue(int x, int y, const int16_t (&diff)[64], int m) {
+        begin(fw::kBlockResidue);
+        offsets(x, y);
+        own().put(static_cast<uint32_t>(m), 7);
+        coded_ok_ &= fw::encode_residue(own(), diff, m);
+        paint_copy(bx_, by_, x, y);
+        fw::ResidueOp ops[fw::kMaxResidueOps];
+        uint32_t total = 0;
+        const int n = fw::trace_residue(diff, ops, total);
+        int16_t res[64] = {};
+        for (int i = 0; i < n && i <= m; ++i) res[ops[i].index] = ops[i].value;
+        uint8_t* d = out(bx_, by_);
+        for (int i = 0; i < 64; ++i) d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + res[i]);
+        advance(1);
+    }
+    void content_intra(const int16_t (&coef)[64], int q, uint8_t* dst, int pitch) {
+        row().intra_dc.push_back(coef[0]);
+        coded_ok_ &= fw::encode_coefficients(own(), coef, q);
+        int32_t o[64];
+        transform(coef, fw::quant_tables().intra[q], o);
+        for (int i = 0; i < 64; ++i) dst[(i / 8) * pitch + i % 8] = static_cast<uint8_t>(o[i]);
+    }
+    static void transform(const int16_t (&coef)[64], const int32_t* step, int32_t (&o)[64]) {
+        int32_t deq[64];
+        fw::dequantise(coef, step, deq);
+        fw::idct_reference(deq, o);
+    }
+
     // Scaled blocks: the sub-type's content is built on a small block and
     // painted enlarged; the lower half is announced automatically.
     void scaled(uint8_t sub, const std::function<void(uint8_t* small)>& content) {
@@ -210,6 +262,7 @@ public:
     // Lays out the bitstream. Returns an empty vector if a tree or a DC value
     // cannot be written.
     std::vector<uint8_t> finish() {
+        if (!coded_ok_) return {};
         fw::BitWriter w;
         fw::TreeEncoder enc[kTreeCount];
         for (int i = 0; i < kTreeCount; ++i) {
@@ -344,6 +397,7 @@ private:
     std::vector<RowValues> rows_;
     std::vector<uint8_t> lower_;
     int bx_ = 0, by_ = 0;
+    bool coded_ok_ = true;
 };
 
 }  // namespace fwtest

@@ -13,9 +13,9 @@ namespace fwtest {
 
 // Which block kinds a random plane may use.
 struct BlockMix {
-    bool reference = true;  // SKIP and MOTION (needs a reference plane)
+    bool reference = true;  // SKIP, MOTION, RESIDUE and INTER (need a reference plane)
     bool scaled = true;
-    int weight[10] = {2, 2, 2, 3, 0, 0, 2, 0, 2, 1};  // per block type; 0 = never
+    int weight[10] = {2, 2, 2, 3, 2, 2, 2, 2, 2, 1};  // per block type; 0 = never
 };
 
 inline std::vector<RunSpec> random_runs(std::mt19937& rng, bool end_at_63) {
@@ -35,12 +35,26 @@ inline std::vector<RunSpec> random_runs(std::mt19937& rng, bool end_at_63) {
     return runs;
 }
 
+// Sparse coefficients with a DC that any chunk may start with.
+inline void random_coefficients(std::mt19937& rng, bool intra, int16_t (&coef)[64]) {
+    std::fill(coef, coef + 64, int16_t{0});
+    coef[0] = static_cast<int16_t>(intra ? rng() % 2048 : static_cast<int>(rng() % 2047) - 1023);
+    const int n = static_cast<int>(rng() % 12);
+    for (int i = 0; i < n; ++i) coef[1 + rng() % 63] = static_cast<int16_t>(static_cast<int>(rng() % 601) - 300);
+}
+
 inline void random_content(PlaneBuilder& b, std::mt19937& rng, uint8_t type, uint8_t* dst, int pitch) {
     switch (type) {
         case fw::kBlockRun: {
             const bool at63 = rng() % 2 == 0;
             b.content_run(static_cast<int>(rng() % 16), random_runs(rng, at63), at63 ? static_cast<int>(rng() % 256) : -1,
                           dst, pitch);
+            break;
+        }
+        case fw::kBlockIntra: {
+            int16_t coef[64];
+            random_coefficients(rng, true, coef);
+            b.content_intra(coef, static_cast<int>(rng() % 16), dst, pitch);
             break;
         }
         case fw::kBlockFill: b.content_fill(static_cast<uint8_t>(rng()), dst, pitch); break;
@@ -66,7 +80,9 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
     std::vector<int> pool;
     for (int t = 0; t < 10; ++t) {
         if (t == fw::kBlockScaled && !mix.scaled) continue;
-        if ((t == fw::kBlockSkip || t == fw::kBlockMotion) && !mix.reference) continue;
+        if ((t == fw::kBlockSkip || t == fw::kBlockMotion || t == fw::kBlockInter || t == fw::kBlockResidue) &&
+            !mix.reference)
+            continue;
         for (int i = 0; i < mix.weight[t]; ++i) pool.push_back(t);
     }
     while (b.by() < bh) {
@@ -81,9 +97,25 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
                 b.motion(x, y);
                 break;
             }
+            case fw::kBlockInter:
+            case fw::kBlockResidue: {
+                const int x = std::clamp(static_cast<int>(rng() % 31) - 15, -8 * bx, w - 8 - 8 * bx);
+                const int y = std::clamp(static_cast<int>(rng() % 31) - 15, -8 * by, h - 8 - 8 * by);
+                if (t == fw::kBlockInter) {
+                    int16_t coef[64];
+                    random_coefficients(rng, false, coef);
+                    b.inter(x, y, coef, static_cast<int>(rng() % 16));
+                } else {
+                    int16_t diff[64] = {};
+                    const int n = static_cast<int>(rng() % 20);
+                    for (int i = 0; i < n; ++i) diff[rng() % 64] = static_cast<int16_t>(static_cast<int>(rng() % 81) - 40);
+                    b.residue(x, y, diff, static_cast<int>(rng() % 128));
+                }
+                break;
+            }
             case fw::kBlockScaled: {
-                const uint8_t subs[] = {fw::kBlockRun, fw::kBlockFill, fw::kBlockPattern, fw::kBlockRaw};
-                const uint8_t sub = subs[rng() % 4];
+                const uint8_t subs[] = {fw::kBlockRun, fw::kBlockFill, fw::kBlockPattern, fw::kBlockRaw, fw::kBlockIntra};
+                const uint8_t sub = subs[rng() % 5];
                 if (sub == fw::kBlockFill)
                     b.scaled_fill(static_cast<uint8_t>(rng()));
                 else

@@ -118,6 +118,61 @@ TEST(PlaneDecode, RunBlocksEndingAt63And64) {
     }
 }
 
+TEST(PlaneDecode, TransformBlocksWrapAroundInsteadOfClamping) {
+    // Flat blocks: only a DC. At q = 0 a DC of 8x gives x; at q = 15 a DC of
+    // 100 gives 550, stored as 550 - 512 = 38.
+    struct Case {
+        bool intra;
+        int ref;  // flat reference sample (inter)
+        int q;
+        int dc;
+        int expect;
+    };
+    const Case cases[] = {
+        {true, 0, 0, 8 * 200, 200},  {true, 0, 0, 2047, 0},  {true, 0, 15, 100, 38},
+        {false, 250, 0, 80, 4},      {false, 10, 0, -160, 246}, {false, 128, 3, 0, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.intra ? "intra" : "inter") << " q " << c.q << " dc " << c.dc);
+        std::vector<uint8_t> ref(64, static_cast<uint8_t>(c.ref));
+        PlaneBuilder b(8, 8, ref.data());
+        int16_t coef[64] = {};
+        coef[0] = static_cast<int16_t>(c.dc);
+        if (c.intra)
+            b.intra(coef, c.q);
+        else
+            b.inter(0, 0, coef, c.q);
+        const auto bits = b.finish();
+        ASSERT_FALSE(bits.empty());
+        const Decoded d = decode(bits, 8, 8, ref.data());
+        ASSERT_EQ(d.res.status, PlaneStatus::ok) << plane_status_text(d.res.status);
+        EXPECT_EQ(d.picture, std::vector<uint8_t>(64, static_cast<uint8_t>(c.expect)));
+        EXPECT_EQ(d.picture, b.expected());
+    }
+}
+
+TEST(PlaneDecode, ResidueDataStopsAfterItsOperationCount) {
+    // The RUN block after each residue block reads its own bits from exactly
+    // where the residue data stopped.
+    int16_t diff[64] = {};
+    for (int i = 0; i < 64; i += 3) diff[i] = static_cast<int16_t>((i % 7) * 9 - 27);
+    diff[63] = -255;
+    diff[1] = 255;
+    for (int m : {0, 1, 2, 7, 40, 127}) {
+        SCOPED_TRACE(m);
+        const auto ref = random_plane(16, 8, 12);
+        PlaneBuilder b(16, 8, ref.data());
+        b.residue(8, 0, diff, m);
+        b.run(5, {{16, true, {1}}, {16, false, std::vector<uint8_t>(16, 2)}, {16, true, {3}}, {16, true, {4}}});
+        const auto bits = b.finish();
+        ASSERT_FALSE(bits.empty());
+        const Decoded d = decode(bits, 16, 8, ref.data());
+        ASSERT_EQ(d.res.status, PlaneStatus::ok) << plane_status_text(d.res.status);
+        EXPECT_EQ(d.res.bytes_used, bits.size());
+        EXPECT_EQ(d.picture, b.expected());
+    }
+}
+
 TEST(PlaneDecode, UnusedBundlesSendCountZeroOnceAtTheFirstRow) {
     // 16 x 16, FILL blocks only. Every count field is 10 bits here.
     PlaneBuilder b(16, 16);
