@@ -1,0 +1,89 @@
+// Staircase, convex hull and thinning of candidate lists. Lists are short (a
+// few hundred at most), so the quadratic scans stay cheap.
+#include "orvomake/analysis/hull.h"
+
+namespace fw {
+
+namespace {
+
+// Index of the candidate with the fewest bits (ties: smaller error) among those
+// in c[from..n) that have more bits and a smaller error than `last`, or n.
+uint32_t next_step(const Candidate* c, uint32_t from, uint32_t n, const Candidate& last) {
+    uint32_t pick = n;
+    for (uint32_t i = from; i < n; ++i) {
+        if (c[i].bits <= last.bits || c[i].error >= last.error) continue;
+        if (pick == n || c[i].bits < c[pick].bits || (c[i].bits == c[pick].bits && c[i].error < c[pick].error))
+            pick = i;
+    }
+    return pick;
+}
+
+uint32_t first_cheapest(const Candidate* c, uint32_t n) {
+    uint32_t pick = 0;
+    for (uint32_t i = 1; i < n; ++i)
+        if (c[i].bits < c[pick].bits || (c[i].bits == c[pick].bits && c[i].error < c[pick].error)) pick = i;
+    return pick;
+}
+
+// Moves c[pick] to position `kept`; the candidates not yet taken keep their
+// relative order, so ties keep going to the earlier one.
+void take(Candidate* c, uint32_t kept, uint32_t pick) {
+    const Candidate chosen = c[pick];
+    for (uint32_t i = pick; i > kept; --i) c[i] = c[i - 1];
+    c[kept] = chosen;
+}
+
+}  // namespace
+
+uint32_t candidate_staircase(Candidate* c, uint32_t n) {
+    if (n == 0) return 0;
+    take(c, 0, first_cheapest(c, n));
+    uint32_t kept = 1;
+    while (c[kept - 1].error != 0) {
+        const uint32_t pick = next_step(c, kept, n, c[kept - 1]);
+        if (pick == n) break;
+        take(c, kept++, pick);
+    }
+    return kept;
+}
+
+uint32_t candidate_hull(Candidate* c, uint32_t n) {
+    if (n == 0) return 0;
+    take(c, 0, first_cheapest(c, n));
+    uint32_t kept = 1;
+    for (;;) {
+        const Candidate last = c[kept - 1];
+        uint32_t pick = n;
+        uint64_t pick_gain = 0, pick_cost = 0;
+        for (uint32_t i = kept; i < n; ++i) {
+            if (c[i].bits <= last.bits || c[i].error >= last.error) continue;
+            const uint64_t gain = last.error - c[i].error;
+            const uint64_t cost = c[i].bits - last.bits;
+            if (pick == n) {
+                pick = i;
+                pick_gain = gain;
+                pick_cost = cost;
+                continue;
+            }
+            // Compare slopes gain / cost exactly.
+            const unsigned __int128 lhs = static_cast<unsigned __int128>(gain) * pick_cost;
+            const unsigned __int128 rhs = static_cast<unsigned __int128>(pick_gain) * cost;
+            if (lhs > rhs || (lhs == rhs && cost < pick_cost)) {
+                pick = i;
+                pick_gain = gain;
+                pick_cost = cost;
+            }
+        }
+        if (pick == n) break;
+        take(c, kept++, pick);
+    }
+    return kept;
+}
+
+uint32_t candidate_thin(Candidate* c, uint32_t n, uint32_t limit) {
+    if (n <= limit || limit < 2) return n <= limit ? n : limit;
+    for (uint32_t k = 1; k < limit; ++k) c[k] = c[static_cast<uint64_t>(k) * (n - 1) / (limit - 1)];
+    return limit;
+}
+
+}  // namespace fw
