@@ -2,6 +2,10 @@
 // few hundred at most), so the quadratic scans stay cheap.
 #include "orvomake/analysis/hull.h"
 
+#include <algorithm>
+
+#include "orvomake/analysis/candidate_buffer.h"
+
 namespace fw {
 
 namespace {
@@ -37,12 +41,40 @@ void take(Candidate* c, uint32_t kept, uint32_t pick) {
 
 uint32_t candidate_staircase(Candidate* c, uint32_t n) {
     if (n == 0) return 0;
-    take(c, 0, first_cheapest(c, n));
-    uint32_t kept = 1;
-    while (c[kept - 1].error != 0) {
-        const uint32_t pick = next_step(c, kept, n, c[kept - 1]);
-        if (pick == n) break;
-        take(c, kept++, pick);
+    if (n > kCandidateCapacity) {
+        // Not reached by the analysis; the direct form needs no scratch.
+        take(c, 0, first_cheapest(c, n));
+        uint32_t kept = 1;
+        while (c[kept - 1].error != 0) {
+            const uint32_t pick = next_step(c, kept, n, c[kept - 1]);
+            if (pick == n) break;
+            take(c, kept++, pick);
+        }
+        return kept;
+    }
+    // In order of (bits, error, position) the next step after a kept candidate
+    // is the first later one with more bits and a smaller error, so one sort
+    // and one pass give the staircase.
+    struct Key {
+        uint32_t bits, error, index;
+    };
+    Key keys[kCandidateCapacity];
+    Candidate copy[kCandidateCapacity];
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = Key{c[i].bits, c[i].error, i};
+        copy[i] = c[i];
+    }
+    std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+        if (a.bits != b.bits) return a.bits < b.bits;
+        if (a.error != b.error) return a.error < b.error;
+        return a.index < b.index;
+    });
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Candidate& x = copy[keys[i].index];
+        if (kept > 0 && (x.bits <= c[kept - 1].bits || x.error >= c[kept - 1].error)) continue;
+        c[kept++] = x;
+        if (x.error == 0) break;
     }
     return kept;
 }

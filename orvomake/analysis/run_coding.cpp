@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/plane/scan_tables.h"
+#include "orvomake/analysis/run_kernels.h"
 
 namespace fw {
 
@@ -32,26 +34,7 @@ uint8_t small_median(const uint8_t* v, uint32_t n) {
 
 }  // namespace
 
-uint32_t run_choose_pattern(const uint8_t block[64]) {
-    uint32_t best = 0;
-    uint32_t best_cost = ~0u;
-    for (uint32_t p = 0; p < 16; ++p) {
-        const uint8_t* order = kRunPatterns[p];
-        uint32_t cost = 0;
-        int prev = block[order[0]];
-        for (int k = 1; k < 64; ++k) {
-            const int cur = block[order[k]];
-            const int d = std::abs(cur - prev);
-            cost += static_cast<uint32_t>(d) + (d != 0);
-            prev = cur;
-        }
-        if (cost < best_cost) {
-            best_cost = cost;
-            best = p;
-        }
-    }
-    return best;
-}
+uint32_t run_choose_pattern(const uint8_t block[64]) { return run_kernels().choose_pattern(block); }
 
 void run_gather(const uint8_t block[64], uint32_t p, uint8_t seq[64]) {
     const uint8_t* order = kRunPatterns[p & 15];
@@ -87,6 +70,54 @@ uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t ou
     return next;
 }
 
+RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
+    std::memcpy(seq_, seq, 64);
+    std::memset(seq_ + 64, 0, sizeof seq_ - 64);
+    std::fill(known_, known_ + 64, uint16_t{0});
+}
+
+uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
+    uint32_t next = 256;
+    uint32_t err = 0;
+    uint32_t i = 0;
+    while (i < 64) {
+        const uint32_t start = i;
+        uint32_t lo = seq_[i], hi = seq_[i];
+        ++i;
+        while (i < 64 && i - start < 16) {
+            const uint32_t v = seq_[i];
+            const uint32_t nlo = std::min(lo, v), nhi = std::max(hi, v);
+            if (nhi - nlo > tolerance) {
+                next = std::min(next, nhi - nlo);
+                break;
+            }
+            lo = nlo;
+            hi = nhi;
+            ++i;
+        }
+        const uint32_t n = i - start;
+        uint8_t m;
+        if (lo == hi) {
+            m = static_cast<uint8_t>(lo);
+        } else {
+            const uint16_t bit = static_cast<uint16_t>(1u << (n - 1));
+            if (!(known_[start] & bit)) {
+                known_[start] |= bit;
+                m = kernels_.median16(seq_ + start, n);
+                uint32_t sad = 0;
+                for (uint32_t k = start; k < i; ++k) sad += static_cast<uint32_t>(std::abs(seq_[k] - m));
+                median_[start][n - 1] = m;
+                sad_[start][n - 1] = static_cast<uint16_t>(sad);
+            }
+            m = median_[start][n - 1];
+            err += sad_[start][n - 1];
+        }
+        std::memset(out + start, m, n);
+    }
+    error = err;
+    return next;
+}
+
 void run_cut(const uint8_t seq[64], RunCut& cut) {
     cut.count = 0;
     cut.last_single = false;
@@ -110,15 +141,24 @@ void run_cut(const uint8_t seq[64], RunCut& cut) {
 }
 
 uint32_t run_bits(const uint8_t seq[64], const CostModel& costs) {
-    RunCut cut;
-    run_cut(seq, cut);
-    uint32_t bits = 4 * 256;
-    for (uint32_t r = 0; r < cut.count; ++r) {
-        const RunSegment& s = cut.runs[r];
-        bits += 256 + costs.run + (s.fill ? costs.color : s.length * costs.color);
+    // The cut of run_cut, counting runs and colors without keeping them.
+    uint32_t runs = 0, colors = 0;
+    uint32_t pos = 0;
+    while (pos < 63) {
+        uint32_t len = 1;
+        if (seq[pos] == seq[pos + 1]) {
+            while (len < 16 && pos + len < 64 && seq[pos + len] == seq[pos]) ++len;
+            colors += 1;
+        } else {
+            while (len < 16 && pos + len < 63 && seq[pos + len] != seq[pos + len + 1]) ++len;
+            if (pos + len == 63 && len < 16) ++len;
+            colors += len;
+        }
+        ++runs;
+        pos += len;
     }
-    if (cut.last_single) bits += costs.color;
-    return bits;
+    if (pos == 63) colors += 1;  // the lone last sample
+    return 4 * 256 + runs * (256 + costs.run) + colors * costs.color;
 }
 
 }  // namespace fw

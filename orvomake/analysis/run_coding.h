@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "orvomake/analysis/analysis_types.h"
+#include "orvomake/analysis/run_kernels.h"
 
 namespace fw {
 
@@ -26,6 +27,24 @@ void run_scatter(const uint8_t seq[64], uint32_t p, uint8_t block[64]);
 // two middle values, rounded down). Returns the smallest spread that exceeded
 // the tolerance while grouping, or 256 when none did.
 uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t out[64]);
+
+// run_group_medians for a series of tolerances over one sequence: the median
+// and the SAD of each group are remembered by (start, length), so the
+// tolerance steps of the analysis only pay for groups they have not seen.
+class RunGrouper {
+public:
+    explicit RunGrouper(const uint8_t seq[64]);
+    // Same grouping and return value as run_group_medians; `error` receives
+    // the SAD between `out` and the sequence.
+    uint32_t group(uint32_t tolerance, uint8_t out[64], uint32_t& error);
+
+private:
+    const RunKernels& kernels_;
+    uint8_t seq_[80];  // padded so that 16 bytes can be read from any start
+    uint16_t known_[64];  // bit n - 1 set: group (start, n) is cached
+    uint8_t median_[64][16];
+    uint16_t sad_[64][16];
+};
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one
 // color) or a literal run (one color per sample).
