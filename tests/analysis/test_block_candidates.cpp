@@ -8,10 +8,20 @@
 #include <random>
 #include <vector>
 
+#include "common/plane/bitreader.h"
+#include "common/plane/bitwriter.h"
+#include "common/plane/coeffs.h"
+#include "common/plane/fdct.h"
+#include "common/plane/idct.h"
+#include "common/plane/quant.h"
+#include "common/plane/quant_tables.h"
+#include "common/plane/quantise.h"
+#include "common/plane/residue.h"
 #include "common/plane/scan_tables.h"
 #include "orvomake/analysis/block_candidates.h"
 #include "orvomake/analysis/motion_search.h"
 #include "orvomake/analysis/pattern_kernels.h"
+#include "orvomake/analysis/transform_candidates.h"
 #include "tests/analysis/analysis_test_util.h"
 
 namespace {
@@ -107,6 +117,46 @@ bool brute_reconstruct(uint8_t type, uint16_t param, const std::vector<uint8_t>&
         }
         default: return false;
     }
+}
+
+// Codes an INTRA, INTER or RESIDUE candidate through the bitstream writers,
+// reads it back with the decoders and rebuilds the block as a decoder does.
+// Returns the bits of the block's own data (coefficient data with the
+// quantiser field, or the residue data), or -1 for other types.
+int64_t brute_transform(uint8_t type, uint16_t param, const std::vector<uint8_t>& block,
+                        const std::vector<uint8_t>& moved, std::vector<uint8_t>& out, int& dc) {
+    const fw::QuantTables& qt = fw::quant_tables();
+    fw::BitWriter bw;
+    out.assign(64, 0);
+    if (type == fw::kBlockResidue) {
+        int16_t diff[64], res[64];
+        for (int i = 0; i < 64; ++i) diff[i] = static_cast<int16_t>(block[i] - moved[i]);
+        EXPECT_TRUE(fw::encode_residue(bw, diff, param));
+        const auto bytes = bw.bytes();
+        fw::BitReader br(bytes);
+        EXPECT_TRUE(fw::decode_residue(br, param, res));
+        for (int i = 0; i < 64; ++i) out[i] = static_cast<uint8_t>(moved[i] + res[i]);
+        return static_cast<int64_t>(bw.bit_count());
+    }
+    if (type != fw::kBlockIntra && type != fw::kBlockInter) return -1;
+    const bool intra = type == fw::kBlockIntra;
+    int16_t in[64], c[64], back[64] = {};
+    int32_t F[64], D[64], pix[64];
+    for (int i = 0; i < 64; ++i) in[i] = static_cast<int16_t>(intra ? block[i] : block[i] - moved[i]);
+    fw::fdct(in, F);
+    fw::quantise(F, intra ? qt.intra_recip[param] : qt.inter_recip[param], c);
+    EXPECT_TRUE(fw::encode_coefficients(bw, c, param));
+    const auto bytes = bw.bytes();
+    fw::BitReader br(bytes);
+    int q = -1;
+    EXPECT_TRUE(fw::decode_coefficients(br, back, q));
+    EXPECT_EQ(q, param);
+    back[0] = c[0];
+    dc = c[0];
+    fw::dequantise(back, intra ? qt.intra[param] : qt.inter[param], D);
+    fw::idct_reference(D, pix);
+    for (int i = 0; i < 64; ++i) out[i] = static_cast<uint8_t>(intra ? pix[i] : moved[i] + pix[i]);
+    return static_cast<int64_t>(bw.bit_count());
 }
 
 uint32_t sad(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -242,6 +292,7 @@ TEST(PatternColors, BestSplitMatchesExhaustiveSearch) {
 // key frames, and each candidate's error equal to a brute-force reconstruction.
 TEST(BlockCandidates, ErrorsMatchBruteForce) {
     const fw::CostModel costs = fwtest::test_costs();
+    uint32_t transform_seen[10] = {};
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         const TestPlane ref = fwtest::textured_plane(48, 40, seed);
         const TestPlane src = fwtest::moved_plane(ref, 2, -1, seed);
@@ -253,6 +304,7 @@ TEST(BlockCandidates, ErrorsMatchBruteForce) {
                     const auto rec = analyse(src, r, bx, by);
                     expect_hull_order(rec, 32, true);
                     const auto block = block_of(src, 8 * bx, 8 * by, 8);
+                    std::vector<uint8_t> moved(64);
                     for (uint32_t i = 0; i < rec.count; ++i) {
                         const uint8_t t = rec.type[i];
                         if (!r) {
@@ -261,6 +313,22 @@ TEST(BlockCandidates, ErrorsMatchBruteForce) {
                                 << int(t);
                         }
                         std::vector<uint8_t> recon;
+                        if (r) moved = block_of(*r, 8 * bx + rec.motion_x, 8 * by + rec.motion_y, 8);
+                        int dc = 0;
+                        const int64_t own = brute_transform(t, rec.param[i], block, moved, recon, dc);
+                        if (own >= 0) {
+                            ++transform_seen[t];
+                            EXPECT_EQ(rec.error[i], sad(recon, block)) << "type " << int(t) << " q/m " << rec.param[i];
+                            uint32_t expect = costs.block_type + 256 * static_cast<uint32_t>(own);
+                            if (t == fw::kBlockIntra) expect += costs.intra_dc;
+                            if (t == fw::kBlockInter) expect += costs.inter_dc + costs.motion_vector;
+                            if (t == fw::kBlockResidue) expect += costs.motion_vector + 7 * 256;
+                            EXPECT_EQ(rec.bits[i], expect) << "type " << int(t) << " q/m " << rec.param[i];
+                            if (t == fw::kBlockInter) {
+                                EXPECT_LE(std::abs(dc), 1023);
+                            }
+                            continue;
+                        }
                         if (!brute_reconstruct(t, rec.param[i], block, r, 8 * bx, 8 * by, rec.motion_x,
                                                rec.motion_y, recon))
                             continue;
@@ -277,6 +345,11 @@ TEST(BlockCandidates, ErrorsMatchBruteForce) {
                 }
         }
     }
+    // The planes are built so that every transform-coded type makes the hull
+    // somewhere.
+    EXPECT_GT(transform_seen[fw::kBlockIntra], 0u);
+    EXPECT_GT(transform_seen[fw::kBlockInter], 0u);
+    EXPECT_GT(transform_seen[fw::kBlockResidue], 0u);
 }
 
 TEST(AreaCandidates, HandMadeAreas) {
@@ -339,6 +412,31 @@ TEST(AreaCandidates, ErrorsMatchBruteForce) {
                 }
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// INTER candidates whose DC a chunk could not start with (more than a 10-bit
+// magnitude) are left out; coarser quantisers still give candidates.
+TEST(InterCandidates, DcBeyondTenBitsIsLeftOut) {
+    const fw::CostModel costs = fwtest::test_costs();
+    uint8_t block[64], moved[64];
+    for (int i = 0; i < 64; ++i) {
+        block[i] = static_cast<uint8_t>(250 - (i % 5));
+        moved[i] = 0;
+    }
+    fw::CandidateBuffer out;
+    fw::add_inter_candidates(block, moved, costs, out);
+    ASSERT_GT(out.n, 0u);
+    for (uint32_t i = 0; i < out.n; ++i) EXPECT_GE(out.c[i].param, 3) << "q " << out.c[i].param;  // q < 3: DC > 1023
+
+    for (int i = 0; i < 64; ++i) moved[i] = static_cast<uint8_t>(block[i] - 40);
+    fw::CandidateBuffer small;
+    fw::add_inter_candidates(block, moved, costs, small);
+    ASSERT_GT(small.n, 0u);
+    EXPECT_EQ(small.c[0].param, 0);
 }
 
 }  // namespace

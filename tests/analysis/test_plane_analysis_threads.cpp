@@ -81,6 +81,18 @@ TEST(PlaneAnalysis, ResultsIndependentOfProcessorCount) {
     }
 }
 
+TEST(PlaneAnalysis, KeyFramesRunNoMotionSearch) {
+    const fwtest::TestPlane src = fwtest::textured_plane(32, 32, 2);
+    std::vector<fw::BlockAnalysis> blocks(16);
+    for (auto& b : blocks) b.motion_x = 99;
+    fw::PlaneAnalysisJob job;
+    job.source = src.view();
+    job.key_frame = true;
+    job.blocks = blocks.data();
+    EXPECT_TRUE(fw::run_motion_search(job, 4));
+    for (const auto& b : blocks) EXPECT_EQ(b.motion_x, 99);
+}
+
 TEST(PlaneAnalysis, RefusesBadGeometry) {
     const fwtest::TestPlane src = fwtest::textured_plane(32, 32, 1);
     const fwtest::TestPlane small = fwtest::textured_plane(24, 32, 1);
