@@ -37,16 +37,22 @@ struct CoeffWriter {
     const int16_t* coeffs;
     int level = 0;
 
+    uint64_t significant = 0;  // bit k: scan position k reaches 2^level
+
+    void set_level(int b) {
+        level = b;
+        significant = 0;
+        for (int k = 1; k < 64; ++k) significant |= uint64_t{mag[k] >> b != 0} << k;
+    }
+
     bool group_bit(int k, int length) {
-        const int32_t threshold = int32_t{1} << level;
-        bool any = false;
-        for (int r = k; r < k + length; ++r) any |= mag[r] >= threshold;
+        const bool any = ((significant >> k) & ((uint64_t{1} << length) - 1)) != 0;
         out.put_bit(any);
         return any;
     }
 
     bool single_bit(int r) {
-        const bool later = mag[r] < (int32_t{1} << level);
+        const bool later = ((significant >> r) & 1) == 0;
         out.put_bit(later);
         return later;
     }
@@ -83,7 +89,7 @@ bool write_coefficients(Sink& out, const int16_t coeffs[64], int quantiser) {
     list.reset(kInitialList, 6);
     CoeffWriter<Sink> side{out, mag, coeffs};
     for (int b = n - 1; b >= 0; --b) {
-        side.level = b;
+        side.set_level(b);
         list.walk(side);
     }
     out.put(static_cast<uint32_t>(quantiser), 4);

@@ -94,7 +94,11 @@ const IdctKernels* idct_kernels_for(IdctIsa isa) {
 
 const IdctKernels& idct_kernels() {
     static const IdctKernels* const best = [] {
-        if (const IdctKernels* k = idct_kernels_for(IdctIsa::Avx2)) return k;
+        // First-generation Zen executes 256-bit operations as two halves; there
+        // the SSE4.1 kernel is the faster one (see the idct benchmarks).
+        __builtin_cpu_init();
+        const bool split_256 = __builtin_cpu_is("znver1");
+        if (const IdctKernels* k = idct_kernels_for(IdctIsa::Avx2); k && !split_256) return k;
         if (const IdctKernels* k = idct_kernels_for(IdctIsa::Sse41)) return k;
         return &kPlain;
     }();
