@@ -30,6 +30,7 @@ void record_answer(State& s, const char* question, bool yes) {
     std::string text = question ? question : "";
     text += yes ? " Yes." : " No.";
     fw::status::set_text(s, text.c_str());
+    s.progress.shown = false;
     fw::status::render(s);
 }
 
@@ -112,6 +113,7 @@ FW_API int32_t StatusProgress(const char* text, uint64_t done, uint64_t total) {
         p.series_start_done = done;
     }
     p.known = true;
+    p.shown = true;
     p.done = done;
     p.total = total;
     fw::status::render(s);

@@ -52,7 +52,7 @@ std::string summary(const State& s) { return s.caption + " - " + s.subtitle + "\
 
 std::string terminal_line(const State& s, uint32_t now_ms) {
     std::string line = s.text;
-    if (!s.progress.known) return line;
+    if (!s.progress.known || !s.progress.shown) return line;
     const Progress& p = s.progress;
     const unsigned pct = percent(p);
     const int filled = static_cast<int>(pct * kBarWidth / 100);
@@ -93,7 +93,7 @@ void render(State& s) {
             ch.draw_line(terminal_line(s, KVTTimerRead()));
             return;
         case ui::Mode::frontend:
-            if (s.progress.known) {
+            if (s.progress.known && s.progress.shown) {
                 ch.record("progress", {std::to_string(s.progress.done), std::to_string(s.progress.total), s.text});
             } else {
                 ch.record("status", {s.text});
@@ -102,7 +102,7 @@ void render(State& s) {
         case ui::Mode::plain:
             break;
     }
-    if (s.progress.known) {
+    if (s.progress.known && s.progress.shown) {
         // One line per tenth of the work.
         const int step = static_cast<int>(percent(s.progress) / 10);
         if (step == s.plain_last_step) return;

@@ -14,6 +14,7 @@ struct Progress {
     uint64_t total = 0;
     uint32_t series_start_ms = 0;  // when the current run of progress calls began
     uint64_t series_start_done = 0;
+    bool shown = true;  // false while the status text is not about the work (an answer)
 };
 
 struct State {

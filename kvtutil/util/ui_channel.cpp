@@ -111,6 +111,12 @@ void Channel::configure(Mode mode, Io io) {
     g_interrupted.store(false);
 }
 
+void Channel::release() {
+    std::lock_guard guard(lock_);
+    configured_ = false;
+    line_drawn_ = false;
+}
+
 void Channel::write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -302,8 +308,8 @@ void Channel::pump_frontend_input(int timeout_ms) {
 }
 
 Reply Channel::ask_frontend(std::string_view caption, std::string_view text, Buttons buttons, Reply def) {
+    // Answers queued before the question (a scripted front end) answer it in turn.
     std::lock_guard guard(lock_);
-    answers_.clear();
     if (!record("ask", {buttons_word(buttons), reply_word(def), caption, text})) return def;
     for (;;) {
         if (!answers_.empty()) {

@@ -34,8 +34,9 @@ class Channel {
 public:
     // Picks the presentation for an owner (front end) or the standard streams.
     void select(intptr_t owner);
-    // Tests: fixed presentation over the given descriptors.
+    // Tests: fixed presentation over the given descriptors, until release().
     void configure(Mode mode, Io io);
+    void release();
     Mode mode() const { return mode_; }
 
     // ---- front end ----
