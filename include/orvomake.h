@@ -6,6 +6,135 @@
 
 FW_BEGIN_DECLS
 
+struct OrvoMakeSession;
+
+/* Progress and message callback of an encoder session, called as
+ * callback(kind, session, text).
+ *   kind 1 (ORVOMAKE_PROGRESS): progress; "Compressing" once per frame (the
+ *          session's current_frame holds the frame's number), the phase texts of
+ *          the compression core otherwise (current_frame is -1). A non-zero
+ *          return asks the session to cancel.
+ *   kind 2 (ORVOMAKE_MESSAGE): an error or notice for the user; the return is
+ *          ignored. The session handle is null when the session could not be
+ *          created. */
+typedef int32_t (*OrvoMakeCallback)(int32_t kind, struct OrvoMakeSession* session, const char* text);
+
+#define ORVOMAKE_PROGRESS 1
+#define ORVOMAKE_MESSAGE 2
+
+/* Sound fill callback of a track: places up to `bytes` bytes of 16-bit PCM
+ * (channels interleaved) at `buffer` and returns how many it placed. */
+typedef uint32_t (*OrvoMakeFillCallback)(struct OrvoMakeSession* session, void* user_data, void* buffer,
+                                         uint32_t bytes);
+
+/* One sound track handed to OrvoMake. */
+typedef struct OrvoMakeTrack {
+    uint32_t id;                /* written to the file's identifier table */
+    uint32_t rate;              /* samples per second, below 65536 */
+    uint32_t bits;              /* 16 marks the track 16-bit */
+    uint32_t channels;          /* 2: stereo, otherwise mono */
+    uint32_t quality;           /* below 100: DCT variant, else RDFT; level = quality mod 100 */
+    void* user_data;            /* handed back to fill */
+    OrvoMakeFillCallback fill;  /* must not be null */
+} OrvoMakeTrack;
+
+/* Values of the video flags word (also stored in the file header). */
+#define ORVOMAKE_FLAG_GRAYSCALE 0x00020000u
+#define ORVOMAKE_FLAG_ALPHA 0x00100000u
+
+/* Values of the cancel field. A caller may store ORVOMAKE_ABORT through the
+ * handle (for instance from its callback): the frame being compressed then fails
+ * and the file is discarded at close. */
+#define ORVOMAKE_RUNNING 0
+#define ORVOMAKE_CANCEL 1
+#define ORVOMAKE_ABORT 2
+
+#define ORVOMAKE_WINDOW 64 /* largest look-ahead window (preview count) */
+
+/* Plane numbers of the per-plane arrays below. */
+#define ORVOMAKE_PLANE_Y 0
+#define ORVOMAKE_PLANE_CR 1
+#define ORVOMAKE_PLANE_CB 2
+#define ORVOMAKE_PLANE_ALPHA 3
+
+/* The leading part of an encoder session record, as the handle points to it.
+ * Callers may read every field (for instance current_frame from their callback)
+ * and may store ORVOMAKE_ABORT into `cancel`; everything else belongs to the
+ * library. The library keeps further private fields after these. */
+typedef struct OrvoMakeSession {
+    int32_t error;           /* non-zero: a frame failed or a write failed; close discards the file */
+    uint32_t announced;      /* frames announced at open (index capacity) */
+    uint32_t stored;         /* frames stored in the file so far */
+    uint64_t file_length;    /* file length after the last stored frame */
+    int32_t current_frame;   /* frame being compressed, or -1 during a plane phase */
+    char name[256];          /* output file name */
+    char temp_name[256];     /* output name followed by ".tmp" */
+    uint32_t width, height;  /* picture size as given */
+    uint32_t rate_num, rate_den; /* frame rate, reduced */
+    uint32_t flags;          /* ORVOMAKE_FLAG_GRAYSCALE, ORVOMAKE_FLAG_ALPHA */
+    uint32_t* index;         /* frame index, announced + 1 entries */
+    uint64_t* frame_error;   /* per stored frame: sum of |reconstruction - source| */
+    int32_t pitch;           /* bytes from one source row to the next */
+    uint32_t preview;        /* look-ahead window length, 2..64 */
+    uint32_t luma_width, luma_height;     /* padded Y and alpha plane size */
+    uint32_t chroma_width, chroma_height; /* padded Cr and Cb plane size */
+    struct OrvoMakeTrackState* tracks;    /* per-track state, track_count entries */
+    uint32_t track_count;
+    uint32_t key_interval;   /* 0: no forced key frames */
+    uint32_t key_countdown;
+    uint32_t scaling;        /* playback scaling code 0..5 */
+    struct OrvoMakeWriter* writer; /* the output file */
+    /* Look-ahead window: one entry per buffered frame, oldest first. */
+    uint32_t target[ORVOMAKE_WINDOW];  /* target bytes */
+    uint32_t maximum[ORVOMAKE_WINDOW]; /* maximum bytes */
+    int32_t key[ORVOMAKE_WINDOW];      /* non-zero: key frame */
+    uint32_t* next_target;   /* slots of the next frame handed over */
+    uint32_t* next_maximum;
+    int32_t* next_key;
+    int64_t balance;         /* running byte balance of the rate control */
+    uint32_t buffered;       /* frames in the window */
+    uint8_t* source[4][ORVOMAKE_WINDOW]; /* source planes per slot (Y, Cr, Cb, alpha) */
+    uint8_t* previous[4];    /* source planes of the most recently compressed frame */
+    int32_t recon_index;     /* which of the two reconstruction buffers is current */
+    uint8_t* recon[2][4];    /* reconstruction buffers (Y, Cr, Cb, alpha) */
+    uint8_t* output[4];      /* plane bitstream buffers, plane area * 11 / 10 bytes each */
+    uint32_t largest_packet; /* largest frame packet so far */
+    int32_t cancel;          /* ORVOMAKE_RUNNING, ORVOMAKE_CANCEL or ORVOMAKE_ABORT */
+} OrvoMakeSession;
+
+/* Opens a session writing `name` (through `name`.tmp until it is closed).
+ * option_code: (code % 100) playback scaling code, non-zero hundreds digit
+ * grayscale, non-zero code / 1000 an alpha plane. preview is clamped to 2..64.
+ * Returns null on failure (reported through callback kind 2 when given). */
+FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback);
+
+/* Hands over one frame of 32-bit pixels (bytes blue, green, red, alpha; rows
+ * `pitch` bytes apart, top row first) with its target and maximum size in bytes
+ * and a key-frame request. Ignored for a null handle, after the announced count,
+ * and once the session is cancelled or has failed. */
+FW_API void OrvoMakePutVideo(OrvoMakeSession* session, uint32_t target_bytes, uint32_t maximum_bytes,
+                             int32_t key_request, const void* pixels);
+
+/* Brings the file's header and index up to date, writes out everything
+ * buffered and commits it to disk. May be called from a second thread while
+ * frames are handed over. Returns 1, or 0 when it could not get exclusive access
+ * within 250 ms or the file could not be written. */
+FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session);
+
+/* Ends the session. With discard = 0 it compresses what is still buffered
+ * (unless cancelled), finalises the file and moves it to the output name;
+ * otherwise, or when the session has failed, it deletes the file. Frees the
+ * session. Returns the final file length, 0 for a null handle or a discarded
+ * file. */
+FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard);
+
+/* Returns the processor count used by the compression core; a count of 1 to
+ * 32 becomes the new one. Starts from the processors this process may use. */
+FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count);
+
 /* Milliseconds since the first call; orvomake keeps its own clock state. */
 FW_API uint32_t KVTTimerRead(void);
 
