@@ -10,13 +10,30 @@
 #include "kvtutil/util/path_internal.h"
 #include "kvtutil/util/ui_channel.h"
 
+namespace {
+
+// Opens an existing file (not a directory) for reading; -1 when it can't be.
+// Plain open() rather than KVTFileOpen: that one refuses names over 127 bytes,
+// and overwrite() must never take an existing long-named file for absent.
+int open_existing(const char* name, struct stat& st) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 FW_API uint64_t kvtfilesize(const char* name) {
     if (!name) return 0;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    const int fd = open_existing(name, st);
     if (fd < 0) return 0;
     uint64_t size = 0;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode)) {
         size = static_cast<uint64_t>(st.st_size);
     } else {
         const off_t end = lseek(fd, 0, SEEK_END);
@@ -28,7 +45,8 @@ FW_API uint64_t kvtfilesize(const char* name) {
 
 FW_API int32_t overwrite(const char* name, int32_t use_dialog) {
     if (!name) return 1;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    const int fd = open_existing(name, st);
     if (fd < 0) return 1;
     ::close(fd);
     const std::string question = std::string("File ") + name + " exists, overwrite?";

@@ -227,6 +227,10 @@ TEST(Files, KvtFileSize) {
     EXPECT_EQ(kvtfilesize(scratch.file("empty").c_str()), 0u);
     EXPECT_EQ(kvtfilesize(scratch.file("missing").c_str()), 0u);
     EXPECT_EQ(kvtfilesize(nullptr), 0u);
+    EXPECT_EQ(kvtfilesize(scratch.path().c_str()), 0u);  // a directory is not a file
+    const std::string long_name = scratch.file(std::string(200, 'n'));
+    std::ofstream(long_name) << "abc";
+    EXPECT_EQ(kvtfilesize(long_name.c_str()), 3u);
 }
 
 }  // namespace

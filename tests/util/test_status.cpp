@@ -241,13 +241,18 @@ TEST_F(StatusTest, OverwriteAsksOnlyForExistingFiles) {
     const std::string existing = scratch.file("old.orv");
     std::ofstream(existing) << "x";
     const std::string missing = scratch.file("new.orv");
+    const std::string long_name = scratch.file(std::string(200, 'n') + ".orv");
+    std::ofstream(long_name) << "x";
 
     use(Mode::plain, in.read_end(), out.write_end(), err.write_end());
     EXPECT_EQ(overwrite(missing.c_str(), 0), 1);
+    EXPECT_EQ(overwrite(scratch.path().c_str(), 0), 1);  // a directory is no file to overwrite
     EXPECT_EQ(overwrite(existing.c_str(), 0), 0);
     EXPECT_EQ(overwrite(existing.c_str(), 1), 0);
+    EXPECT_EQ(overwrite(long_name.c_str(), 0), 0);  // long names exist too
     const std::string question = "File " + existing + " exists, overwrite? No.";
-    EXPECT_EQ(lines(err.drain()), (std::vector<std::string>{question, question}));
+    EXPECT_EQ(lines(err.drain()), (std::vector<std::string>{question, question,
+                                                            "File " + long_name + " exists, overwrite? No."}));
 
     use(Mode::frontend, in.read_end(), out.write_end(), err.write_end());
     StatusInit(nullptr, 1, 0);
@@ -323,6 +328,29 @@ TEST(LogString, CreatesThenAppends) {
     text << f.rdbuf();
     EXPECT_EQ(text.str(), "firstsecond\n");
     LogString(scratch.file("missing/dir.log").c_str(), "x");  // can't be created: nothing happens
+}
+
+TEST(LogString, ConcurrentWritersLoseNoLines) {
+    fwtest::ScratchDir scratch;
+    const std::string log = scratch.file("shared.log");
+    constexpr int kWriters = 4, kLines = 300;
+    pid_t pids[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        pids[w] = fork();
+        if (pids[w] == 0) {
+            const std::string line = "writer " + std::to_string(w) + " line\n";
+            for (int i = 0; i < kLines; ++i) LogString(log.c_str(), line.c_str());
+            _exit(0);
+        }
+    }
+    for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+    std::ifstream f(log);
+    int count = 0;
+    for (std::string line; std::getline(f, line);) {
+        EXPECT_EQ(line.rfind("writer ", 0), 0u) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, kWriters * kLines);
 }
 
 // ---- presentation choice on the real standard streams ----
