@@ -1,7 +1,7 @@
 // KVTFile: opening, positions, size and end, alignment, lines, names, times,
 // erase and rename, and what each operation reports when the system fails.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +57,7 @@ TEST(KVTFileOpen, ReadOnlyFileRefusesWrites) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(KVTFileGet8(f.get()), uint32_t{'h'});
     EXPECT_EQ(KVTFilePutNB(f.get(), "XY", 2), 2u);  // waits in the buffer
-    EXPECT_EQ(KVTFileFlush(f.get(), 0), 0u);         // and fails to go out
+    EXPECT_EQ(KVTFileFlush(f.get(), 0), 0u);        // and fails to go out
     EXPECT_EQ(KVTFileClose(f.release()), 0u);
     EXPECT_EQ(slurp(dir.file("ro")), std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}));
 }
@@ -135,7 +135,8 @@ TEST(KVTFilePos, SetPosInsideAndOutsideTheReadBuffer) {
     struct Case {
         uint64_t pos;
         uint32_t in_buffer;
-    } cases[] = {{0, 1}, {15, 1}, {16, 0}, {99, 0}, {7, 0}, {3, 0}, {16, 1}, {31, 0}, {32, 1}, {46, 1}, {47, 0}};
+    } cases[] = {{0, 1},  {15, 1}, {16, 0}, {99, 0}, {7, 0}, {3, 0},
+                 {16, 1}, {31, 0}, {32, 1}, {46, 1}, {47, 0}};
     // Each step checks, moves and reads one byte, so the buffer window follows.
     for (const auto& c : cases) {
         EXPECT_EQ(KVTFileIsInBuffer(f.get(), c.pos), c.in_buffer) << c.pos;
@@ -358,7 +359,8 @@ TEST(KVTFileGetLine, SmallBuffersSplitLongLines) {
             ASSERT_NE(f, nullptr);
             std::vector<std::string> lines;
             char buf[16];
-            while (!KVTFileAtEnd(f.get()) && lines.size() < 30) lines.emplace_back(KVTFileGetLine(f.get(), buf, c.size));
+            while (!KVTFileAtEnd(f.get()) && lines.size() < 30)
+                lines.emplace_back(KVTFileGetLine(f.get(), buf, c.size));
             EXPECT_EQ(lines, c.lines) << "line size " << c.size << " buffer " << size;
         }
     }
@@ -393,8 +395,8 @@ TEST(KVTFileGetLine, ContinuesAfterWhatWasJustWritten) {
         EXPECT_STREQ(KVTFileGetLine(f.get(), buf, sizeof buf), "bb");
         EXPECT_STREQ(KVTFileGetLine(f.get(), buf, sizeof buf), "cccc");
         KVTFileClose(f.release());
-        EXPECT_EQ(slurp(path), std::vector<uint8_t>({'a', 'a', 'a', 'a', '\n', 'B', 'B', 'b', 'b', '\n', 'c', 'c',
-                                                     'c', 'c', '\n'}));
+        EXPECT_EQ(slurp(path), std::vector<uint8_t>({'a', 'a', 'a', 'a', '\n', 'B', 'B', 'b', 'b', '\n', 'c',
+                                                     'c', 'c', 'c', '\n'}));
     }
 }
 
