@@ -216,6 +216,41 @@ TEST(KVTFilePos, SizeCountsBytesStillInTheBuffer) {
     EXPECT_EQ(std::filesystem::file_size(path), 18u);
 }
 
+// Only bytes written make a file longer; a seek past the end and back does
+// not, so a line loop ends at the real end.
+TEST(KVTFilePos, SeekPastTheEndAloneDoesNotGrowTheFile) {
+    fwtest::ScratchDir dir;
+    const std::string path = dir.file("s");
+    for (int32_t size : fwtest::buffer_sizes()) {
+        spit(path, std::string("a\nb\n"));
+        FilePtr f(KVTFileOpen(size, path.c_str(), KVTFILE_READWRITE));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(KVTFileSize(f.get()), 4u);
+        KVTFileSetPos(f.get(), 1000);
+        EXPECT_EQ(KVTFileSize(f.get()), 1000u);  // the position counts while there
+        KVTFileSetPos(f.get(), 0);
+        EXPECT_EQ(KVTFileSize(f.get()), 4u);
+        char line[8];
+        int lines = 0;
+        while (!KVTFileAtEnd(f.get()) && lines < 10) {
+            KVTFileGetLine(f.get(), line, sizeof line);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2) << size;
+        // Written bytes past the end do count, before and after a seek back.
+        KVTFileSetPos(f.get(), 10);
+        KVTFilePutBits(f.get(), 0x1, 1);
+        KVTFileSetPos(f.get(), 0);
+        EXPECT_EQ(KVTFileSize(f.get()), 11u) << size;
+        KVTFileSetPos(f.get(), 20);
+        KVTFileGet8(f.get());
+        KVTFileSetPos(f.get(), 2);
+        EXPECT_EQ(KVTFileSize(f.get()), 11u) << size;
+        EXPECT_EQ(KVTFileClose(f.release()), 1u);
+        EXPECT_EQ(std::filesystem::file_size(path), 11u);
+    }
+}
+
 TEST(KVTFilePos, PositionsBeyond4GiBInASparseFile) {
     fwtest::ScratchDir dir;
     const std::string path = dir.file("sparse");
