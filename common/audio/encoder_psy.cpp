@@ -1,8 +1,7 @@
 // Perceptual model of the audio encoder: from one transform's samples, the
 // noise each band may hide and, from that, each band's scale index.
 //
-// The model looks at the real Fourier spectrum of the block (its edges faded
-// in and out), measures per band the energy and how predictable each bin's
+// The model looks at the real Fourier spectrum of the block (its edges left out), measures per band the energy and how predictable each bin's
 // magnitude and phase are from the two previous blocks (a predictable bin is
 // tonal and masks less), spreads both energies across neighbouring bands, and
 // turns the result into an allowed noise energy per band. Each band then gets
@@ -20,18 +19,13 @@ namespace {
 
 constexpr float kMinPower = 0.0005f;
 
-// Smoothstep fade of the first and last n/32 values, so that the block edges
-// do not spread energy over the whole spectrum.
-void fade_edges(float* a, uint32_t n) {
+// The analysis sees the first and last n/32 values of the block as zero: the
+// edges overlap the neighbouring blocks, which carry them in full.
+void clear_edges(float* a, uint32_t n) {
     const uint32_t v = n / 32;
-    if (v == 0) return;
-    const float inv = 1.0f / static_cast<float>(v);
     for (uint32_t i = 0; i < v; ++i) {
-        const float t = static_cast<float>(i) * inv;
-        const float w = t * t * (3.0f - 2.0f * t);
-        a[i] *= w;
-        const float u = static_cast<float>(v - i) * inv;
-        a[n - v + i] *= u * u * (3.0f - 2.0f * u);
+        a[i] = 0.0f;
+        a[n - v + i] = 0.0f;
     }
 }
 
@@ -59,7 +53,7 @@ void audio_choose_scales(OrvoAudioEncoder& e, uint32_t slot, float m, uint8_t* i
 
     // Analysis spectrum.
     std::copy(e.samples, e.samples + n, a);
-    fade_edges(a, n);
+    clear_edges(a, n);
     audio_rdft_forward(e.fft, a, a);
     for (uint32_t i = 0; i < n; ++i) a[i] *= e.coef_scale;
     a[0] = 1.0f;

@@ -46,11 +46,14 @@ struct EncodedStream {
 
 // Encodes interleaved samples through the area/encode sequence, flushing the
 // held-back overlap at the end.
+// `adjust`, when given, may change the encoder's record right after open.
 inline EncodedStream encode_samples(uint32_t rate, uint32_t channels, bool dct, uint32_t level,
-                                    const std::vector<int16_t>& pcm) {
+                                    const std::vector<int16_t>& pcm,
+                                    void (*adjust)(fw::OrvoAudioEncoder*) = nullptr) {
     EncodedStream out;
     fw::OrvoAudioEncoder* enc = fw::OrvoAudioEncoderOpen(rate, channels, dct ? 1 : 0);
     if (!enc) return out;
+    if (adjust) adjust(enc);
     const auto* src = reinterpret_cast<const uint8_t*>(pcm.data());
     const size_t total = pcm.size() * 2;
     size_t pos = 0;
