@@ -1,0 +1,124 @@
+#include "common/plane/coeffs.h"
+
+#include <cstdlib>
+
+#include "common/plane/scan_tables.h"
+#include "common/plane/sig_list.h"
+
+namespace fw {
+
+namespace {
+
+constexpr SigEntry kInitialList[] = {{4, 0}, {24, 0}, {44, 0}, {1, 3}, {2, 3}, {3, 3}};
+
+struct CoeffReader {
+    BitReader& br;
+    int16_t* coeffs;
+    int level = 0;
+
+    bool group_bit(int, int) { return br.read_bit() != 0; }
+    bool single_bit(int) { return br.read_bit() != 0; }
+
+    // A value first seen at level b: 2^b plus b lower bits, then the sign
+    // (1 = negative). At level 0 only the sign.
+    bool value(int k) {
+        int magnitude = 1;
+        if (level > 0) magnitude = (1 << level) | static_cast<int>(br.read(level));
+        const bool negative = br.read_bit() != 0;
+        coeffs[kScan[k]] = static_cast<int16_t>(negative ? -magnitude : magnitude);
+        return true;
+    }
+};
+
+template <class Sink>
+struct CoeffWriter {
+    Sink& out;
+    const int32_t* mag;  // magnitude by scan position
+    const int16_t* coeffs;
+    int level = 0;
+
+    uint64_t significant = 0;  // bit k: scan position k reaches 2^level
+
+    void set_level(int b) {
+        level = b;
+        significant = 0;
+        for (int k = 1; k < 64; ++k) significant |= uint64_t{mag[k] >> b != 0} << k;
+    }
+
+    bool group_bit(int k, int length) {
+        const bool any = ((significant >> k) & ((uint64_t{1} << length) - 1)) != 0;
+        out.put_bit(any);
+        return any;
+    }
+
+    bool single_bit(int r) {
+        const bool later = ((significant >> r) & 1) == 0;
+        out.put_bit(later);
+        return later;
+    }
+
+    bool value(int k) {
+        if (level > 0) out.put(static_cast<uint32_t>(mag[k]) - (1u << level), level);
+        out.put_bit(coeffs[kScan[k]] < 0);
+        return true;
+    }
+};
+
+// Number of bit planes needed for the largest AC magnitude, or -1 when one is
+// too large for the 4-bit plane count.
+int plane_count(const int16_t coeffs[64], int32_t mag[64]) {
+    int32_t largest = 0;
+    mag[0] = 0;
+    for (int k = 1; k < 64; ++k) {
+        mag[k] = std::abs(static_cast<int32_t>(coeffs[kScan[k]]));
+        largest |= mag[k];
+    }
+    if (largest >= (1 << 15)) return -1;
+    int n = 0;
+    while (largest >> n) ++n;
+    return n;
+}
+
+template <class Sink>
+bool write_coefficients(Sink& out, const int16_t coeffs[64], int quantiser) {
+    int32_t mag[64];
+    const int n = plane_count(coeffs, mag);
+    if (n < 0) return false;
+    out.put(static_cast<uint32_t>(n), 4);
+    SigList list;
+    list.reset(kInitialList, 6);
+    CoeffWriter<Sink> side{out, mag, coeffs};
+    for (int b = n - 1; b >= 0; --b) {
+        side.set_level(b);
+        list.walk(side);
+    }
+    out.put(static_cast<uint32_t>(quantiser), 4);
+    return true;
+}
+
+}  // namespace
+
+bool decode_coefficients(BitReader& br, int16_t coeffs[64], int& quantiser) {
+    for (int i = 1; i < 64; ++i) coeffs[i] = 0;
+    const int n = static_cast<int>(br.read(4));
+    SigList list;
+    list.reset(kInitialList, 6);
+    CoeffReader side{br, coeffs};
+    for (int b = n - 1; b >= 0; --b) {
+        side.level = b;
+        if (!list.walk(side)) return false;
+    }
+    quantiser = static_cast<int>(br.read(4));
+    return !br.overrun();
+}
+
+bool encode_coefficients(BitWriter& bw, const int16_t coeffs[64], int quantiser) {
+    return write_coefficients(bw, coeffs, quantiser & 15);
+}
+
+uint32_t coefficient_bits(const int16_t coeffs[64]) {
+    BitCounter counter;
+    return write_coefficients(counter, coeffs, 0) ? counter.bits : 0;
+}
+
+}  // namespace fw
