@@ -24,7 +24,7 @@ typedef struct KVTFile KVTFile;
  * (longer names are refused). All return null on failure. */
 
 /* Opens an existing file (mode KVTFILE_READ or KVTFILE_READWRITE) in reading
- * mode at position 0. Directories are refused. */
+ * mode at position 0. Directories, pipes and sockets are refused. */
 FW_API KVTFile* KVTFileOpen(int32_t size, const char* name, uint32_t mode);
 /* Creates the file, or truncates an existing one, in writing mode at 0. */
 FW_API KVTFile* KVTFileCreate(int32_t size, const char* name);

@@ -31,9 +31,12 @@ KVTFile* open_record(int32_t size, const char* name, int flags, bool writing) {
     if (file == nullptr) return nullptr;
     std::memset(file, 0, sizeof *file);
 
-    const int fd = ::open(name, flags | O_CLOEXEC, 0666);
+    // Opening a pipe would wait for its other end: open without waiting, then
+    // keep only what can be read and written at explicit offsets.
+    const int fd = ::open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         if (fd >= 0) ::close(fd);
         utilfree(file);
         return nullptr;

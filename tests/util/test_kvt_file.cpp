@@ -38,7 +38,10 @@ TEST(KVTFileOpen, RefusesWhatCannotBeOpened) {
         {"directory", ".", KVTFILE_READ},
         {"name over 127 bytes", long_name.c_str(), KVTFILE_READ},
     };
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     std::filesystem::current_path(dir.path());
+    EXPECT_EQ(KVTFileOpen(4096, "pipe", KVTFILE_READ), nullptr);  // and does not wait for a writer
+    EXPECT_EQ(KVTFileCreate(4096, "pipe"), nullptr);
     for (const auto& c : cases) {
         EXPECT_EQ(KVTFileOpen(4096, c.name, c.mode), nullptr) << c.what;
     }
