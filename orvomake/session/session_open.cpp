@@ -194,6 +194,9 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
         return nullptr;
     }
     s.file_length = FileWriterLength(session_file(s));
+    // The entry after the last stored packet holds the end of the file; with
+    // no packet yet that is where the first one will start.
+    s.index[0] = static_cast<uint32_t>(s.file_length);
     FrameCoderStart(s);
     return &s;
 }
