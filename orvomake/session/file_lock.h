@@ -1,7 +1,9 @@
 // Keeps frame writes and header updates of one output file apart. Two 8-bit
 // counters, changed only by atomic increments and decrements: frame writers
 // wait while a header update is pending; a header update waits until no frame
-// writer is active and it is the only update, and gives up after 250 ms.
+// writer is active and it is the only update, and gives up after 250 ms. An
+// update does not announce itself while a writer is active, so that updates
+// retried back to back cannot starve the writer.
 #pragma once
 
 #include <atomic>
