@@ -10,8 +10,8 @@ BIN=build/bin
 OUT=out
 mkdir -p "$OUT"
 
-if [[ -x "$BIN/orvo" && -f samples/sample.y4m ]]; then
-  "$BIN/orvo" "$PWD/samples/sample.y4m" "$PWD/$OUT/sample.orv"
+if [[ -x "$BIN/orvo" && -f build/samples/sample.y4m ]]; then
+  "$BIN/orvo" "$PWD/build/samples/sample.y4m" "$PWD/$OUT/sample.orv"
   [[ -x "$BIN/kvtinfo" ]] && "$BIN/kvtinfo" "$PWD/$OUT/sample.orv"
   [[ -x "$BIN/orvoconv" ]] && "$BIN/orvoconv" "$PWD/$OUT/sample.orv" "$PWD/$OUT/sample-decoded.y4m"
   exit 0

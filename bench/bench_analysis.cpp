@@ -1,0 +1,170 @@
+// Block analysis: SAD and PATTERN kernels against their references, the motion
+// search, and whole-frame analysis of a 1280 x 720 luma plane.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "orvomake/analysis/motion_search.h"
+#include "orvomake/analysis/pattern_kernels.h"
+#include "orvomake/analysis/plane_analysis.h"
+#include "orvomake/analysis/run_kernels.h"
+#include "orvomake/analysis/sad.h"
+
+namespace {
+
+struct BenchPlane {
+    uint32_t width, height;
+    std::vector<uint8_t> data;
+    fw::PlaneView view() const { return {data.data(), width, height, static_cast<ptrdiff_t>(width)}; }
+};
+
+// A picture with gradients, edges and noise, and the same picture moved by
+// (dx, dy) with noise, as a pair of consecutive frames.
+BenchPlane make_plane(uint32_t w, uint32_t h, int dx, int dy, uint32_t seed) {
+    BenchPlane p{w, h, std::vector<uint8_t>(size_t{w} * h)};
+    std::mt19937 rng(seed);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const int sx = static_cast<int>(x) + dx, sy = static_cast<int>(y) + dy;
+            int v = (sx * 7 + sy * 3) % 256;
+            if (((sx >> 5) ^ (sy >> 4)) & 1) v = 255 - v / 2;
+            if (((sx >> 3) + (sy >> 3)) % 3 == 0) v = 128;
+            v += static_cast<int>(rng() % 9) - 4;
+            p.data[size_t{y} * w + x] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    return p;
+}
+
+const fw::SadKernels* sad_set(int64_t which) { return which ? fw::sad_kernels_sse41() : &fw::sad_kernels_c(); }
+
+void BM_Sad8x8Limit(benchmark::State& state) {
+    const fw::SadKernels* k = sad_set(state.range(0));
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane a = make_plane(64, 64, 0, 0, 1), b = make_plane(64, 64, 1, 1, 2);
+    uint32_t i = 0;
+    for (auto _ : state) {
+        const uint32_t off = (i++ * 9) % 48;
+        benchmark::DoNotOptimize(k->sad8x8_limit(a.data.data() + off, 64, b.data.data() + off * 64, 64, 0xFFFFFFFFu));
+    }
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_Sad8x8Limit)->Arg(0)->Arg(1);
+
+void BM_SadEnlarged(benchmark::State& state) {
+    const fw::SadKernels* k = sad_set(state.range(0));
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane a = make_plane(16, 16, 0, 0, 1), b = make_plane(16, 16, 3, 1, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(k->sad_enlarged(a.data.data(), b.data.data()));
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_SadEnlarged)->Arg(0)->Arg(1);
+
+void BM_PatternSplitCost(benchmark::State& state) {
+    const fw::PatternKernels* k = state.range(0) ? fw::pattern_kernels_sse41() : &fw::pattern_kernels_c();
+    if (!k) return state.SkipWithError("kernel not available");
+    uint8_t s[64];
+    for (int i = 0; i < 64; ++i) s[i] = static_cast<uint8_t>(i * 3);
+    uint32_t split = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(k->split_cost(s, split, 40, 150));
+        split = split % 63 + 1;
+    }
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_PatternSplitCost)->Arg(0)->Arg(1);
+
+void BM_PatternColorMap(benchmark::State& state) {
+    const fw::PatternKernels* k = state.range(0) ? fw::pattern_kernels_sse41() : &fw::pattern_kernels_c();
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane a = make_plane(8, 8, 0, 0, 5);
+    uint8_t out[64];
+    for (auto _ : state) benchmark::DoNotOptimize(k->two_color_map(a.data.data(), 40, 150, out));
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_PatternColorMap)->Arg(0)->Arg(1);
+
+// Whole-plane motion search, plain and SIMD kernels.
+void BM_MotionSearchPlane(benchmark::State& state) {
+    const fw::SadKernels* k = sad_set(state.range(0));
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane ref = make_plane(320, 176, 0, 0, 1), src = make_plane(320, 176, 3, -2, 2);
+    for (auto _ : state)
+        for (uint32_t by = 0; by < 22; ++by)
+            for (uint32_t bx = 0; bx < 40; ++bx)
+                benchmark::DoNotOptimize(fw::motion_search_block(src.view(), ref.view(), bx, by, *k));
+    state.SetLabel(k->name);
+    state.counters["blocks/s"] = benchmark::Counter(22.0 * 40, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MotionSearchPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+fw::CostModel bench_costs() {
+    fw::CostModel c;
+    c.block_type = 17 * 256 / 10;
+    c.sub_block_type = 13 * 256 / 10;
+    c.color = 1400;
+    c.pattern8 = 12000;
+    c.motion_vector = 2048;
+    c.intra_dc = 2400;
+    c.inter_dc = 1536;
+    c.run = 896;
+    return c;
+}
+
+// The three analysis phases of one 1280 x 720 luma plane; args: key frame
+// (1) or inter frame (0), processor count.
+void BM_AnalyseFrame720p(benchmark::State& state) {
+    const bool key = state.range(0) != 0;
+    const uint32_t processors = static_cast<uint32_t>(state.range(1));
+    const BenchPlane ref = make_plane(1280, 720, 0, 0, 1), src = make_plane(1280, 720, 3, -2, 2);
+    std::vector<fw::BlockAnalysis> blocks(fw::plane_block_count(src.view()));
+    std::vector<fw::AreaAnalysis> areas(fw::plane_area_count(src.view()));
+    fw::PlaneAnalysisJob job;
+    job.source = src.view();
+    job.reference = ref.view();
+    job.key_frame = key;
+    job.costs = bench_costs();
+    job.blocks = blocks.data();
+    job.areas = areas.data();
+    for (auto _ : state) {
+        fw::run_motion_search(job, processors);
+        fw::run_block_analysis(job, processors);
+        fw::run_area_analysis(job, processors);
+    }
+    state.SetLabel(key ? "key" : "inter");
+}
+BENCHMARK(BM_AnalyseFrame720p)
+    ->ArgsProduct({{1, 0}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+namespace {
+
+void BM_RunChoosePattern(benchmark::State& state) {
+    const fw::RunKernels* k = state.range(0) ? fw::run_kernels_sse41() : &fw::run_kernels_c();
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane a = make_plane(8, 8, 0, 0, 5);
+    for (auto _ : state) benchmark::DoNotOptimize(k->choose_pattern(a.data.data()));
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_RunChoosePattern)->Arg(0)->Arg(1);
+
+void BM_RunMedian16(benchmark::State& state) {
+    const fw::RunKernels* k = state.range(0) ? fw::run_kernels_sse41() : &fw::run_kernels_c();
+    if (!k) return state.SkipWithError("kernel not available");
+    const BenchPlane a = make_plane(64, 1, 0, 0, 5);
+    uint32_t n = 1, at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(k->median16(a.data.data() + at, n));
+        n = n % 16 + 1;
+        at = (at + 7) % 48;
+    }
+    state.SetLabel(k->name);
+}
+BENCHMARK(BM_RunMedian16)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Transforms, quantiser and the coefficient/residue coders, per 8 x 8 block.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "common/plane/bitreader.h"
+#include "common/plane/bitwriter.h"
+#include "common/plane/coeffs.h"
+#include "common/plane/fdct.h"
+#include "common/plane/idct.h"
+#include "common/plane/quant.h"
+#include "common/plane/quant_tables.h"
+#include "common/plane/quantise.h"
+#include "common/plane/residue.h"
+
+namespace {
+
+constexpr int kBlocks = 256;
+
+// Picture-like blocks: a gradient with some noise.
+std::vector<uint8_t> sample_blocks() {
+    std::mt19937 rng(3);
+    std::vector<uint8_t> px(kBlocks * 64);
+    for (int b = 0; b < kBlocks; ++b) {
+        const int base = static_cast<int>(rng() % 160), gx = static_cast<int>(rng() % 9), gy = static_cast<int>(rng() % 9);
+        for (int i = 0; i < 64; ++i)
+            px[b * 64 + i] = static_cast<uint8_t>(base + gx * (i % 8) + gy * (i / 8) + static_cast<int>(rng() % 16));
+    }
+    return px;
+}
+
+struct CoefficientBlocks {
+    std::vector<int16_t> coeffs;   // quantised, kBlocks * 64
+    std::vector<int32_t> dequant;  // ready for the inverse transform
+};
+
+const CoefficientBlocks& coefficient_blocks(int q) {
+    static CoefficientBlocks cache[16];
+    CoefficientBlocks& c = cache[q];
+    if (c.coeffs.empty()) {
+        const auto px = sample_blocks();
+        const auto& t = fw::quant_tables();
+        c.coeffs.resize(kBlocks * 64);
+        c.dequant.resize(kBlocks * 64);
+        for (int b = 0; b < kBlocks; ++b) {
+            int32_t F[64];
+            fw::fdct_intra(&px[b * 64], 8, F);
+            fw::quantise(F, t.intra_recip[q], &c.coeffs[b * 64]);
+            fw::dequantise(&c.coeffs[b * 64], t.intra[q], &c.dequant[b * 64]);
+        }
+    }
+    return c;
+}
+
+void idct_bench(benchmark::State& state, fw::IdctIsa isa, bool add) {
+    const fw::IdctKernels* k = fw::idct_kernels_for(isa);
+    if (!k) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
+    const auto& blocks = coefficient_blocks(2);
+    std::vector<uint8_t> out(kBlocks * 64, 128);
+    const fw::IdctFn fn = add ? k->add : k->put;
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) fn(&blocks.dequant[b * 64], &out[b * 64], 8);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+    state.SetBytesProcessed(state.iterations() * kBlocks * 64);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(idct_bench, put_plain, fw::IdctIsa::Plain, false);
+BENCHMARK_CAPTURE(idct_bench, put_sse41, fw::IdctIsa::Sse41, false);
+BENCHMARK_CAPTURE(idct_bench, put_avx2, fw::IdctIsa::Avx2, false);
+BENCHMARK_CAPTURE(idct_bench, add_plain, fw::IdctIsa::Plain, true);
+BENCHMARK_CAPTURE(idct_bench, add_sse41, fw::IdctIsa::Sse41, true);
+BENCHMARK_CAPTURE(idct_bench, add_avx2, fw::IdctIsa::Avx2, true);
+
+void fdct_bench(benchmark::State& state, bool simd) {
+    const fw::FdctFn kernel = simd ? fw::fdct_sse41_kernel() : fw::fdct_reference;
+    if (!kernel) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
+    const auto px = sample_blocks();
+    std::vector<int16_t> in(px.begin(), px.end());
+    int32_t F[64];
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            kernel(&in[b * 64], F);
+            benchmark::DoNotOptimize(F);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK_CAPTURE(fdct_bench, plain, false);
+BENCHMARK_CAPTURE(fdct_bench, sse41, true);
+
+// The encoder's INTRA candidate loop: one transform, then all 16 quantisers.
+void quantise_bench(benchmark::State& state, bool simd) {
+    const fw::QuantiseFn kernel = simd ? fw::quantise_sse41_kernel() : fw::quantise_reference;
+    if (!kernel) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
+    const auto px = sample_blocks();
+    const auto& t = fw::quant_tables();
+    std::vector<int32_t> F(kBlocks * 64);
+    for (int b = 0; b < kBlocks; ++b) fw::fdct_intra(&px[b * 64], 8, &F[b * 64]);
+    int16_t c[64];
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b)
+            for (int q = 0; q < fw::kQuantisers; ++q) {
+                kernel(&F[b * 64], t.intra_recip[q], c);
+                benchmark::DoNotOptimize(c);
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks * fw::kQuantisers);
+}
+BENCHMARK_CAPTURE(quantise_bench, plain, false);
+BENCHMARK_CAPTURE(quantise_bench, sse41, true);
+
+static void BM_Dequantise(benchmark::State& state) {
+    const auto& blocks = coefficient_blocks(2);
+    const auto& t = fw::quant_tables();
+    int32_t d[64];
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b) {
+            fw::dequantise(&blocks.coeffs[b * 64], t.intra[2], d);
+            benchmark::DoNotOptimize(d);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_Dequantise);
+
+static void BM_CoefficientBits(benchmark::State& state) {
+    const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::coefficient_bits(&blocks.coeffs[b * 64]));
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_CoefficientBits)->Arg(0)->Arg(4)->Arg(12);
+
+static void BM_DecodeCoefficients(benchmark::State& state) {
+    const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));
+    fw::BitWriter bw;
+    for (int b = 0; b < kBlocks; ++b) fw::encode_coefficients(bw, &blocks.coeffs[b * 64], 3);
+    bw.align();
+    const auto bytes = bw.bytes();
+    int16_t c[64];
+    int q;
+    for (auto _ : state) {
+        fw::BitReader br(bytes);
+        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::decode_coefficients(br, c, q));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_DecodeCoefficients)->Arg(0)->Arg(4)->Arg(12);
+
+static std::vector<int16_t> residue_blocks() {
+    std::mt19937 rng(8);
+    std::vector<int16_t> d(kBlocks * 64);
+    for (auto& v : d) v = static_cast<int16_t>(static_cast<int>(rng() % 33) - 16);
+    return d;
+}
+
+static void BM_TraceResidue(benchmark::State& state) {
+    const auto diffs = residue_blocks();
+    fw::ResidueOp ops[fw::kMaxResidueOps];
+    uint32_t total;
+    for (auto _ : state)
+        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::trace_residue(&diffs[b * 64], ops, total));
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_TraceResidue);
+
+static void BM_DecodeResidue(benchmark::State& state) {
+    const auto diffs = residue_blocks();
+    fw::BitWriter bw;
+    for (int b = 0; b < kBlocks; ++b) fw::encode_residue(bw, &diffs[b * 64], 127);
+    bw.align();
+    const auto bytes = bw.bytes();
+    int16_t r[64];
+    for (auto _ : state) {
+        fw::BitReader br(bytes);
+        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::decode_residue(br, 127, r));
+    }
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK(BM_DecodeResidue);

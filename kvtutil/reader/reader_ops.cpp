@@ -1,0 +1,44 @@
+// Frame stepping, exact seeking and the small accessors of the Orvo reader.
+#include "kvtutil/reader/reader_record.h"
+
+using namespace fw;
+
+FW_API void OrvoReaderStep(OrvoReader* reader) {
+    if (!reader) return;
+    OrvoReaderRecord& r = *record_of(reader);
+    const uint32_t next = r.pub.current_frame >= r.pub.frames ? 1 : r.pub.current_frame + 1;
+    reader_read_packet(r, next);
+}
+
+// Every seek is exact: the target's packet is loaded as it is, without looking
+// for the key frame before it.
+FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t /*flags*/) {
+    if (!reader) return;
+    OrvoReaderRecord& r = *record_of(reader);
+    uint32_t target = frame == 0 ? 1 : frame;
+    if (target > r.pub.frames) target = r.pub.frames;
+    if (target != r.pub.current_frame) reader_read_packet(r, target);
+}
+
+FW_API uint32_t OrvoReaderTrackCount(const OrvoReader* reader) {
+    return reader ? record_of(reader)->track_count : 0;
+}
+
+FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index) {
+    if (!reader || index >= record_of(reader)->track_count) return 0;
+    return record_of(reader)->track_format[index];
+}
+
+FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index) {
+    if (!reader || index >= record_of(reader)->track_count) return 0;
+    return record_of(reader)->track_id[index];
+}
+
+FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index) {
+    if (!reader || index >= record_of(reader)->track_count) return 0;
+    return record_of(reader)->track_max_decoded[index];
+}
+
+FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) {
+    if (reader) record_of(reader)->video_enabled = enabled;
+}

@@ -1,0 +1,52 @@
+// Table-driven reference conversion of one row, and the run-time choice of the
+// SIMD routines that must match it byte for byte.
+#include "kvtutil/reader/yuv_row.h"
+
+#include "kvtutil/reader/yuv_tables.h"
+
+namespace fw {
+namespace {
+
+inline uint32_t clamp_byte(int v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v); }
+
+}  // namespace
+
+void yuv_row_ref(const YuvRowJob& job) {
+    const YuvTables& t = yuv_tables();
+    uint32_t* out = job.out;
+    const uint32_t step = job.doubled ? 2 : 1;
+    for (uint32_t x = job.x0; x < job.x1; ++x, out += step) {
+        const int l = t.luma[job.luma[x]];
+        uint32_t pixel;
+        if (job.kind == YuvKind::gray) {
+            const uint32_t g = clamp_byte(l);
+            pixel = g | g << 8 | g << 16;
+        } else {
+            const uint8_t cr = job.c1[x >> 1];
+            const uint8_t cb = job.c2[x >> 1];
+            uint32_t b = clamp_byte(l + t.bu[cb]);
+            const uint32_t g = clamp_byte(l + t.gu[cb] + t.gv[cr]);
+            uint32_t r = clamp_byte(l + t.rv[cr]);
+            if (job.kind == YuvKind::old_colour) {
+                const uint32_t swap = b;
+                b = r;
+                r = swap;
+            }
+            pixel = b | g << 8 | r << 16 | (job.alpha ? uint32_t{job.alpha[x]} << 24 : 0u);
+        }
+        out[0] = pixel;
+        if (job.doubled) out[1] = pixel;
+    }
+}
+
+// The SSE4.1 routine comes first: the AVX2 one spends its gain on restoring the
+// lane order and measured slower (BM_YuvRows), so it is only kept as a checked
+// alternative.
+YuvRowFn yuv_select_row(bool allow_simd) {
+    if (!allow_simd) return yuv_row_ref;
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("sse4.1")) return yuv_row_sse41;
+    return yuv_row_ref;
+}
+
+}  // namespace fw

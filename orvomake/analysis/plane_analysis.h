@@ -1,0 +1,40 @@
+// The analysis phases of one plane, each spread over the worker threads: the
+// motion search (non-key frames), the 8 x 8 block analysis and the 16 x 16
+// area analysis.
+#pragma once
+
+#include <cstdint>
+
+#include "orvomake/analysis/analysis_types.h"
+
+namespace fw {
+
+struct PlaneAnalysisJob {
+    PlaneView source;
+    PlaneView reference;     // same size as source; ignored in key frames
+    bool key_frame = true;
+    CostModel costs;
+    BlockAnalysis* blocks = nullptr;  // (width / 8) x (height / 8), row by row
+    AreaAnalysis* areas = nullptr;    // (width / 16) x (height / 16), row by row
+};
+
+inline uint32_t plane_block_count(const PlaneView& p) { return (p.width / 8) * (p.height / 8); }
+inline uint32_t plane_area_count(const PlaneView& p) { return (p.width / 16) * (p.height / 16); }
+
+// Whether the job's planes can be analysed: sizes positive multiples of 8,
+// rows at least as long as the width, and in non-key frames a reference of
+// the same size.
+bool plane_job_valid(const PlaneAnalysisJob& job);
+
+// Motion search of every block; stores motion_x, motion_y and motion_sad in
+// job.blocks. Key frames run none. Returns false for an invalid job.
+bool run_motion_search(const PlaneAnalysisJob& job, uint32_t processors);
+
+// Candidates of every 8 x 8 block into job.blocks (after run_motion_search in
+// non-key frames).
+bool run_block_analysis(const PlaneAnalysisJob& job, uint32_t processors);
+
+// Scaled-block candidates of every complete 16 x 16 area into job.areas.
+bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors);
+
+}  // namespace fw

@@ -1,0 +1,164 @@
+// RUN block pattern choice, grouping under a tolerance, and run cutting.
+#include "orvomake/analysis/run_coding.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/plane/scan_tables.h"
+#include "orvomake/analysis/run_kernels.h"
+
+namespace fw {
+
+namespace {
+
+// Median of n (1 to 16) samples: the middle one, or for an even count the mean
+// of the two middle ones rounded down.
+uint8_t small_median(const uint8_t* v, uint32_t n) {
+    if (n == 1) return v[0];
+    if (n == 2) return static_cast<uint8_t>((v[0] + v[1]) >> 1);
+    uint8_t s[16];
+    // Insertion sort: groups hold at most 16 samples.
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t x = v[i];
+        uint32_t j = i;
+        while (j > 0 && s[j - 1] > x) {
+            s[j] = s[j - 1];
+            --j;
+        }
+        s[j] = x;
+    }
+    if (n & 1) return s[n / 2];
+    return static_cast<uint8_t>((s[n / 2 - 1] + s[n / 2]) >> 1);
+}
+
+}  // namespace
+
+uint32_t run_choose_pattern(const uint8_t block[64]) { return run_kernels().choose_pattern(block); }
+
+void run_gather(const uint8_t block[64], uint32_t p, uint8_t seq[64]) {
+    const uint8_t* order = kRunPatterns[p & 15];
+    for (int k = 0; k < 64; ++k) seq[k] = block[order[k]];
+}
+
+void run_scatter(const uint8_t seq[64], uint32_t p, uint8_t block[64]) {
+    const uint8_t* order = kRunPatterns[p & 15];
+    for (int k = 0; k < 64; ++k) block[order[k]] = seq[k];
+}
+
+uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t out[64]) {
+    uint32_t next = 256;
+    uint32_t i = 0;
+    while (i < 64) {
+        const uint32_t start = i;
+        uint32_t lo = seq[i], hi = seq[i];
+        ++i;
+        while (i < 64 && i - start < 16) {
+            const uint32_t v = seq[i];
+            const uint32_t nlo = std::min(lo, v), nhi = std::max(hi, v);
+            if (nhi - nlo > tolerance) {
+                next = std::min(next, nhi - nlo);
+                break;
+            }
+            lo = nlo;
+            hi = nhi;
+            ++i;
+        }
+        const uint8_t m = lo == hi ? static_cast<uint8_t>(lo) : small_median(seq + start, i - start);
+        std::fill(out + start, out + i, m);
+    }
+    return next;
+}
+
+RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
+    std::memcpy(seq_, seq, 64);
+    std::memset(seq_ + 64, 0, sizeof seq_ - 64);
+    std::fill(known_, known_ + 64, uint16_t{0});
+}
+
+uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
+    uint32_t next = 256;
+    uint32_t err = 0;
+    uint32_t i = 0;
+    while (i < 64) {
+        const uint32_t start = i;
+        uint32_t lo = seq_[i], hi = seq_[i];
+        ++i;
+        while (i < 64 && i - start < 16) {
+            const uint32_t v = seq_[i];
+            const uint32_t nlo = std::min(lo, v), nhi = std::max(hi, v);
+            if (nhi - nlo > tolerance) {
+                next = std::min(next, nhi - nlo);
+                break;
+            }
+            lo = nlo;
+            hi = nhi;
+            ++i;
+        }
+        const uint32_t n = i - start;
+        uint8_t m;
+        if (lo == hi) {
+            m = static_cast<uint8_t>(lo);
+        } else {
+            const uint16_t bit = static_cast<uint16_t>(1u << (n - 1));
+            if (!(known_[start] & bit)) {
+                known_[start] |= bit;
+                m = kernels_.median16(seq_ + start, n);
+                uint32_t sad = 0;
+                for (uint32_t k = start; k < i; ++k) sad += static_cast<uint32_t>(std::abs(seq_[k] - m));
+                median_[start][n - 1] = m;
+                sad_[start][n - 1] = static_cast<uint16_t>(sad);
+            }
+            m = median_[start][n - 1];
+            err += sad_[start][n - 1];
+        }
+        std::memset(out + start, m, n);
+    }
+    error = err;
+    return next;
+}
+
+void run_cut(const uint8_t seq[64], RunCut& cut) {
+    cut.count = 0;
+    cut.last_single = false;
+    uint32_t pos = 0;
+    while (pos < 64) {
+        if (pos == 63) {
+            cut.last_single = true;
+            break;
+        }
+        uint32_t len = 1;
+        bool fill = seq[pos] == seq[pos + 1];
+        if (fill) {
+            while (len < 16 && pos + len < 64 && seq[pos + len] == seq[pos]) ++len;
+        } else {
+            while (len < 16 && pos + len < 63 && seq[pos + len] != seq[pos + len + 1]) ++len;
+            if (pos + len == 63 && len < 16) ++len;
+        }
+        cut.runs[cut.count++] = RunSegment{static_cast<uint8_t>(pos), static_cast<uint8_t>(len), fill};
+        pos += len;
+    }
+}
+
+uint32_t run_bits(const uint8_t seq[64], const CostModel& costs) {
+    // The cut of run_cut, counting runs and colors without keeping them.
+    uint32_t runs = 0, colors = 0;
+    uint32_t pos = 0;
+    while (pos < 63) {
+        uint32_t len = 1;
+        if (seq[pos] == seq[pos + 1]) {
+            while (len < 16 && pos + len < 64 && seq[pos + len] == seq[pos]) ++len;
+            colors += 1;
+        } else {
+            while (len < 16 && pos + len < 63 && seq[pos + len] != seq[pos + len + 1]) ++len;
+            if (pos + len == 63 && len < 16) ++len;
+            colors += len;
+        }
+        ++runs;
+        pos += len;
+    }
+    if (pos == 63) colors += 1;  // the lone last sample
+    return 4 * 256 + runs * (256 + costs.run) + colors * costs.color;
+}
+
+}  // namespace fw

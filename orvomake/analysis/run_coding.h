@@ -1,0 +1,75 @@
+// RUN blocks: the choice of the visiting pattern, the greedy grouping of the
+// samples under a tolerance with each group replaced by its median, and the
+// cutting of the result into fill and literal runs. The analysis uses them to
+// estimate RUN candidates and the plane writer to code the chosen one, so both
+// see the same samples.
+#pragma once
+
+#include <cstdint>
+
+#include "orvomake/analysis/analysis_types.h"
+#include "orvomake/analysis/run_kernels.h"
+
+namespace fw {
+
+// The run pattern whose path over `block` (64 samples, row by row) has the
+// smallest sum of |step| plus number of non-zero steps (ties: lower pattern).
+uint32_t run_choose_pattern(const uint8_t block[64]);
+
+// Reads `block` in the order of run pattern p into `seq`.
+void run_gather(const uint8_t block[64], uint32_t p, uint8_t seq[64]);
+// Writes `seq` (pattern order) back to block positions.
+void run_scatter(const uint8_t seq[64], uint32_t p, uint8_t block[64]);
+
+// Groups `seq` greedily: a group grows while it holds fewer than 16 samples
+// and its spread (largest - smallest) stays within `tolerance`; each group's
+// samples are replaced by the group's median (for an even count the mean of the
+// two middle values, rounded down). Returns the smallest spread that exceeded
+// the tolerance while grouping, or 256 when none did.
+uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t out[64]);
+
+// run_group_medians for a series of tolerances over one sequence: the median
+// and the SAD of each group are remembered by (start, length), so the
+// tolerance steps of the analysis only pay for groups they have not seen.
+class RunGrouper {
+public:
+    explicit RunGrouper(const uint8_t seq[64]);
+    // Same grouping and return value as run_group_medians; `error` receives
+    // the SAD between `out` and the sequence.
+    uint32_t group(uint32_t tolerance, uint8_t out[64], uint32_t& error);
+
+private:
+    const RunKernels& kernels_;
+    uint8_t seq_[80];  // padded so that 16 bytes can be read from any start
+    uint16_t known_[64];  // bit n - 1 set: group (start, n) is cached
+    uint8_t median_[64][16];
+    uint16_t sad_[64][16];
+};
+
+// One run of the cut sequence: `length` samples from `start`, a fill run (one
+// color) or a literal run (one color per sample).
+struct RunSegment {
+    uint8_t start;
+    uint8_t length;
+    bool fill;
+};
+
+struct RunCut {
+    RunSegment runs[64];
+    uint32_t count = 0;
+    // The runs end at position 63: the last sample is sent as one color
+    // without run value or flag.
+    bool last_single = false;
+};
+
+// Cuts `seq` into runs of at most 16 samples from position 0: a fill run when
+// the next two values are equal (taking every following sample equal to the
+// first), else a literal run up to the next pair of equal values; a literal run
+// ending just before the last sample takes it too when it holds fewer than 16.
+void run_cut(const uint8_t seq[64], RunCut& cut);
+
+// Estimated bits, in 1/256 bit, of a RUN block coding `seq` (4-bit pattern,
+// per run a flag bit, a run value and its colors, the lone last sample).
+uint32_t run_bits(const uint8_t seq[64], const CostModel& costs);
+
+}  // namespace fw

@@ -1,0 +1,120 @@
+// SSE4.1 RUN kernels. Pattern choice gathers each pattern's path with pshufb
+// from the block's four 16-byte quarters and sums the steps with psadbw.
+// Medians of up to 16 samples come from a bitonic sorting network in one
+// register.
+#include <immintrin.h>
+
+#include "common/plane/scan_tables.h"
+#include "orvomake/analysis/run_kernels.h"
+
+namespace fw {
+
+namespace {
+
+// For pattern p, output chunk c (16 steps) and source quarter q: the pshufb
+// control that picks from quarter q the samples it holds (others zeroed).
+struct GatherMasks {
+    alignas(16) uint8_t m[16][4][4][16];
+    GatherMasks() {
+        for (int p = 0; p < 16; ++p)
+            for (int c = 0; c < 4; ++c)
+                for (int q = 0; q < 4; ++q)
+                    for (int i = 0; i < 16; ++i) {
+                        const int idx = kRunPatterns[p][16 * c + i];
+                        m[p][c][q][i] = (idx >> 4) == q ? static_cast<uint8_t>(idx & 15) : 0x80;
+                    }
+    }
+};
+
+const GatherMasks& gather_masks() {
+    static const GatherMasks masks;
+    return masks;
+}
+
+inline __m128i absdiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+
+uint32_t choose_pattern_sse41(const uint8_t block[64]) {
+    const GatherMasks& gm = gather_masks();
+    __m128i q[4];
+    for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t best = 0, best_cost = ~0u;
+    for (int p = 0; p < 16; ++p) {
+        alignas(16) uint8_t seq[80];
+        for (int c = 0; c < 4; ++c) {
+            const uint8_t(*m)[16] = gm.m[p][c];
+            __m128i v = _mm_shuffle_epi8(q[0], _mm_load_si128(reinterpret_cast<const __m128i*>(m[0])));
+            v = _mm_or_si128(v, _mm_shuffle_epi8(q[1], _mm_load_si128(reinterpret_cast<const __m128i*>(m[1]))));
+            v = _mm_or_si128(v, _mm_shuffle_epi8(q[2], _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
+            v = _mm_or_si128(v, _mm_shuffle_epi8(q[3], _mm_load_si128(reinterpret_cast<const __m128i*>(m[3]))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(seq + 16 * c), v);
+        }
+        seq[64] = seq[63];  // the step past the end is 0
+        __m128i sum = zero;
+        uint32_t zero_steps = 0;
+        for (int c = 0; c < 4; ++c) {
+            const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(seq + 16 * c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c + 1));
+            const __m128i d = absdiff(a, b);
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(d, zero));
+            zero_steps += static_cast<uint32_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(d, zero))));
+        }
+        // 64 lanes were compared, the last one a zero step by construction.
+        const uint32_t cost = static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) +
+                              static_cast<uint32_t>(_mm_extract_epi16(sum, 4)) + (64 - zero_steps);
+        if (cost < best_cost) {
+            best_cost = cost;
+            best = static_cast<uint32_t>(p);
+        }
+    }
+    return best;
+}
+
+// Bitonic sorting network over the 16 byte lanes of one register: ten
+// compare-exchange stages, each a partner shuffle, min, max and a blend.
+struct SortNetwork {
+    alignas(16) uint8_t partner[4][16];   // by log2(j): lane i <- lane i ^ j
+    alignas(16) uint8_t take_min[10][16]; // per stage: 0xFF where the lane keeps the minimum
+    SortNetwork() {
+        for (int lj = 0; lj < 4; ++lj)
+            for (int i = 0; i < 16; ++i) partner[lj][i] = static_cast<uint8_t>(i ^ (1 << lj));
+        int stage = 0;
+        for (int k = 2; k <= 16; k <<= 1)
+            for (int j = k >> 1; j > 0; j >>= 1, ++stage)
+                for (int i = 0; i < 16; ++i)
+                    take_min[stage][i] = (((i & j) == 0) == ((i & k) == 0)) ? 0xFF : 0x00;
+    }
+};
+
+const SortNetwork& sort_network() {
+    static const SortNetwork net;
+    return net;
+}
+
+uint8_t median16_sse41(const uint8_t* p, uint32_t n) {
+    static const uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const SortNetwork& net = sort_network();
+    // Lanes past n become 255 and sort behind every real sample.
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+    const __m128i past = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n - 1)));
+    __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), past);
+    int stage = 0;
+    for (int k = 2; k <= 16; k <<= 1)
+        for (int lj = __builtin_ctz(static_cast<unsigned>(k)) - 1; lj >= 0; --lj, ++stage) {
+            const __m128i other = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(net.partner[lj])));
+            const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(net.take_min[stage]));
+            v = _mm_blendv_epi8(_mm_max_epu8(v, other), _mm_min_epu8(v, other), mask);
+        }
+    alignas(16) uint8_t sorted[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sorted), v);
+    if (n & 1) return sorted[n / 2];
+    return static_cast<uint8_t>((sorted[n / 2 - 1] + sorted[n / 2]) >> 1);
+}
+
+const RunKernels kRunSse41 = {choose_pattern_sse41, median16_sse41, "sse4.1"};
+
+}  // namespace
+
+const RunKernels* run_kernels_sse41() { return __builtin_cpu_supports("sse4.1") ? &kRunSse41 : nullptr; }
+
+}  // namespace fw

@@ -1,0 +1,50 @@
+// Plain SAD kernels and the run-time choice among the kernel sets.
+#include "orvomake/analysis/sad.h"
+
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+
+uint32_t sad8x8_limit_c(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b, ptrdiff_t b_stride,
+                        uint32_t limit) {
+    uint32_t sum = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) sum += static_cast<uint32_t>(std::abs(a[x] - b[x]));
+        if (sum > limit) return sum;
+        a += a_stride;
+        b += b_stride;
+    }
+    return sum;
+}
+
+uint32_t sad64_c(const uint8_t* a, const uint8_t* b) {
+    uint32_t sum = 0;
+    for (int i = 0; i < 64; ++i) sum += static_cast<uint32_t>(std::abs(a[i] - b[i]));
+    return sum;
+}
+
+uint32_t sad_enlarged_c(const uint8_t* small64, const uint8_t* area256) {
+    uint32_t sum = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            sum += static_cast<uint32_t>(std::abs(small64[(y >> 1) * 8 + (x >> 1)] - area256[y * 16 + x]));
+    return sum;
+}
+
+const SadKernels kSadC = {sad8x8_limit_c, sad64_c, sad_enlarged_c, "c"};
+
+}  // namespace
+
+const SadKernels& sad_kernels_c() { return kSadC; }
+
+const SadKernels& sad_kernels() {
+    static const SadKernels* chosen = [] {
+        const SadKernels* k = sad_kernels_sse41();
+        return k ? k : &kSadC;
+    }();
+    return *chosen;
+}
+
+}  // namespace fw

@@ -1,0 +1,32 @@
+// Sums of absolute differences on 8 x 8 blocks, the error measure of the block
+// analysis. Each kernel has a plain reference; faster versions are chosen once
+// at run time and give exactly the same results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fw {
+
+struct SadKernels {
+    // SAD of two 8 x 8 blocks summed row by row. As soon as the running sum
+    // after a row exceeds `limit` the rest is skipped and that partial sum is
+    // returned; so the result is the full SAD whenever it is <= limit and some
+    // value > limit otherwise.
+    uint32_t (*sad8x8_limit)(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b, ptrdiff_t b_stride,
+                             uint32_t limit);
+    // SAD of two 8 x 8 blocks stored as 64 consecutive samples.
+    uint32_t (*sad64)(const uint8_t* a, const uint8_t* b);
+    // SAD between an 8 x 8 block enlarged 2x (each sample covering a 2 x 2
+    // square) and a 16 x 16 area stored as 256 consecutive samples.
+    uint32_t (*sad_enlarged)(const uint8_t* small64, const uint8_t* area256);
+    const char* name;
+};
+
+const SadKernels& sad_kernels_c();
+// Null when the processor lacks the instructions.
+const SadKernels* sad_kernels_sse41();
+// The fastest set this processor runs.
+const SadKernels& sad_kernels();
+
+}  // namespace fw

@@ -1,0 +1,133 @@
+// Worker threads of the analysis: every item exactly once, the thread count,
+// and plane results that do not depend on the processor count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "orvomake/analysis/plane_analysis.h"
+#include "orvomake/analysis/worker_pool.h"
+#include "tests/analysis/analysis_test_util.h"
+
+namespace {
+
+struct Counting {
+    std::vector<std::atomic<uint32_t>> hits;
+    explicit Counting(uint32_t n) : hits(n) {}
+};
+
+void count_item(void* context, uint32_t item) { static_cast<Counting*>(context)->hits[item].fetch_add(1); }
+
+TEST(WorkerPool, EveryItemOnceAndThreadCount) {
+    struct Case {
+        uint32_t processors, items, threads;
+    };
+    const Case cases[] = {{0, 10, 0}, {1, 1000, 0}, {2, 1000, 1}, {3, 7, 2}, {8, 1, 7}, {8, 0, 7}, {32, 100, 31},
+                          {40, 100, 31}};
+    for (const Case& c : cases) {
+        Counting counting(c.items);
+        fw::run_work_items(c.processors, c.items, count_item, &counting);
+        EXPECT_EQ(fw::last_run_thread_count(), c.threads) << c.processors;
+        for (uint32_t i = 0; i < c.items; ++i) ASSERT_EQ(counting.hits[i].load(), 1u) << c.processors << " item " << i;
+    }
+}
+
+bool same_record(const fw::BlockAnalysis& a, const fw::BlockAnalysis& b) {
+    if (a.count != b.count || a.current != b.current || a.motion_x != b.motion_x || a.motion_y != b.motion_y ||
+        a.motion_sad != b.motion_sad)
+        return false;
+    for (uint32_t i = 0; i < a.count; ++i)
+        if (a.type[i] != b.type[i] || a.param[i] != b.param[i] || a.bits[i] != b.bits[i] || a.error[i] != b.error[i])
+            return false;
+    return true;
+}
+
+struct PlaneResult {
+    std::vector<fw::BlockAnalysis> blocks;
+    std::vector<fw::AreaAnalysis> areas;
+};
+
+PlaneResult analyse_plane(const fwtest::TestPlane& src, const fwtest::TestPlane* ref, uint32_t processors) {
+    PlaneResult r;
+    r.blocks.resize(fw::plane_block_count(src.view()));
+    r.areas.resize(fw::plane_area_count(src.view()));
+    fw::PlaneAnalysisJob job;
+    job.source = src.view();
+    job.key_frame = ref == nullptr;
+    if (ref) job.reference = ref->view();
+    job.costs = fwtest::test_costs();
+    job.blocks = r.blocks.data();
+    job.areas = r.areas.data();
+    EXPECT_TRUE(fw::run_motion_search(job, processors));
+    EXPECT_TRUE(fw::run_block_analysis(job, processors));
+    EXPECT_TRUE(fw::run_area_analysis(job, processors));
+    return r;
+}
+
+TEST(PlaneAnalysis, ResultsIndependentOfProcessorCount) {
+    // 88 x 72: an odd number of block columns and rows, so some blocks lie
+    // outside complete areas.
+    const fwtest::TestPlane ref = fwtest::textured_plane(88, 72, 3);
+    const fwtest::TestPlane src = fwtest::moved_plane(ref, -3, 2, 4);
+    for (const fwtest::TestPlane* r : {static_cast<const fwtest::TestPlane*>(nullptr), &ref}) {
+        const PlaneResult one = analyse_plane(src, r, 1);
+        for (uint32_t p : {2u, 3u, 8u}) {
+            const PlaneResult many = analyse_plane(src, r, p);
+            for (size_t i = 0; i < one.blocks.size(); ++i)
+                ASSERT_TRUE(same_record(one.blocks[i], many.blocks[i])) << "P " << p << " block " << i;
+            for (size_t i = 0; i < one.areas.size(); ++i)
+                ASSERT_TRUE(same_record(one.areas[i], many.areas[i])) << "P " << p << " area " << i;
+        }
+    }
+}
+
+TEST(PlaneAnalysis, KeyFramesRunNoMotionSearch) {
+    const fwtest::TestPlane src = fwtest::textured_plane(32, 32, 2);
+    std::vector<fw::BlockAnalysis> blocks(16);
+    for (auto& b : blocks) b.motion_x = 99;
+    fw::PlaneAnalysisJob job;
+    job.source = src.view();
+    job.key_frame = true;
+    job.blocks = blocks.data();
+    EXPECT_TRUE(fw::run_motion_search(job, 4));
+    for (const auto& b : blocks) EXPECT_EQ(b.motion_x, 99);
+}
+
+TEST(PlaneAnalysis, RefusesBadGeometry) {
+    const fwtest::TestPlane src = fwtest::textured_plane(32, 32, 1);
+    const fwtest::TestPlane small = fwtest::textured_plane(24, 32, 1);
+    std::vector<fw::BlockAnalysis> blocks(16);
+    std::vector<fw::AreaAnalysis> areas(4);
+    struct Case {
+        const char* name;
+        fw::PlaneView source, reference;
+        bool key;
+        bool ok;
+    };
+    fw::PlaneView odd = src.view();
+    odd.width = 30;
+    fw::PlaneView short_rows = src.view();
+    short_rows.stride = 16;
+    fw::PlaneView none{};
+    const Case cases[] = {
+        {"key", src.view(), none, true, true},
+        {"inter", src.view(), src.view(), false, true},
+        {"width not a multiple of 8", odd, none, true, false},
+        {"stride below width", short_rows, none, true, false},
+        {"missing reference", src.view(), none, false, false},
+        {"reference of another size", src.view(), small.view(), false, false},
+    };
+    for (const Case& c : cases) {
+        fw::PlaneAnalysisJob job;
+        job.source = c.source;
+        job.reference = c.reference;
+        job.key_frame = c.key;
+        job.blocks = blocks.data();
+        job.areas = areas.data();
+        EXPECT_EQ(fw::run_motion_search(job, 2), c.ok) << c.name;
+        EXPECT_EQ(fw::run_block_analysis(job, 2), c.ok) << c.name;
+        EXPECT_EQ(fw::run_area_analysis(job, 2), c.ok) << c.name;
+    }
+}
+
+}  // namespace
