@@ -36,6 +36,10 @@ void FrameCoderStart(Session& session);
 // Compresses a batch as described above.
 void FrameCoderCompressBatch(Session& session, bool final);
 
+// A simple coder following the same rules: every block of every frame a FILL
+// of its mean sample, whatever the budgets.
+void FillCoderCompressBatch(Session& session, bool final);
+
 // Replaces the batch coder the session calls (null restores the built-in one);
 // returns the previous one. For tests that drive the session with a stand-in.
 using BatchCoder = void (*)(Session& session, bool final);

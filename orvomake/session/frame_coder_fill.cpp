@@ -1,6 +1,7 @@
-// The built-in batch coder until the rate-controlled coder takes its place:
-// every frame is coded with FILL blocks only (one mean sample per 8 x 8 block),
-// ignoring the byte budgets. The files it makes are valid and decodable.
+// The FILL batch coder: every frame is coded with FILL blocks only (one mean
+// sample per 8 x 8 block), ignoring the byte budgets. The files it makes are
+// valid and decodable; it serves as the built-in coder until the
+// rate-controlled one takes its place, and as a quick, simple coder for tests.
 #include "orvomake/session/fill_plane.h"
 #include "orvomake/session/frame_coder.h"
 #include "orvomake/session/messages.h"
@@ -37,12 +38,7 @@ bool code_frame(Session& s, uint32_t slot) {
 
 }  // namespace
 
-void FrameCoderStart(Session& s) {
-    for (PlaneRateModel& m : s.rate_models) m = PlaneRateModel{};
-    s.balance = 0;
-}
-
-void FrameCoderCompressBatch(Session& s, bool final) {
+void FillCoderCompressBatch(Session& s, bool final) {
     const uint32_t count = final ? s.buffered : 1;
     for (uint32_t h = 0; h < count; ++h) {
         if (!code_frame(s, h)) {

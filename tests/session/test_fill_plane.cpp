@@ -91,9 +91,9 @@ TEST(FillPlane, RefusesAnOutputBufferTooSmall) {
     for (size_t i = 24; i < out.size(); ++i) EXPECT_EQ(out[i], 0xCC) << i;
 }
 
-TEST(FillPlane, BuiltInCoderMakesCompleteFiles) {
+TEST(FillPlane, FillCoderMakesCompleteFiles) {
     fwtest::ScratchDir dir;
-    ASSERT_EQ(fw::CurrentBatchCoder(), &fw::FrameCoderCompressBatch);
+    const fw::BatchCoder previous = fw::SetBatchCoder(fw::FillCoderCompressBatch);
     fwtest::g_script = {};
     const std::string name = dir.file("fill.orv");
     const uint32_t w = 17, h = 9;
@@ -106,6 +106,7 @@ TEST(FillPlane, BuiltInCoderMakesCompleteFiles) {
     }
     EXPECT_EQ(s->frame_error[0], 0u);  // flat frames: every block is exact
     ASSERT_GT(OrvoMakeClose(s, 0), 0u);
+    fw::SetBatchCoder(previous);
 
     const auto f = fwtest::read_orvo(name);
     ASSERT_EQ(f.packets.size(), 3u);

@@ -9,6 +9,7 @@
 
 #include "orvomake.h"
 #include "orvomake/session/file_lock.h"
+#include "orvomake/session/frame_coder.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_env.h"
@@ -31,6 +32,10 @@ bool valid_prefix(const std::string& path, uint32_t capacity, uint32_t& frames) 
 
 TEST(SessionThreads, FlushFromASecondThreadWhileFramesAreWritten) {
     fwtest::ScratchDir dir;
+    struct UseFillCoder {
+        fw::BatchCoder previous = fw::SetBatchCoder(fw::FillCoderCompressBatch);
+        ~UseFillCoder() { fw::SetBatchCoder(previous); }
+    } coder;
     const std::string name = dir.file("t.orv");
     const uint32_t w = 32, h = 32, frames = 3000;
     OrvoMakeSession* s = OrvoMake(name.c_str(), w * 4, w, h, frames, 12, 1000, 25, 1, 0, nullptr, 3, nullptr);
