@@ -377,4 +377,32 @@ TEST(AudioCodec, LargestBlocksFitTheOutputBuffer) {
     }
 }
 
+// A steady tone is predictable from block to block and masks less than noise:
+// once the model has seen two blocks of it, the tone's band gets a finer scale
+// than on the first block, where nothing could be predicted yet.
+TEST(AudioModel, SteadyToneGetsAFinerScaleOnceItIsPredictable) {
+    for (bool dct : {true, false}) {
+        SCOPED_TRACE(dct ? "DCT" : "RDFT");
+        const uint32_t rate = 22050;
+        fw::OrvoAudioEncoder* e = fw::OrvoAudioEncoderOpen(rate, 1, dct);
+        ASSERT_TRUE(e);
+        const uint32_t n = e->n, hop = n - n / 16;
+        const double f = 1000.0;
+        uint32_t band = 0;
+        while (e->bands[band + 1] * uint64_t{rate} <= uint64_t(f * n)) ++band;  // band of 1 kHz
+        const float m = fw::audio_level_offset(4);
+        int first = -1, later = -1;
+        for (uint32_t blk = 0; blk < 5; ++blk) {
+            for (uint32_t i = 0; i < n; ++i)
+                e->samples[i] = static_cast<float>(std::lrint(12000 * std::sin(2 * M_PI * f * (blk * hop + i) / rate)));
+            uint8_t index[fw::kAudioMaxBands];
+            fw::audio_choose_scales(*e, 0, m, index);
+            if (blk == 0) first = index[band];
+            later = index[band];
+        }
+        EXPECT_LE(later + 4, first) << "band " << band;
+        fw::OrvoAudioEncoderClose(e);
+    }
+}
+
 }  // namespace
