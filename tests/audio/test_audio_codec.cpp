@@ -78,12 +78,13 @@ std::vector<RoundTrip> round_trips() {
                 // the hearing threshold removes it: such tracks keep only what
                 // the channels have in common (about 3 dB for unrelated channels).
                 const bool loses_difference = !dct && ch == 2 && rate >= 44100;
-                for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kSquare}) {
+                for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kBursts, Signal::kSquare}) {
                     double bound = 0;
                     switch (s) {
                         case Signal::kSine: bound = loses_difference ? 2.0 : 10.0; break;
                         case Signal::kChirp: bound = 8.0; break;
                         case Signal::kNoise: bound = rate >= 44100 ? 2.5 : rate >= 32000 ? 5.0 : 9.0; break;
+                        case Signal::kBursts: bound = loses_difference ? 1.5 : 6.0; break;
                         case Signal::kSquare: bound = loses_difference ? 2.0 : 10.0; break;
                         default: break;
                     }
