@@ -79,21 +79,33 @@ BENCHMARK_CAPTURE(idct_bench, add_plain, fw::IdctIsa::Plain, true);
 BENCHMARK_CAPTURE(idct_bench, add_sse41, fw::IdctIsa::Sse41, true);
 BENCHMARK_CAPTURE(idct_bench, add_avx2, fw::IdctIsa::Avx2, true);
 
-static void BM_FdctIntra(benchmark::State& state) {
+void fdct_bench(benchmark::State& state, bool simd) {
+    const fw::FdctFn kernel = simd ? fw::fdct_sse41_kernel() : fw::fdct_reference;
+    if (!kernel) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
     const auto px = sample_blocks();
+    std::vector<int16_t> in(px.begin(), px.end());
     int32_t F[64];
     for (auto _ : state) {
         for (int b = 0; b < kBlocks; ++b) {
-            fw::fdct_intra(&px[b * 64], 8, F);
+            kernel(&in[b * 64], F);
             benchmark::DoNotOptimize(F);
         }
     }
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
-BENCHMARK(BM_FdctIntra);
+BENCHMARK_CAPTURE(fdct_bench, plain, false);
+BENCHMARK_CAPTURE(fdct_bench, sse41, true);
 
 // The encoder's INTRA candidate loop: one transform, then all 16 quantisers.
-static void BM_QuantiseAllQuantisers(benchmark::State& state) {
+void quantise_bench(benchmark::State& state, bool simd) {
+    const fw::QuantiseFn kernel = simd ? fw::quantise_sse41_kernel() : fw::quantise_reference;
+    if (!kernel) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
     const auto px = sample_blocks();
     const auto& t = fw::quant_tables();
     std::vector<int32_t> F(kBlocks * 64);
@@ -102,13 +114,14 @@ static void BM_QuantiseAllQuantisers(benchmark::State& state) {
     for (auto _ : state) {
         for (int b = 0; b < kBlocks; ++b)
             for (int q = 0; q < fw::kQuantisers; ++q) {
-                fw::quantise(&F[b * 64], t.intra_recip[q], c);
+                kernel(&F[b * 64], t.intra_recip[q], c);
                 benchmark::DoNotOptimize(c);
             }
     }
     state.SetItemsProcessed(state.iterations() * kBlocks * fw::kQuantisers);
 }
-BENCHMARK(BM_QuantiseAllQuantisers);
+BENCHMARK_CAPTURE(quantise_bench, plain, false);
+BENCHMARK_CAPTURE(quantise_bench, sse41, true);
 
 static void BM_Dequantise(benchmark::State& state) {
     const auto& blocks = coefficient_blocks(2);

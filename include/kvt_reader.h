@@ -66,6 +66,23 @@ FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index);
 FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index);
 FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled);
 
+/* A sound track of an open reader, decoded frame by frame. Leading fields are
+ * readable by callers. */
+typedef struct OrvoAudioTrack {
+    uint32_t sample_rate;
+    uint32_t bits;         /* 16, or 8 (decoded samples converted to unsigned bytes) */
+    uint32_t channels;     /* 1 or 2 */
+    uint32_t buffer_size;  /* bytes a destination of OrvoAudioTrackDecode must hold */
+} OrvoAudioTrack;
+
+/* Opens track `index` of the reader; null when there is no such track, its
+ * format names no known codec variant, or memory is short. */
+FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index);
+/* Decodes the track's sound in the current frame's packet into dest (at most
+ * buffer_size bytes); returns the bytes written. */
+FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest);
+FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track);
+
 /* Colour conversion. Surface types: 3 = 32-bit pixels (B, G, R, 0),
  * 5 = the same with alpha in byte 3 when an alpha plane is given. */
 #define YUV_SURFACE_32 3u

@@ -1,7 +1,7 @@
-// Forward AAN transform. Each multiplication by a constant (1448, 784, 1108,
-// 2676, all over 2048) takes its product in 64 bits: on high-contrast blocks the
-// column pass sees sums of four row outputs, and their products no longer fit
-// in 32 bits.
+// Forward AAN transform, plain reference and kernel choice. Each
+// multiplication by a constant (1448, 784, 1108, 2676, all over 2048) takes its
+// product in 64 bits: on high-contrast blocks the column pass sees sums of four
+// row outputs, and their products no longer fit in 32 bits.
 #include "common/plane/fdct.h"
 
 namespace fw {
@@ -38,10 +38,20 @@ inline void fdct8(int32_t* x, int step) {
 
 }  // namespace
 
-void fdct(const int16_t in[64], int32_t out[64]) {
+void fdct_reference(const int16_t in[64], int32_t out[64]) {
     for (int i = 0; i < 64; ++i) out[i] = in[i] * 256;
     for (int row = 0; row < 8; ++row) fdct8(out + 8 * row, 1);
     for (int col = 0; col < 8; ++col) fdct8(out + col, 8);
+}
+
+FdctFn fdct_sse41_kernel() { return __builtin_cpu_supports("sse4.1") ? fdct_sse41 : nullptr; }
+
+void fdct(const int16_t in[64], int32_t out[64]) {
+    static const FdctFn kernel = [] {
+        const FdctFn k = fdct_sse41_kernel();
+        return k ? k : fdct_reference;
+    }();
+    kernel(in, out);
 }
 
 void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]) {

@@ -133,9 +133,17 @@ bool write_residue(Sink& out, const int16_t diff[64], int limit, ResidueState& s
 
 }  // namespace
 
+namespace {
+
+// Operations allowed for an operation count m; counts beyond what a block can
+// hold change nothing.
+int operation_limit(int m) { return (m < 0 ? 0 : m > kMaxResidueOps ? kMaxResidueOps : m) + 1; }
+
+}  // namespace
+
 bool decode_residue(BitReader& br, int m, int16_t residue[64]) {
     ResidueState st;
-    st.limit = m + 1;
+    st.limit = operation_limit(m);
     SigList list;
     ResidueReader side{br, st};
     run_residue(side, st, list);
@@ -145,7 +153,7 @@ bool decode_residue(BitReader& br, int m, int16_t residue[64]) {
 
 bool encode_residue(BitWriter& bw, const int16_t diff[64], int m) {
     ResidueState st;
-    return write_residue(bw, diff, m + 1, st);
+    return write_residue(bw, diff, operation_limit(m), st);
 }
 
 int trace_residue(const int16_t diff[64], ResidueOp ops[kMaxResidueOps], uint32_t& total_bits) {

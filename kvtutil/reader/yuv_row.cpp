@@ -39,10 +39,12 @@ void yuv_row_ref(const YuvRowJob& job) {
     }
 }
 
+// The SSE4.1 routine comes first: the AVX2 one spends its gain on restoring the
+// lane order and measured slower (BM_YuvRows), so it is only kept as a checked
+// alternative.
 YuvRowFn yuv_select_row(bool allow_simd) {
     if (!allow_simd) return yuv_row_ref;
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return yuv_row_avx2;
     if (__builtin_cpu_supports("sse4.1")) return yuv_row_sse41;
     return yuv_row_ref;
 }

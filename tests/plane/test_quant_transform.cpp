@@ -241,3 +241,72 @@ TEST(Dequantise, ProductWrapsInThirtyTwoBits) {
 }
 
 }  // namespace
+
+// ---- Forward transform and quantiser kernels equal their references.
+
+namespace {
+
+std::vector<std::vector<int16_t>> fdct_inputs() {
+    std::mt19937 rng(31);
+    std::vector<std::vector<int16_t>> inputs;
+    auto add = [&](auto gen) {
+        std::vector<int16_t> v(64);
+        for (int i = 0; i < 64; ++i) v[i] = static_cast<int16_t>(gen(i));
+        inputs.push_back(v);
+    };
+    for (int rep = 0; rep < 3000; ++rep) {
+        add([&](int) { return static_cast<int>(rng() % 511) - 255; });
+        add([&](int) { return static_cast<int>(rng() % 256); });
+        add([&](int) { return (rng() & 1) ? 255 : -255; });
+    }
+    for (int a : {-255, 0, 255})
+        for (int b : {-255, 0, 255}) {
+            add([&](int i) { return ((i / 8 + i) & 1) ? a : b; });       // checkerboard
+            add([&](int i) { return (i / 8 < 2 || i / 8 > 5) ? a : b; });  // bands
+            add([&](int i) { return (i % 8 < 2 || i % 8 > 5) ? a : b; });
+            add([&](int i) { return (i & 1) ? a : b; });
+        }
+    return inputs;
+}
+
+}  // namespace
+
+TEST(ForwardKernels, Sse41TransformEqualsReference) {
+    const fw::FdctFn kernel = fw::fdct_sse41_kernel();
+    if (!kernel) {
+        GTEST_SKIP() << "sse4.1 not supported here";
+    }
+    for (const auto& in : fdct_inputs()) {
+        int32_t expect[64], got[64];
+        fw::fdct_reference(in.data(), expect);
+        kernel(in.data(), got);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expect[i]) << "index " << i;
+    }
+}
+
+TEST(ForwardKernels, Sse41QuantiserEqualsReference) {
+    const fw::QuantiseFn kernel = fw::quantise_sse41_kernel();
+    if (!kernel) {
+        GTEST_SKIP() << "sse4.1 not supported here";
+    }
+    const auto& t = quant_tables();
+    std::mt19937 rng(41);
+    const int32_t edges[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 1 << 29, -(1 << 29), 16384 * 255, -16384 * 255};
+    for (int rep = 0; rep < 20000; ++rep) {
+        int32_t F[64], R[64];
+        const int q = rep % fw::kQuantisers;
+        for (int i = 0; i < 64; ++i) {
+            switch (rep % 4) {
+            case 0: F[i] = static_cast<int32_t>(rng() % (1u << 24)) - (1 << 23); break;  // transform range
+            case 1: F[i] = static_cast<int32_t>(rng()); break;
+            case 2: F[i] = edges[rng() % std::size(edges)]; break;
+            default: F[i] = static_cast<int32_t>(rng() % 4096) - 2048; break;
+            }
+            R[i] = (rep & 4) ? static_cast<int32_t>(rng()) : (rep & 8) ? t.inter_recip[q][i] : t.intra_recip[q][i];
+        }
+        int16_t expect[64], got[64];
+        fw::quantise_reference(F, R, expect);
+        kernel(F, R, got);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expect[i]) << "rep " << rep << " index " << i;
+    }
+}
