@@ -30,4 +30,17 @@ fi
 
 echo
 for line in "${summary[@]}"; do echo "$line"; done
+# The closing line is CTest's own summary, over every run above.
+total=0 failed=0
+for line in "${summary[@]}"; do
+  if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1])) total=$((total + BASH_REMATCH[2]))
+  fi
+done
+if ((total == 0)); then
+  echo "No tests were found!!!"
+  status=1
+else
+  echo "$(((total - failed) * 100 / total))% tests passed, $failed tests failed out of $total"
+fi
 exit $status

@@ -116,9 +116,55 @@ bool encode_coefficients(BitWriter& bw, const int16_t coeffs[64], int quantiser)
     return write_coefficients(bw, coeffs, quantiser & 15);
 }
 
+// The bit count follows from the level at which each group first holds a
+// value, without walking the list. An entry first examined at level s costs
+// one bit per level until it splits (or s + 1 bits if it never does). A
+// position handled on its own at level c costs c + 2 bits when non-zero (its
+// value now, or a deferred entry that finds it later: the same total) and
+// c + 1 bits when zero. The groups 4..23, 24..43 and 44..63 are quads
+// 1..5, 6..10 and 11..15 of four positions each.
 uint32_t coefficient_bits(const int16_t coeffs[64]) {
-    BitCounter counter;
-    return write_coefficients(counter, coeffs, 0) ? counter.bits : 0;
+    uint32_t quad_or[16] = {};
+    int quad_nonzero[16] = {};
+    uint32_t largest = 0;
+    for (int k = 1; k < 64; ++k) {
+        const uint32_t mag = static_cast<uint32_t>(std::abs(static_cast<int32_t>(coeffs[kScan[k]])));
+        quad_or[k / 4] |= mag;
+        quad_nonzero[k / 4] += mag != 0;
+        largest |= mag;
+    }
+    if (largest >= (1u << 15)) return 0;
+    const auto top_level = [](uint32_t v) { return 31 - __builtin_clz(v); };  // v != 0
+    const int s = largest ? top_level(largest) : -1;  // level of the first pass
+
+    uint32_t bits = 8;  // plane count and quantiser index
+    if (s >= 0)
+        for (int k = 1; k <= 3; ++k) bits += static_cast<uint32_t>(s + 1 + (coeffs[kScan[k]] != 0));
+    for (int g : {1, 6, 11}) {
+        const uint32_t rest = quad_or[g + 1] | quad_or[g + 2] | quad_or[g + 3] | quad_or[g + 4];
+        const uint32_t all = quad_or[g] | rest;
+        if (!all) {
+            bits += static_cast<uint32_t>(s + 1);
+            continue;
+        }
+        const int l0 = top_level(all);
+        bits += static_cast<uint32_t>(s - l0 + 1 + 4 * (l0 + 1) + quad_nonzero[g]);
+        if (!rest) {
+            bits += static_cast<uint32_t>(l0 + 1);
+            continue;
+        }
+        const int l1 = top_level(rest);
+        bits += static_cast<uint32_t>(l0 - l1 + 1);
+        for (int j = g + 1; j <= g + 4; ++j) {
+            if (!quad_or[j]) {
+                bits += static_cast<uint32_t>(l1 + 1);
+            } else {
+                const int l2 = top_level(quad_or[j]);
+                bits += static_cast<uint32_t>(l1 - l2 + 1 + 4 * (l2 + 1) + quad_nonzero[j]);
+            }
+        }
+    }
+    return bits;
 }
 
 }  // namespace fw

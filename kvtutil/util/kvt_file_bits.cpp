@@ -55,7 +55,7 @@ inline void write_bits(KVTFile* f, uint32_t value, uint32_t n) {
     const uint32_t total = b + n;
     const uint32_t full = total >> 3;
     if (full != 0) {
-        if (f->buffer != nullptr && f->fill - f->cursor >= 4) {
+        if (f->buffer != nullptr && f->fill - f->cursor >= 4 && f->base <= kMaxOffset) {
             const auto word = static_cast<uint32_t>(v);
             std::memcpy(f->buffer + f->cursor, &word, 4);
             f->cursor += full;

@@ -95,6 +95,11 @@ uint32_t read_raw(KVTFile* f, uint8_t* dst, uint32_t n) {
 }
 
 uint32_t write_raw(KVTFile* f, const uint8_t* src, uint32_t n) {
+    if (f->base > kMaxOffset) {
+        // After a failed seek there is no place to write to, buffered or not.
+        f->write_failed = 1;
+        return 0;
+    }
     ensure_buffer(f);
     uint32_t earlier = f->cursor;  // waiting bytes of earlier calls
     uint32_t done = 0;

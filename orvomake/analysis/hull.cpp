@@ -118,4 +118,20 @@ uint32_t candidate_thin(Candidate* c, uint32_t n, uint32_t limit) {
     return limit;
 }
 
+uint32_t record_hull(BlockAnalysis& rec) {
+    Candidate c[kMaxBlockCandidates];
+    const uint32_t n = rec.count < kMaxBlockCandidates ? rec.count : kMaxBlockCandidates;
+    for (uint32_t i = 0; i < n; ++i) c[i] = Candidate{rec.bits[i], rec.error[i], rec.param[i], rec.type[i]};
+    const uint32_t kept = candidate_hull(c, n);
+    for (uint32_t i = 0; i < kept; ++i) {
+        rec.type[i] = c[i].type;
+        rec.param[i] = c[i].param;
+        rec.bits[i] = c[i].bits;
+        rec.error[i] = c[i].error;
+    }
+    rec.count = static_cast<uint8_t>(kept);
+    rec.current = 0;
+    return kept;
+}
+
 }  // namespace fw

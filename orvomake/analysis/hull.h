@@ -26,4 +26,10 @@ uint32_t candidate_hull(Candidate* c, uint32_t n);
 // for k = 1 .. limit - 1; returns the new count.
 uint32_t candidate_thin(Candidate* c, uint32_t n, uint32_t limit);
 
+// Reduces the candidates held in an analysis record (at most 32) to their
+// lower convex hull in place and resets its current choice to the first;
+// returns the new count. The allocation uses it when an area record gains the
+// candidate standing for its four 8 x 8 choices.
+uint32_t record_hull(BlockAnalysis& rec);
+
 }  // namespace fw

@@ -134,3 +134,33 @@ TEST(CandidateStaircase, MatchesDefinitionOnRandomSets) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area record gaining the four-block candidate: the record is reduced to
+// the hull of all its candidates, the fields travelling together.
+TEST(RecordHull, ReducesARecordInPlace) {
+    fw::BlockAnalysis rec{};
+    const std::vector<BE> pts = {{100, 900}, {200, 500}, {300, 450}, {400, 100}, {250, 480}};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        rec.type[i] = static_cast<uint8_t>(3 + i);
+        rec.param[i] = static_cast<uint16_t>(10 * i);
+        rec.bits[i] = pts[i].first;
+        rec.error[i] = pts[i].second;
+    }
+    rec.count = static_cast<uint8_t>(pts.size());
+    rec.current = 2;
+    ASSERT_EQ(fw::record_hull(rec), 3u);
+    EXPECT_EQ(rec.count, 3);
+    EXPECT_EQ(rec.current, 0);
+    const uint8_t types[] = {3, 4, 6};
+    const uint16_t params[] = {0, 10, 30};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec.type[i], types[i]);
+        EXPECT_EQ(rec.param[i], params[i]);
+    }
+    EXPECT_EQ(rec.bits[2], 400u);
+    EXPECT_EQ(rec.error[2], 100u);
+}
+
+}  // namespace

@@ -254,7 +254,10 @@ TEST(KVTFilePos, SeekBeyondTheLargestOffsetFails) {
         EXPECT_EQ(f->base, ~0ull);
         uint8_t b[4];
         EXPECT_EQ(KVTFileGetNB(f.get(), b, 4), 0u);
-        EXPECT_EQ(KVTFilePutNB(f.get(), b, 4), size == 0 ? 0u : 4u);
+        // No place to write to, buffered or not; the position does not wrap.
+        EXPECT_EQ(KVTFilePutNB(f.get(), b, 4), 0u);
+        KVTFilePutBits(f.get(), 0xFFFF, 16);
+        EXPECT_EQ(KVTFileGetPos(f.get()), ~0ull);
         KVTFileSetPos(f.get(), 2);  // a later seek recovers
         EXPECT_EQ(KVTFileGet8(f.get()), uint32_t{'c'});
         EXPECT_EQ(KVTFileClose(f.release()), 0u);  // the stray write failed
