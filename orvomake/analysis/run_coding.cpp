@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "common/plane/scan_tables.h"
 #include "orvomake/analysis/run_kernels.h"
 
@@ -74,38 +76,46 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     std::memcpy(seq_, seq, 64);
     std::memset(seq_ + 64, 0, sizeof seq_ - 64);
     std::fill(known_, known_ + 64, uint16_t{0});
+    for (uint32_t s = 0; s < 64; ++s) {
+        uint32_t lo = seq[s], hi = seq[s];
+        spread_[s][0] = 0;
+        for (uint32_t l = 1; l < 16; ++l) {
+            if (s + l < 64) {
+                lo = std::min<uint32_t>(lo, seq[s + l]);
+                hi = std::max<uint32_t>(hi, seq[s + l]);
+                spread_[s][l] = static_cast<uint8_t>(hi - lo);
+            } else {
+                spread_[s][l] = 255;
+            }
+        }
+    }
 }
 
 uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
     uint32_t next = 256;
     uint32_t err = 0;
-    uint32_t i = 0;
-    while (i < 64) {
-        const uint32_t start = i;
-        uint32_t lo = seq_[i], hi = seq_[i];
-        ++i;
-        while (i < 64 && i - start < 16) {
-            const uint32_t v = seq_[i];
-            const uint32_t nlo = std::min(lo, v), nhi = std::max(hi, v);
-            if (nhi - nlo > tolerance) {
-                next = std::min(next, nhi - nlo);
-                break;
-            }
-            lo = nlo;
-            hi = nhi;
-            ++i;
-        }
-        const uint32_t n = i - start;
+    const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
+    uint32_t start = 0;
+    while (start < 64) {
+        // The group takes every sample whose spread from the start stays
+        // within the tolerance (a prefix, as spreads only grow), at most 16
+        // and not past the end.
+        const __m128i sp = _mm_load_si128(reinterpret_cast<const __m128i*>(spread_[start]));
+        const uint32_t within = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sp, t), sp)));
+        const uint32_t room = std::min<uint32_t>(16, 64 - start);
+        // The lanes within are a prefix: count its trailing ones.
+        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
+        if (n < room) next = std::min<uint32_t>(next, spread_[start][n]);
         uint8_t m;
-        if (lo == hi) {
-            m = static_cast<uint8_t>(lo);
+        if (spread_[start][n - 1] == 0) {
+            m = seq_[start];
         } else {
             const uint16_t bit = static_cast<uint16_t>(1u << (n - 1));
             if (!(known_[start] & bit)) {
                 known_[start] |= bit;
                 m = kernels_.median16(seq_ + start, n);
                 uint32_t sad = 0;
-                for (uint32_t k = start; k < i; ++k) sad += static_cast<uint32_t>(std::abs(seq_[k] - m));
+                for (uint32_t k = start; k < start + n; ++k) sad += static_cast<uint32_t>(std::abs(seq_[k] - m));
                 median_[start][n - 1] = m;
                 sad_[start][n - 1] = static_cast<uint16_t>(sad);
             }
@@ -113,6 +123,7 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
             err += sad_[start][n - 1];
         }
         std::memset(out + start, m, n);
+        start += n;
     }
     error = err;
     return next;
@@ -141,16 +152,30 @@ void run_cut(const uint8_t seq[64], RunCut& cut) {
 }
 
 uint32_t run_bits(const uint8_t seq[64], const CostModel& costs) {
-    // The cut of run_cut, counting runs and colors without keeping them.
+    // The cut of run_cut, counted on a mask of equal neighbours: bit k is set
+    // when seq[k] == seq[k + 1] (bit 63 clear).
+    uint64_t equal = 0;
+    for (int k = 0; k < 48; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + k + 1));
+        equal |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << k;
+    }
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 48));
+    const uint32_t tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1))));
+    equal |= static_cast<uint64_t>(tail & 0x7FFFu) << 48;
+    // Literal runs also stop at position 63.
+    const uint64_t stops = equal | (uint64_t{1} << 63);
+
     uint32_t runs = 0, colors = 0;
     uint32_t pos = 0;
     while (pos < 63) {
-        uint32_t len = 1;
-        if (seq[pos] == seq[pos + 1]) {
-            while (len < 16 && pos + len < 64 && seq[pos + len] == seq[pos]) ++len;
+        uint32_t len;
+        if ((equal >> pos) & 1) {
+            // Every following sample equal to the first: the run of set bits.
+            len = std::min<uint32_t>(16, 1 + static_cast<uint32_t>(__builtin_ctzll(~(equal >> pos))));
             colors += 1;
         } else {
-            while (len < 16 && pos + len < 63 && seq[pos + len] != seq[pos + len + 1]) ++len;
+            len = std::min<uint32_t>(16, static_cast<uint32_t>(__builtin_ctzll(stops >> pos)));
             if (pos + len == 63 && len < 16) ++len;
             colors += len;
         }

@@ -41,6 +41,10 @@ public:
 private:
     const RunKernels& kernels_;
     uint8_t seq_[80];  // padded so that 16 bytes can be read from any start
+    // spread_[s][l]: largest - smallest of seq[s .. s + l], 255 past the end
+    // (non-decreasing in l, so the samples a group may take under a
+    // tolerance are counted with one compare of 16 lanes).
+    alignas(16) uint8_t spread_[64][16];
     uint16_t known_[64];  // bit n - 1 set: group (start, n) is cached
     uint8_t median_[64][16];
     uint16_t sad_[64][16];

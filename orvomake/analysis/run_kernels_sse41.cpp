@@ -38,6 +38,7 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
     __m128i q[4];
     for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
     const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
     uint32_t best = 0, best_cost = ~0u;
     for (int p = 0; p < 16; ++p) {
         alignas(16) uint8_t seq[80];
@@ -51,17 +52,19 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
         }
         seq[64] = seq[63];  // the step past the end is 0
         __m128i sum = zero;
-        uint32_t zero_steps = 0;
+        __m128i zero_steps = zero;  // per-lane 1 for a zero step, summed by psadbw
         for (int c = 0; c < 4; ++c) {
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(seq + 16 * c));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c + 1));
             const __m128i d = absdiff(a, b);
             sum = _mm_add_epi64(sum, _mm_sad_epu8(d, zero));
-            zero_steps += static_cast<uint32_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(d, zero))));
+            zero_steps = _mm_add_epi64(zero_steps, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(d, zero), one), zero));
         }
         // 64 lanes were compared, the last one a zero step by construction.
+        const uint32_t zeros = static_cast<uint32_t>(_mm_cvtsi128_si32(zero_steps)) +
+                               static_cast<uint32_t>(_mm_extract_epi16(zero_steps, 4));
         const uint32_t cost = static_cast<uint32_t>(_mm_cvtsi128_si32(sum)) +
-                              static_cast<uint32_t>(_mm_extract_epi16(sum, 4)) + (64 - zero_steps);
+                              static_cast<uint32_t>(_mm_extract_epi16(sum, 4)) + (64 - zeros);
         if (cost < best_cost) {
             best_cost = cost;
             best = static_cast<uint32_t>(p);

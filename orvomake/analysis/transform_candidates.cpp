@@ -36,11 +36,17 @@ void add_intra_candidates(const uint8_t block[64], const ErrorTarget& target, co
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
+    int16_t prev[64];
+    uint32_t coef_bits = 0;
     fdct_intra(block, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
         quantise(F, tables.intra_recip[q], c);
         if (ac_all_zero(c)) return;
-        const uint32_t coef_bits = coefficient_bits(c);
+        // Coarser quantisers often leave the same coefficients: same bits.
+        if (q == 0 || std::memcmp(c + 1, prev + 1, 63 * sizeof(int16_t)) != 0) {
+            coef_bits = coefficient_bits(c);
+            std::memcpy(prev, c, sizeof prev);
+        }
         if (coef_bits == 0) continue;  // a coefficient the data cannot carry
         dequantise(c, tables.intra[q], D);
         idct_put(D, recon, 8);
@@ -55,11 +61,16 @@ void add_inter_candidates(const uint8_t block[64], const uint8_t moved[64], cons
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
+    int16_t prev[64];
+    uint32_t coef_bits = 0;
     fdct_inter(block, 8, moved, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
         quantise(F, tables.inter_recip[q], c);
         const bool last = ac_all_zero(c);
-        const uint32_t coef_bits = coefficient_bits(c);
+        if (q == 0 || std::memcmp(c + 1, prev + 1, 63 * sizeof(int16_t)) != 0) {
+            coef_bits = coefficient_bits(c);
+            std::memcpy(prev, c, sizeof prev);
+        }
         if (coef_bits != 0 && std::abs(static_cast<int>(c[0])) <= kInterDcLimit) {
             dequantise(c, tables.inter[q], D);
             std::memcpy(recon, moved, 64);
