@@ -123,19 +123,25 @@ void quantise_bench(benchmark::State& state, bool simd) {
 BENCHMARK_CAPTURE(quantise_bench, plain, false);
 BENCHMARK_CAPTURE(quantise_bench, sse41, true);
 
-static void BM_Dequantise(benchmark::State& state) {
+void dequantise_bench(benchmark::State& state, bool simd) {
+    const fw::DequantiseFn kernel = simd ? fw::dequantise_sse41_kernel() : fw::dequantise_reference;
+    if (!kernel) {
+        state.SkipWithError("instruction set not supported");
+        return;
+    }
     const auto& blocks = coefficient_blocks(2);
     const auto& t = fw::quant_tables();
     int32_t d[64];
     for (auto _ : state) {
         for (int b = 0; b < kBlocks; ++b) {
-            fw::dequantise(&blocks.coeffs[b * 64], t.intra[2], d);
+            kernel(&blocks.coeffs[b * 64], t.intra[2], d);
             benchmark::DoNotOptimize(d);
         }
     }
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
-BENCHMARK(BM_Dequantise);
+BENCHMARK_CAPTURE(dequantise_bench, plain, false);
+BENCHMARK_CAPTURE(dequantise_bench, sse41, true);
 
 static void BM_CoefficientBits(benchmark::State& state) {
     const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));

@@ -10,7 +10,8 @@
  *   - terminal: standard error is a terminal. One status line redrawn in place,
  *     with a progress bar, rate and time left when StatusProgress gives the
  *     fraction; questions are asked on the terminal; Ctrl-C while a status
- *     line or dialog is up asks "Do you want to cancel?";
+ *     line or dialog is up asks "Do you want to cancel?" at the next
+ *     StatusCheck (a second Ctrl-C before that ends the process as usual);
  *   - plain: no terminal. Messages and status lines go to standard error (status
  *     lines at most about once a second, the last one always), questions take
  *     their default answer and nothing waits.

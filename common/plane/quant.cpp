@@ -2,12 +2,24 @@
 
 namespace fw {
 
-void dequantise(const int16_t c[64], const int32_t step[64], int32_t out[64]) {
+void dequantise_reference(const int16_t c[64], const int32_t step[64], int32_t out[64]) {
     for (int i = 0; i < 64; ++i) {
         // Unsigned multiply: the 32-bit wrap is defined behaviour.
         const uint32_t product = static_cast<uint32_t>(c[i]) * static_cast<uint32_t>(step[i]);
         out[i] = static_cast<int32_t>(product) >> 11;
     }
+}
+
+DequantiseFn dequantise_sse41_kernel() {
+    return __builtin_cpu_supports("sse4.1") ? dequantise_sse41 : nullptr;
+}
+
+void dequantise(const int16_t c[64], const int32_t step[64], int32_t out[64]) {
+    static const DequantiseFn kernel = [] {
+        const DequantiseFn k = dequantise_sse41_kernel();
+        return k ? k : dequantise_reference;
+    }();
+    kernel(c, step, out);
 }
 
 }  // namespace fw

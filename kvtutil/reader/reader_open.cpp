@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/plane/plane_decode.h"
 #include "common/runtime/runtime.h"
 #include "kvtutil/reader/reader_record.h"
 
@@ -84,6 +85,7 @@ void release(OrvoReaderRecord* r) {
     utilfree(r->preload);
     utilfree(r->read_ahead);
     utilfree(r->plane_block);
+    delete r->scratch;
     std::memset(static_cast<void*>(r), 0, sizeof *r);
     utilfree(r);
 }
@@ -263,6 +265,11 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     bool all_key = true;
     for (uint32_t k = 0; k < h.frames; ++k) all_key &= (r->index[k] & 1u) != 0;
     if (!allocate_planes(*r, !all_key, (eff & ORVO_READER_ALPHA) != 0)) return fail(r->io, r, kOutOfMemory);
+    try {
+        r->scratch = new PlaneScratch(static_cast<int>(r->luma_width));
+    } catch (const std::bad_alloc&) {
+        return fail(r->io, r, kOutOfMemory);
+    }
 
     // Bytes the file really holds: a header promising more than that (a cut
     // file) makes the packets beyond the end fail to read, one by one.

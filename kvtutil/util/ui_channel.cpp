@@ -18,7 +18,15 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 struct sigaction g_previous_action;
 
-extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+// The first Ctrl-C is handled by the status or dialog at its next check; a
+// second one before that ends the process as usual, so that a job that stops
+// checking can still be interrupted.
+extern "C" void on_interrupt(int) {
+    if (g_interrupted.exchange(true)) {
+        signal(SIGINT, SIG_DFL);
+        raise(SIGINT);
+    }
+}
 
 constexpr size_t kMaxInputLine = 4096;
 constexpr size_t kMaxAnswerLine = 256;

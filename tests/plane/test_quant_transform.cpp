@@ -242,7 +242,7 @@ TEST(Dequantise, ProductWrapsInThirtyTwoBits) {
 
 }  // namespace
 
-// ---- Forward transform and quantiser kernels equal their references.
+// ---- Forward transform, quantiser and dequantiser kernels equal their references.
 
 namespace {
 
@@ -271,7 +271,7 @@ std::vector<std::vector<int16_t>> fdct_inputs() {
 
 }  // namespace
 
-TEST(ForwardKernels, Sse41TransformEqualsReference) {
+TEST(Sse41Kernels, ForwardTransformEqualsReference) {
     const fw::FdctFn kernel = fw::fdct_sse41_kernel();
     if (!kernel) {
         GTEST_SKIP() << "sse4.1 not supported here";
@@ -284,7 +284,7 @@ TEST(ForwardKernels, Sse41TransformEqualsReference) {
     }
 }
 
-TEST(ForwardKernels, Sse41QuantiserEqualsReference) {
+TEST(Sse41Kernels, QuantiserEqualsReference) {
     const fw::QuantiseFn kernel = fw::quantise_sse41_kernel();
     if (!kernel) {
         GTEST_SKIP() << "sse4.1 not supported here";
@@ -307,6 +307,29 @@ TEST(ForwardKernels, Sse41QuantiserEqualsReference) {
         int16_t expect[64], got[64];
         fw::quantise_reference(F, R, expect);
         kernel(F, R, got);
+        for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expect[i]) << "rep " << rep << " index " << i;
+    }
+}
+
+TEST(Sse41Kernels, DequantiserEqualsReference) {
+    const fw::DequantiseFn kernel = fw::dequantise_sse41_kernel();
+    if (!kernel) {
+        GTEST_SKIP() << "sse4.1 not supported here";
+    }
+    const auto& t = quant_tables();
+    std::mt19937 rng(43);
+    const int16_t edges[] = {-32768, 32767, 0, -1, 1, 2040, -2040};
+    for (int rep = 0; rep < 20000; ++rep) {
+        int16_t c[64];
+        int32_t step[64];
+        const int q = rep % fw::kQuantisers;
+        for (int i = 0; i < 64; ++i) {
+            c[i] = (rep & 1) ? static_cast<int16_t>(rng()) : edges[rng() % std::size(edges)];
+            step[i] = (rep & 2) ? static_cast<int32_t>(rng()) : (rep & 4) ? t.inter[q][i] : t.intra[q][i];
+        }
+        int32_t expect[64], got[64];
+        fw::dequantise_reference(c, step, expect);
+        kernel(c, step, got);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], expect[i]) << "rep " << rep << " index " << i;
     }
 }

@@ -170,6 +170,23 @@ TEST_F(StatusTest, SigintUnderFrontEndAsksTheFrontEnd) {
     EXPECT_EQ(asks, 1u);
 }
 
+TEST(StatusSignals, SecondCtrlCBeforeACheckEndsTheProcess) {
+    uitest::Pipe in, out, err;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        fw::ui::channel().configure(Mode::frontend, {in.read_end(), out.write_end(), err.write_end()});
+        StatusInit(nullptr, 1, 0);
+        StatusOpen("T", "S", nullptr);
+        std::raise(SIGINT);  // waits for the next check
+        std::raise(SIGINT);  // the process ends here
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
 // ---- terminal ----
 
 TEST_F(StatusTest, TerminalLineQuestionAndCtrlC) {
