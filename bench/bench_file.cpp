@@ -44,8 +44,8 @@ void BM_KVTFilePutBits(benchmark::State& state) {
     }
     KVTFileClose(f);
     std::filesystem::remove(path);
-    state.counters["bits"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFields * count, benchmark::Counter::kIsRate);
+    state.counters["bits"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFields * count,
+                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KVTFilePutBits)->Arg(1)->Arg(3)->Arg(7)->Arg(8)->Arg(13)->Arg(16)->Arg(32);
 
@@ -71,8 +71,8 @@ void BM_KVTFileGetBits(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
     KVTFileClose(f);
     std::filesystem::remove(path);
-    state.counters["bits"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFields * count, benchmark::Counter::kIsRate);
+    state.counters["bits"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFields * count,
+                                                benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_KVTFileGetBits)->Arg(1)->Arg(3)->Arg(7)->Arg(8)->Arg(13)->Arg(16)->Arg(32);
 

@@ -58,34 +58,62 @@ void run(KVTFile* f, const uint8_t* ops, size_t n, std::vector<uint64_t>& trace)
         const uint32_t a = in.byte();
         const uint32_t b = in.byte();
         switch (kind) {
-            case 0: KVTFilePutBits(f, in.word(), a); break;
-            case 1: trace.push_back(KVTFileGetBits(f, a)); break;
-            case 2: trace.push_back(KVTFilePut8(f, a)); break;
-            case 3: trace.push_back(KVTFilePut16(f, a | b << 8)); break;
-            case 4: trace.push_back(KVTFilePut32(f, in.word())); break;
-            case 5: trace.push_back(KVTFileGet8(f)); break;
-            case 6: trace.push_back(KVTFileGet16(f)); break;
-            case 7: trace.push_back(KVTFileGet32(f)); break;
+            case 0:
+                KVTFilePutBits(f, in.word(), a);
+                break;
+            case 1:
+                trace.push_back(KVTFileGetBits(f, a));
+                break;
+            case 2:
+                trace.push_back(KVTFilePut8(f, a));
+                break;
+            case 3:
+                trace.push_back(KVTFilePut16(f, a | b << 8));
+                break;
+            case 4:
+                trace.push_back(KVTFilePut32(f, in.word()));
+                break;
+            case 5:
+                trace.push_back(KVTFileGet8(f));
+                break;
+            case 6:
+                trace.push_back(KVTFileGet16(f));
+                break;
+            case 7:
+                trace.push_back(KVTFileGet32(f));
+                break;
             case 8:
             case 9: {
                 const uint32_t count = (a | b << 8) % buf.size();
                 for (uint32_t i = 0; i < count; ++i) buf[i] = static_cast<uint8_t>(i * 31 + a);
-                trace.push_back(kind == 8 ? KVTFilePut(f, buf.data(), count) : KVTFilePutNB(f, buf.data(), count));
+                trace.push_back(kind == 8 ? KVTFilePut(f, buf.data(), count)
+                                          : KVTFilePutNB(f, buf.data(), count));
                 break;
             }
             case 10:
             case 11: {
                 const uint32_t count = (a | b << 8) % buf.size();
-                const uint32_t got = kind == 10 ? KVTFileGet(f, buf.data(), count) : KVTFileGetNB(f, buf.data(), count);
+                const uint32_t got =
+                    kind == 10 ? KVTFileGet(f, buf.data(), count) : KVTFileGetNB(f, buf.data(), count);
                 trace.push_back(got);
                 trace.insert(trace.end(), buf.begin(), buf.begin() + got);
                 break;
             }
-            case 12: trace.push_back(KVTFileSetPos(f, a | b << 8)); break;
-            case 13: trace.push_back(KVTFileSetPos(f, far[a % 4])); break;
-            case 14: KVTFileByteAlign(f); break;
-            case 15: KVTFileAlign(f, a % 100); break;
-            case 16: trace.push_back(KVTFileFlush(f, 0)); break;
+            case 12:
+                trace.push_back(KVTFileSetPos(f, a | b << 8));
+                break;
+            case 13:
+                trace.push_back(KVTFileSetPos(f, far[a % 4]));
+                break;
+            case 14:
+                KVTFileByteAlign(f);
+                break;
+            case 15:
+                KVTFileAlign(f, a % 100);
+                break;
+            case 16:
+                trace.push_back(KVTFileFlush(f, 0));
+                break;
             case 17: {
                 buf[0] = 0;  // size 0 leaves the buffer as it is
                 const char* line = KVTFileGetLine(f, reinterpret_cast<char*>(buf.data()), a % 64);
@@ -94,8 +122,12 @@ void run(KVTFile* f, const uint8_t* ops, size_t n, std::vector<uint64_t>& trace)
                 trace.insert(trace.end(), buf.begin(), buf.begin() + len);
                 break;
             }
-            case 18: trace.push_back(KVTFileSize(f)); break;
-            default: trace.push_back(KVTFileAtEnd(f)); break;
+            case 18:
+                trace.push_back(KVTFileSize(f));
+                break;
+            default:
+                trace.push_back(KVTFileAtEnd(f));
+                break;
         }
         trace.push_back(KVTFileGetPos(f));
         trace.push_back(KVTFileBitPos(f));

@@ -25,8 +25,7 @@ FW_API uint64_t KVTFileSetPos(KVTFile* file, uint64_t pos) {
     if (closed(file)) return 0;
     const uint64_t now = position(file);
     if (pos == now) return now;
-    // Leaving a spot past the known end: the file has grown that far.
-    if (file->known_size != kUnknown && now > file->known_size) file->known_size = now;
+    const bool beyond_known = file->known_size != kUnknown && now > file->known_size;
     if (file->writing) {
         emit_partial(file);
         flush_buffer(file);
@@ -41,6 +40,10 @@ FW_API uint64_t KVTFileSetPos(KVTFile* file, uint64_t pos) {
     }
     file->bits = 0;
     file->bit_count = 0;
+    // Leaving a spot past the known end: the file may have grown. Everything
+    // written is out now, so the system knows by how much; a seek past the end
+    // without writing does not make the file longer.
+    if (beyond_known) file->known_size = os_size(file->handle);
     return now;
 }
 

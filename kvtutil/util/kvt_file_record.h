@@ -14,18 +14,18 @@
 #include "kvt_file.h"
 
 struct KVTFile {
-    int handle;           // -1 marks a closed record
-    char name[128];       // as given at open, NUL-terminated
-    uint8_t* buffer;      // allocated at the first read or write; null = unbuffered
-    uint32_t capacity;    // buffer size; 0 = unbuffered
-    uint32_t fill;        // reading: valid bytes; writing: bytes the buffer takes
-    uint32_t cursor;      // reading: bytes consumed; writing: bytes waiting
-    uint64_t base;        // file offset after the buffered bytes / of the waiting bytes
-    uint64_t known_size;  // file size as last learned; kUnknown when not fetched
-    uint8_t bit_count;    // bits consumed of / waiting in `bits` (0..7)
-    uint8_t bits;         // reading: current byte; writing: waiting bits
-    uint8_t writing;      // direction the buffer serves
-    uint8_t write_failed; // some write of this file did not reach the system
+    int handle;            // -1 marks a closed record
+    char name[128];        // as given at open, NUL-terminated
+    uint8_t* buffer;       // allocated at the first read or write; null = unbuffered
+    uint32_t capacity;     // buffer size; 0 = unbuffered
+    uint32_t fill;         // reading: valid bytes; writing: bytes the buffer takes
+    uint32_t cursor;       // reading: bytes consumed; writing: bytes waiting
+    uint64_t base;         // file offset after the buffered bytes / of the waiting bytes
+    uint64_t known_size;   // file size as last learned; kUnknown when not fetched
+    uint8_t bit_count;     // bits consumed of / waiting in `bits` (0..7)
+    uint8_t bits;          // reading: current byte; writing: waiting bits
+    uint8_t writing;       // direction the buffer serves
+    uint8_t write_failed;  // some write of this file did not reach the system
 };
 
 namespace fw::kvtfile {

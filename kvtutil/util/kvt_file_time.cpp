@@ -19,8 +19,8 @@ FW_API uint32_t KVTFileGetTime(KVTFile* file) {
     if (closed(file)) return 0;
     struct stat st;
     if (::fstat(file->handle, &st) != 0) return 0;
-    const __int128 units = static_cast<__int128>(st.st_mtim.tv_sec) * kUnitsPerSecond +
-                           st.st_mtim.tv_nsec / 100 + kEpochUnits;
+    const __int128 units =
+        static_cast<__int128>(st.st_mtim.tv_sec) * kUnitsPerSecond + st.st_mtim.tv_nsec / 100 + kEpochUnits;
     if (units < 0) return 0;
     return static_cast<uint32_t>(static_cast<unsigned __int128>(units) >> 32);
 }

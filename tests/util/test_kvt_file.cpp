@@ -1,7 +1,7 @@
 // KVTFile: opening, positions, size and end, alignment, lines, names, times,
 // erase and rename, and what each operation reports when the system fails.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +57,7 @@ TEST(KVTFileOpen, ReadOnlyFileRefusesWrites) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(KVTFileGet8(f.get()), uint32_t{'h'});
     EXPECT_EQ(KVTFilePutNB(f.get(), "XY", 2), 2u);  // waits in the buffer
-    EXPECT_EQ(KVTFileFlush(f.get(), 0), 0u);         // and fails to go out
+    EXPECT_EQ(KVTFileFlush(f.get(), 0), 0u);        // and fails to go out
     EXPECT_EQ(KVTFileClose(f.release()), 0u);
     EXPECT_EQ(slurp(dir.file("ro")), std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}));
 }
@@ -135,7 +135,8 @@ TEST(KVTFilePos, SetPosInsideAndOutsideTheReadBuffer) {
     struct Case {
         uint64_t pos;
         uint32_t in_buffer;
-    } cases[] = {{0, 1}, {15, 1}, {16, 0}, {99, 0}, {7, 0}, {3, 0}, {16, 1}, {31, 0}, {32, 1}, {46, 1}, {47, 0}};
+    } cases[] = {{0, 1},  {15, 1}, {16, 0}, {99, 0}, {7, 0}, {3, 0},
+                 {16, 1}, {31, 0}, {32, 1}, {46, 1}, {47, 0}};
     // Each step checks, moves and reads one byte, so the buffer window follows.
     for (const auto& c : cases) {
         EXPECT_EQ(KVTFileIsInBuffer(f.get(), c.pos), c.in_buffer) << c.pos;
@@ -213,6 +214,41 @@ TEST(KVTFilePos, SizeCountsBytesStillInTheBuffer) {
     EXPECT_EQ(KVTFileAtEnd(f.get()), 0u);
     EXPECT_EQ(KVTFileFlush(f.get(), 1), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), 18u);
+}
+
+// Only bytes written make a file longer; a seek past the end and back does
+// not, so a line loop ends at the real end.
+TEST(KVTFilePos, SeekPastTheEndAloneDoesNotGrowTheFile) {
+    fwtest::ScratchDir dir;
+    const std::string path = dir.file("s");
+    for (int32_t size : fwtest::buffer_sizes()) {
+        spit(path, std::string("a\nb\n"));
+        FilePtr f(KVTFileOpen(size, path.c_str(), KVTFILE_READWRITE));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(KVTFileSize(f.get()), 4u);
+        KVTFileSetPos(f.get(), 1000);
+        EXPECT_EQ(KVTFileSize(f.get()), 1000u);  // the position counts while there
+        KVTFileSetPos(f.get(), 0);
+        EXPECT_EQ(KVTFileSize(f.get()), 4u);
+        char line[8];
+        int lines = 0;
+        while (!KVTFileAtEnd(f.get()) && lines < 10) {
+            KVTFileGetLine(f.get(), line, sizeof line);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2) << size;
+        // Written bytes past the end do count, before and after a seek back.
+        KVTFileSetPos(f.get(), 10);
+        KVTFilePutBits(f.get(), 0x1, 1);
+        KVTFileSetPos(f.get(), 0);
+        EXPECT_EQ(KVTFileSize(f.get()), 11u) << size;
+        KVTFileSetPos(f.get(), 20);
+        KVTFileGet8(f.get());
+        KVTFileSetPos(f.get(), 2);
+        EXPECT_EQ(KVTFileSize(f.get()), 11u) << size;
+        EXPECT_EQ(KVTFileClose(f.release()), 1u);
+        EXPECT_EQ(std::filesystem::file_size(path), 11u);
+    }
 }
 
 TEST(KVTFilePos, PositionsBeyond4GiBInASparseFile) {
@@ -358,7 +394,8 @@ TEST(KVTFileGetLine, SmallBuffersSplitLongLines) {
             ASSERT_NE(f, nullptr);
             std::vector<std::string> lines;
             char buf[16];
-            while (!KVTFileAtEnd(f.get()) && lines.size() < 30) lines.emplace_back(KVTFileGetLine(f.get(), buf, c.size));
+            while (!KVTFileAtEnd(f.get()) && lines.size() < 30)
+                lines.emplace_back(KVTFileGetLine(f.get(), buf, c.size));
             EXPECT_EQ(lines, c.lines) << "line size " << c.size << " buffer " << size;
         }
     }
@@ -393,8 +430,8 @@ TEST(KVTFileGetLine, ContinuesAfterWhatWasJustWritten) {
         EXPECT_STREQ(KVTFileGetLine(f.get(), buf, sizeof buf), "bb");
         EXPECT_STREQ(KVTFileGetLine(f.get(), buf, sizeof buf), "cccc");
         KVTFileClose(f.release());
-        EXPECT_EQ(slurp(path), std::vector<uint8_t>({'a', 'a', 'a', 'a', '\n', 'B', 'B', 'b', 'b', '\n', 'c', 'c',
-                                                     'c', 'c', '\n'}));
+        EXPECT_EQ(slurp(path), std::vector<uint8_t>({'a', 'a', 'a', 'a', '\n', 'B', 'B', 'b', 'b', '\n', 'c',
+                                                     'c', 'c', 'c', '\n'}));
     }
 }
 

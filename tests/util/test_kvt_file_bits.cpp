@@ -125,14 +125,25 @@ TEST(KVTFileBits, RoundTripAcrossBufferAndWordEdges) {
         };
         std::vector<Write> writes;
         for (int i = 0; i < 600; ++i) {
-            Write w{static_cast<int>(rng() % 6), static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng() % 41), {}};
+            Write w{static_cast<int>(rng() % 6),
+                    static_cast<uint32_t>(rng()),
+                    static_cast<uint32_t>(rng() % 41),
+                    {}};
             if (w.kind == 4) w.bytes = fwtest::random_bytes(rng() % 40, seed * 1000 + i);
             writes.push_back(w);
             switch (w.kind) {
-                case 0: ref.put(w.value, effective(w.count)); break;
-                case 1: ref.put(w.value & 0xFF, 8); break;
-                case 2: ref.put(w.value & 0xFFFF, 16); break;
-                case 3: ref.put(w.value, 32); break;
+                case 0:
+                    ref.put(w.value, effective(w.count));
+                    break;
+                case 1:
+                    ref.put(w.value & 0xFF, 8);
+                    break;
+                case 2:
+                    ref.put(w.value & 0xFFFF, 16);
+                    break;
+                case 3:
+                    ref.put(w.value, 32);
+                    break;
                 default:
                     for (uint8_t b : w.bytes) ref.put(b, 8);
             }
@@ -142,10 +153,18 @@ TEST(KVTFileBits, RoundTripAcrossBufferAndWordEdges) {
             ASSERT_NE(f, nullptr);
             for (const auto& w : writes) {
                 switch (w.kind) {
-                    case 0: KVTFilePutBits(f.get(), w.value, w.count); break;
-                    case 1: EXPECT_EQ(KVTFilePut8(f.get(), w.value), w.value); break;
-                    case 2: KVTFilePut16(f.get(), w.value); break;
-                    case 3: KVTFilePut32(f.get(), w.value); break;
+                    case 0:
+                        KVTFilePutBits(f.get(), w.value, w.count);
+                        break;
+                    case 1:
+                        EXPECT_EQ(KVTFilePut8(f.get(), w.value), w.value);
+                        break;
+                    case 2:
+                        KVTFilePut16(f.get(), w.value);
+                        break;
+                    case 3:
+                        KVTFilePut32(f.get(), w.value);
+                        break;
                     default:
                         EXPECT_EQ(KVTFilePut(f.get(), w.bytes.data(), static_cast<uint32_t>(w.bytes.size())),
                                   w.bytes.size());
@@ -204,7 +223,7 @@ TEST(KVTFileBits, ByteCallsAfterPartialBits) {
         uint8_t raw = 0;
         EXPECT_EQ(KVTFileGetNB(f.get(), &raw, 1), 1u);  // the byte after the current one
         EXPECT_EQ(raw, data[2]);
-        EXPECT_EQ(KVTFileBitPos(f.get()), 5u);         // the bit state is left alone
+        EXPECT_EQ(KVTFileBitPos(f.get()), 5u);  // the bit state is left alone
         EXPECT_EQ(KVTFileGetBits(f.get(), 3), ref.get(13, 3));
         EXPECT_EQ(KVTFileGetPos(f.get()), 3u);
         const uint64_t pos = KVTFileGetPos(f.get());
@@ -225,7 +244,7 @@ TEST(KVTFileBits, WritingWithWaitingBits) {
         ASSERT_NE(f, nullptr);
         KVTFilePutBits(f.get(), 0x5, 3);
         const uint8_t bytes[2] = {0xFF, 0x81};
-        EXPECT_EQ(KVTFilePut(f.get(), bytes, 2), 2u);  // merged into the stream
+        EXPECT_EQ(KVTFilePut(f.get(), bytes, 2), 2u);   // merged into the stream
         EXPECT_EQ(KVTFilePutNB(f.get(), "AB", 2), 2u);  // at the byte position, bits still wait
         EXPECT_EQ(KVTFileBitPos(f.get()), 3u);
         KVTFileByteAlign(f.get());
@@ -252,8 +271,8 @@ TEST(KVTFileBits, DirectionChangesWithoutSeeking) {
         KVTFilePutBits(f.get(), 0x3, 2);  // padded to 0x03 when reading starts
         EXPECT_EQ(KVTFileGet8(f.get()), data[11]) << size;
         EXPECT_EQ(KVTFileGetPos(f.get()), 12u);
-        KVTFileGetBits(f.get(), 4);        // half of byte 12
-        KVTFilePut8(f.get(), 0xEE);         // overwrites the byte holding the next bit
+        KVTFileGetBits(f.get(), 4);  // half of byte 12
+        KVTFilePut8(f.get(), 0xEE);  // overwrites the byte holding the next bit
         EXPECT_EQ(KVTFileBitPos(f.get()), 0u);
         EXPECT_EQ(KVTFileGetPos(f.get()), 13u);
         uint8_t next[2];
@@ -274,8 +293,27 @@ TEST(KVTFileBits, DirectionChangesWithoutSeeking) {
 // on buffered ones; every result, position and the final bytes must agree.
 
 enum OpKind {
-    kPutBits, kGetBits, kPut8, kPut16, kPut32, kGet8, kGet16, kGet32, kPut, kPutNB, kGet, kGetNB,
-    kSetPos, kSetSame, kByteAlign, kAlign, kFlush, kGetLine, kSize, kAtEnd, kOpKinds
+    kPutBits,
+    kGetBits,
+    kPut8,
+    kPut16,
+    kPut32,
+    kGet8,
+    kGet16,
+    kGet32,
+    kPut,
+    kPutNB,
+    kGet,
+    kGetNB,
+    kSetPos,
+    kSetSame,
+    kByteAlign,
+    kAlign,
+    kFlush,
+    kGetLine,
+    kSize,
+    kAtEnd,
+    kOpKinds
 };
 
 struct Op {
@@ -289,7 +327,10 @@ std::vector<Op> random_ops(uint32_t seed, size_t count, uint64_t file_size) {
     std::mt19937 rng(seed);
     std::vector<Op> ops;
     for (size_t i = 0; i < count; ++i) {
-        Op op{static_cast<OpKind>(rng() % kOpKinds), static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()), {}};
+        Op op{static_cast<OpKind>(rng() % kOpKinds),
+              static_cast<uint32_t>(rng()),
+              static_cast<uint32_t>(rng()),
+              {}};
         if (op.kind == kPut || op.kind == kPutNB) {
             op.data = fwtest::random_bytes(rng() % 3 == 0 ? rng() % 300 : rng() % 9, seed * 7919 + i);
             // Some lines for GetLine to find.
@@ -309,15 +350,33 @@ std::vector<uint64_t> run_ops(KVTFile* f, const std::vector<Op>& ops) {
     static const uint32_t alignments[] = {1, 2, 4, 16, 100};
     for (const auto& op : ops) {
         switch (op.kind) {
-            case kPutBits: KVTFilePutBits(f, op.a, op.b % 41); break;
-            case kGetBits: trace.push_back(KVTFileGetBits(f, op.b % 41)); break;
-            case kPut8: trace.push_back(KVTFilePut8(f, op.a)); break;
-            case kPut16: trace.push_back(KVTFilePut16(f, op.a)); break;
-            case kPut32: trace.push_back(KVTFilePut32(f, op.a)); break;
-            case kGet8: trace.push_back(KVTFileGet8(f)); break;
-            case kGet16: trace.push_back(KVTFileGet16(f)); break;
-            case kGet32: trace.push_back(KVTFileGet32(f)); break;
-            case kPut: trace.push_back(KVTFilePut(f, op.data.data(), static_cast<uint32_t>(op.data.size()))); break;
+            case kPutBits:
+                KVTFilePutBits(f, op.a, op.b % 41);
+                break;
+            case kGetBits:
+                trace.push_back(KVTFileGetBits(f, op.b % 41));
+                break;
+            case kPut8:
+                trace.push_back(KVTFilePut8(f, op.a));
+                break;
+            case kPut16:
+                trace.push_back(KVTFilePut16(f, op.a));
+                break;
+            case kPut32:
+                trace.push_back(KVTFilePut32(f, op.a));
+                break;
+            case kGet8:
+                trace.push_back(KVTFileGet8(f));
+                break;
+            case kGet16:
+                trace.push_back(KVTFileGet16(f));
+                break;
+            case kGet32:
+                trace.push_back(KVTFileGet32(f));
+                break;
+            case kPut:
+                trace.push_back(KVTFilePut(f, op.data.data(), static_cast<uint32_t>(op.data.size())));
+                break;
             case kPutNB:
                 trace.push_back(KVTFilePutNB(f, op.data.data(), static_cast<uint32_t>(op.data.size())));
                 break;
@@ -325,25 +384,41 @@ std::vector<uint64_t> run_ops(KVTFile* f, const std::vector<Op>& ops) {
             case kGetNB: {
                 const uint32_t n = op.b % 3 == 0 ? op.a % 400 : op.a % 9;
                 std::fill(got.begin(), got.end(), 0);
-                const uint32_t r = op.kind == kGet ? KVTFileGet(f, got.data(), n) : KVTFileGetNB(f, got.data(), n);
+                const uint32_t r =
+                    op.kind == kGet ? KVTFileGet(f, got.data(), n) : KVTFileGetNB(f, got.data(), n);
                 trace.push_back(r);
                 trace.insert(trace.end(), got.begin(), got.begin() + r);
                 break;
             }
-            case kSetPos: trace.push_back(KVTFileSetPos(f, op.a)); break;
-            case kSetSame: trace.push_back(KVTFileSetPos(f, KVTFileGetPos(f))); break;
-            case kByteAlign: KVTFileByteAlign(f); break;
-            case kAlign: KVTFileAlign(f, alignments[op.a % 5]); break;
-            case kFlush: trace.push_back(KVTFileFlush(f, 0)); break;
+            case kSetPos:
+                trace.push_back(KVTFileSetPos(f, op.a));
+                break;
+            case kSetSame:
+                trace.push_back(KVTFileSetPos(f, KVTFileGetPos(f)));
+                break;
+            case kByteAlign:
+                KVTFileByteAlign(f);
+                break;
+            case kAlign:
+                KVTFileAlign(f, alignments[op.a % 5]);
+                break;
+            case kFlush:
+                trace.push_back(KVTFileFlush(f, 0));
+                break;
             case kGetLine: {
                 const std::string s = KVTFileGetLine(f, line, op.a % sizeof line);
                 trace.push_back(s.size());
                 trace.insert(trace.end(), s.begin(), s.end());
                 break;
             }
-            case kSize: trace.push_back(KVTFileSize(f)); break;
-            case kAtEnd: trace.push_back(KVTFileAtEnd(f)); break;
-            case kOpKinds: break;
+            case kSize:
+                trace.push_back(KVTFileSize(f));
+                break;
+            case kAtEnd:
+                trace.push_back(KVTFileAtEnd(f));
+                break;
+            case kOpKinds:
+                break;
         }
         trace.push_back(KVTFileGetPos(f));
         trace.push_back(KVTFileBitPos(f));
