@@ -43,6 +43,13 @@ public:
         return static_cast<uint32_t>(cache_ & mask64(n));
     }
 
+    // Makes at least n bits (n <= 32) visible, so that peek_ready/skip of up to
+    // n bits in total need no further checks.
+    void ensure(int n) {
+        if (avail_ < n) refill();
+    }
+    uint32_t peek_ready(int n) const { return static_cast<uint32_t>(cache_ & mask64(n)); }
+
     // Drops n bits already made visible by peek(n') with n <= n'.
     void skip(int n) { consume(n); }
 

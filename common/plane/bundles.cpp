@@ -87,19 +87,26 @@ void decode_color_values(BitReader& r, const TreeDecoder (&ctx)[16], const TreeD
         return;
     }
     uint32_t h = high;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t hi = decode_symbol(r, ctx[h]);
-        const uint32_t lo = decode_symbol(r, low);
-        out[i] = stored_color(hi, lo, folded);
-        h = hi;
+    if (folded) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t lo;
+            decode_symbol_pair(r, ctx[h], low, h, lo);
+            out[i] = stored_color(h, lo, true);
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t lo;
+            decode_symbol_pair(r, ctx[h], low, h, lo);
+            out[i] = static_cast<uint8_t>(h << 4 | lo);
+        }
     }
     high = h;
 }
 
 void decode_pattern_values(BitReader& r, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t lo = decode_symbol(r, tree);
-        const uint32_t hi = decode_symbol(r, tree);
+        uint32_t lo, hi;
+        decode_symbol_pair(r, tree, tree, lo, hi);
         out[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
 }

@@ -54,6 +54,19 @@ inline uint32_t decode_symbol(BitReader& r, const TreeDecoder& dec) {
     return e & 15u;
 }
 
+// Decodes two values with one refill check (both codes fit in the 33 or more
+// bits ensure() provides).
+inline void decode_symbol_pair(BitReader& r, const TreeDecoder& first, const TreeDecoder& second, uint32_t& a,
+                               uint32_t& b) {
+    r.ensure(2 * kHuffMaxLen);
+    const uint32_t e1 = first.lut[r.peek_ready(kHuffMaxLen)];
+    r.skip(static_cast<int>(e1 >> 4));
+    const uint32_t e2 = second.lut[r.peek_ready(kHuffMaxLen)];
+    r.skip(static_cast<int>(e2 >> 4));
+    a = e1 & 15u;
+    b = e2 & 15u;
+}
+
 // Encoding table: the code and code length of each value.
 struct TreeEncoder {
     uint8_t code[16];

@@ -22,15 +22,15 @@
 namespace fwtest {
 
 // How one tree is described in the bitstream.
-struct TreeSpec {
+struct TreeChoice {
     enum Form { identity, list, merge } form = identity;
     int table = 0;
     std::vector<uint8_t> listed;  // list form
     int depth = 0;                // merge form
     uint8_t sym[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // merge form target
 
-    static TreeSpec make_list(int t, std::vector<uint8_t> values) {
-        TreeSpec s;
+    static TreeChoice make_list(int t, std::vector<uint8_t> values) {
+        TreeChoice s;
         s.form = list;
         s.table = t;
         s.listed = std::move(values);
@@ -38,8 +38,8 @@ struct TreeSpec {
         std::copy(tr.sym, tr.sym + 16, s.sym);
         return s;
     }
-    static TreeSpec make_merge(int t, int d, const uint8_t (&target)[16]) {
-        TreeSpec s;
+    static TreeChoice make_merge(int t, int d, const uint8_t (&target)[16]) {
+        TreeChoice s;
         s.form = merge;
         s.table = t;
         s.depth = d;
@@ -64,7 +64,7 @@ struct TreeSpec {
 
 // A run of a RUN block: `len` positions (1 to 16), one color for all of them
 // (fill) or one color each.
-struct RunSpec {
+struct RunPiece {
     int len;
     bool fill;
     std::vector<uint8_t> colors;
@@ -80,7 +80,7 @@ public:
         : w_(w), h_(h), bw_(w / 8), bh_(h / 8), ref_(ref), expect_(static_cast<size_t>(w) * h, 0),
           rows_(static_cast<size_t>(h / 8)), lower_(static_cast<size_t>(w / 8), 0) {}
 
-    TreeSpec trees[kTreeCount];
+    TreeChoice trees[kTreeCount];
     int chunk_threshold = 1;  // a chunk closes at a row end once it holds this many values
     bool repeat_any = false;  // use the repeat form for any constant chunk
     bool auto_lower = true;   // announce the lower halves of scaled blocks automatically
@@ -113,7 +113,7 @@ public:
         content_raw(samples, out(bx_, by_), w_);
         advance(1);
     }
-    void run(int p, const std::vector<RunSpec>& runs, int last_color = -1) {
+    void run(int p, const std::vector<RunPiece>& runs, int last_color = -1) {
         begin(fw::kBlockRun);
         content_run(p, runs, last_color, out(bx_, by_), w_);
         advance(1);
@@ -216,10 +216,10 @@ public:
             dst[(i / 8) * pitch + i % 8] = s[i];
         }
     }
-    void content_run(int p, const std::vector<RunSpec>& runs, int last_color, uint8_t* dst, int pitch) {
+    void content_run(int p, const std::vector<RunPiece>& runs, int last_color, uint8_t* dst, int pitch) {
         own().put(static_cast<uint32_t>(p), 4);
         int n = 0;
-        for (const RunSpec& r : runs) {
+        for (const RunPiece& r : runs) {
             row().runs.push_back(static_cast<uint8_t>(r.len - 1));
             own().put_bit(r.fill ? 1 : 0);
             for (int i = 0; i < r.len && n + i < 64; ++i) {  // damaged blocks may run past the end

@@ -18,15 +18,15 @@ struct BlockMix {
     int weight[10] = {2, 2, 2, 3, 2, 2, 2, 2, 2, 1};  // per block type; 0 = never
 };
 
-inline std::vector<RunSpec> random_runs(std::mt19937& rng, bool end_at_63) {
-    std::vector<RunSpec> runs;
+inline std::vector<RunPiece> random_runs(std::mt19937& rng, bool end_at_63) {
+    std::vector<RunPiece> runs;
     int n = 0;
     const int goal = end_at_63 ? 63 : 64;
     while (n < goal) {
         int len = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(16, goal - n)));
         // Runs that reach 63 end the block, so a block of 64 must step over it.
         if (goal == 64 && n + len == 63) len = len < 16 ? len + 1 : len - 1;
-        RunSpec r{len, rng() % 2 == 0, {}};
+        RunPiece r{len, rng() % 2 == 0, {}};
         const uint8_t base = static_cast<uint8_t>(rng());
         for (int i = 0; i < (r.fill ? 1 : len); ++i) r.colors.push_back(static_cast<uint8_t>(base + rng() % 5));
         runs.push_back(r);
@@ -132,16 +132,16 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
 
 // Random trees in all three descriptor forms.
 inline void random_trees(PlaneBuilder& b, std::mt19937& rng) {
-    for (TreeSpec& t : b.trees) {
+    for (TreeChoice& t : b.trees) {
         const int table = static_cast<int>(rng() % 16);
         switch (table == 0 ? 0 : rng() % 2 + 1) {
-            case 0: t = TreeSpec{}; break;
+            case 0: t = TreeChoice{}; break;
             case 1: {
                 std::vector<uint8_t> all(16);
                 for (int i = 0; i < 16; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
                 std::shuffle(all.begin(), all.end(), rng);
                 all.resize(1 + rng() % 8);
-                t = TreeSpec::make_list(table, all);
+                t = TreeChoice::make_list(table, all);
                 break;
             }
             default: {
@@ -157,7 +157,7 @@ inline void random_trees(PlaneBuilder& b, std::mt19937& rng) {
                 fw::BitReader r(bytes);
                 fw::Tree tree;
                 fw::read_tree(r, tree);
-                t = TreeSpec::make_merge(table, depth, tree.sym);
+                t = TreeChoice::make_merge(table, depth, tree.sym);
                 break;
             }
         }

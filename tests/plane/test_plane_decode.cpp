@@ -14,7 +14,7 @@ namespace {
 
 using namespace fw;
 using fwtest::PlaneBuilder;
-using fwtest::RunSpec;
+using fwtest::RunPiece;
 
 std::vector<uint8_t> random_plane(int w, int h, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -84,10 +84,10 @@ TEST(PlaneDecode, RandomPlanesRoundTrip) {
 
 TEST(PlaneDecode, RunBlocksEndingAt63And64) {
     auto runs_of = [](std::vector<int> lens) {
-        std::vector<RunSpec> runs;
+        std::vector<RunPiece> runs;
         uint8_t c = 10;
         for (int len : lens) {
-            RunSpec r{len, len % 2 == 0, {}};
+            RunPiece r{len, len % 2 == 0, {}};
             for (int i = 0; i < len; ++i) r.colors.push_back(c++);
             runs.push_back(r);
         }
@@ -347,7 +347,7 @@ TEST(PlaneDecode, DamagedPlanesFailWithTheirError) {
         {"list tree with a repeated value", 8, 8, false,
          [](PlaneBuilder& b) {
              b.fill(1);
-             b.trees[PlaneBuilder::kColors] = fwtest::TreeSpec::make_list(2, {3, 3});
+             b.trees[PlaneBuilder::kColors] = fwtest::TreeChoice::make_list(2, {3, 3});
          },
          PlaneStatus::bad_tree},
     };
