@@ -78,12 +78,13 @@ std::vector<RoundTrip> round_trips() {
                 // the hearing threshold removes it: such tracks keep only what
                 // the channels have in common (about 3 dB for unrelated channels).
                 const bool loses_difference = !dct && ch == 2 && rate >= 44100;
-                for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kSquare}) {
+                for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kBursts, Signal::kSquare}) {
                     double bound = 0;
                     switch (s) {
                         case Signal::kSine: bound = loses_difference ? 2.0 : 10.0; break;
                         case Signal::kChirp: bound = 8.0; break;
                         case Signal::kNoise: bound = rate >= 44100 ? 2.5 : rate >= 32000 ? 5.0 : 9.0; break;
+                        case Signal::kBursts: bound = loses_difference ? 1.5 : 6.0; break;
                         case Signal::kSquare: bound = loses_difference ? 2.0 : 10.0; break;
                         default: break;
                     }
@@ -374,6 +375,34 @@ TEST(AudioCodec, LargestBlocksFitTheOutputBuffer) {
             for (uint32_t size : stream.block_sizes) ASSERT_LT(size, block * 3 / 2);
             ASSERT_EQ(fwtest::decode_stream(rate, 2, dct, stream).size(), pcm.size());
         }
+    }
+}
+
+// A steady tone is predictable from block to block and masks less than noise:
+// once the model has seen two blocks of it, the tone's band gets a finer scale
+// than on the first block, where nothing could be predicted yet.
+TEST(AudioModel, SteadyToneGetsAFinerScaleOnceItIsPredictable) {
+    for (bool dct : {true, false}) {
+        SCOPED_TRACE(dct ? "DCT" : "RDFT");
+        const uint32_t rate = 22050;
+        fw::OrvoAudioEncoder* e = fw::OrvoAudioEncoderOpen(rate, 1, dct);
+        ASSERT_TRUE(e);
+        const uint32_t n = e->n, hop = n - n / 16;
+        const double f = 1000.0;
+        uint32_t band = 0;
+        while (e->bands[band + 1] * uint64_t{rate} <= uint64_t(f * n)) ++band;  // band of 1 kHz
+        const float m = fw::audio_level_offset(4);
+        int first = -1, later = -1;
+        for (uint32_t blk = 0; blk < 5; ++blk) {
+            for (uint32_t i = 0; i < n; ++i)
+                e->samples[i] = static_cast<float>(std::lrint(12000 * std::sin(2 * M_PI * f * (blk * hop + i) / rate)));
+            uint8_t index[fw::kAudioMaxBands];
+            fw::audio_choose_scales(*e, 0, m, index);
+            if (blk == 0) first = index[band];
+            later = index[band];
+        }
+        EXPECT_LE(later + 4, first) << "band " << band;
+        fw::OrvoAudioEncoderClose(e);
     }
 }
 
