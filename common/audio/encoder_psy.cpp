@@ -1,9 +1,10 @@
 // Perceptual model of the audio encoder: from one transform's samples, the
 // noise each band may hide and, from that, each band's scale index.
 //
-// The model looks at the real Fourier spectrum of the block (its edges left out), measures per band the energy and how predictable each bin's
-// magnitude and phase are from the two previous blocks (a predictable bin is
-// tonal and masks less), spreads both energies across neighbouring bands, and
+// The model looks at the real Fourier spectrum of the block (its edges left
+// out), measures per band the energy and how predictable each bin's magnitude
+// and phase are from the two previous blocks (a predictable bin is tonal and
+// masks less), spreads both energies across neighbouring bands, and
 // turns the result into an allowed noise energy per band. Each band then gets
 // the coarsest scale whose rounding noise stays within its allowance, raised
 // to the hearing threshold at the chosen level.
