@@ -36,8 +36,13 @@ float band_noise(const float* coef, uint32_t first, uint32_t last, uint32_t a) {
     const float r = 1.0f / q;
     float noise = 0.0f;
     for (uint32_t c = first; c < last; ++c) {
+        // Rounded half away from zero and limited to 15 bits: the limit applied
+        // before truncating gives the same value and keeps the loop free of
+        // branches.
         const float v = coef[c];
-        const float k = std::clamp(round_half_away(v * r), -32767.0f, 32767.0f);
+        const float x = v * r;
+        const float a = std::min(std::fabs(x) + 0.5f, 32767.0f);
+        const float k = std::copysign(static_cast<float>(static_cast<int32_t>(a)), x);
         const float d = k * q - v;
         noise += d * d;
     }
