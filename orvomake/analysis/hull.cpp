@@ -81,6 +81,11 @@ uint32_t candidate_staircase(Candidate* c, uint32_t n) {
 
 uint32_t candidate_hull(Candidate* c, uint32_t n) {
     if (n == 0) return 0;
+    // Every hull point is on the staircase (a candidate beaten in both bits
+    // and error by another would lose the slope comparison to it), and the
+    // staircase keeps the first of equal candidates as the hull does; so the
+    // slope search runs over the staircase only.
+    n = candidate_staircase(c, n);
     take(c, 0, first_cheapest(c, n));
     uint32_t kept = 1;
     for (;;) {

@@ -38,6 +38,15 @@ inline TestPlane textured_plane(uint32_t w, uint32_t h, uint32_t seed) {
     return p;
 }
 
+// Samples drawn from `values` (e.g. the extremes 0, 1, 254, 255, where
+// reconstructions wrap most easily).
+inline TestPlane drawn_plane(uint32_t w, uint32_t h, uint32_t seed, std::vector<uint8_t> values) {
+    TestPlane p(w, h);
+    std::mt19937 rng(seed);
+    for (auto& v : p.data) v = values[rng() % values.size()];
+    return p;
+}
+
 // `src` moved by (dx, dy) with a few changed samples, as the next frame's source.
 inline TestPlane moved_plane(const TestPlane& src, int dx, int dy, uint32_t seed) {
     TestPlane p(src.width, src.height);

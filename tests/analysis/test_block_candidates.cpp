@@ -293,8 +293,11 @@ TEST(PatternColors, BestSplitMatchesExhaustiveSearch) {
 TEST(BlockCandidates, ErrorsMatchBruteForce) {
     const fw::CostModel costs = fwtest::test_costs();
     uint32_t transform_seen[10] = {};
-    for (uint32_t seed = 1; seed <= 4; ++seed) {
-        const TestPlane ref = fwtest::textured_plane(48, 40, seed);
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        // Textured pictures, then pure noise, then extreme values only.
+        const TestPlane ref = seed <= 4   ? fwtest::textured_plane(48, 40, seed)
+                              : seed == 5 ? fwtest::drawn_plane(48, 40, seed, {0, 40, 90, 160, 255, 7, 8, 9})
+                                          : fwtest::drawn_plane(48, 40, seed, {0, 1, 254, 255});
         const TestPlane src = fwtest::moved_plane(ref, 2, -1, seed);
         for (const TestPlane* r : {static_cast<const TestPlane*>(nullptr), &ref}) {
             for (uint32_t by = 0; by < 5; ++by)
@@ -385,6 +388,9 @@ TEST(AreaCandidates, HandMadeAreas) {
 }
 
 TEST(AreaCandidates, ErrorsMatchBruteForce) {
+    const fw::CostModel costs = fwtest::test_costs();
+    const uint32_t extra = 2 * costs.block_type + costs.sub_block_type;
+    uint32_t intra_seen = 0;
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         const TestPlane src = fwtest::textured_plane(64, 48, seed);
         for (uint32_t ay = 0; ay < 3; ++ay)
@@ -402,6 +408,14 @@ TEST(AreaCandidates, ErrorsMatchBruteForce) {
                 }
                 for (uint32_t i = 0; i < rec.count; ++i) {
                     std::vector<uint8_t> recon;
+                    int dc = 0;
+                    const int64_t own = brute_transform(rec.type[i], rec.param[i], reduced, reduced, recon, dc);
+                    if (own >= 0) {
+                        ++intra_seen;
+                        EXPECT_EQ(rec.error[i], sad_enlarged(recon, area)) << "INTRA q " << rec.param[i];
+                        EXPECT_EQ(rec.bits[i], 256 * static_cast<uint32_t>(own) + costs.intra_dc + extra);
+                        continue;
+                    }
                     if (rec.type[i] == fw::kBlockFill) {
                         std::vector<uint8_t> s = area;
                         std::sort(s.begin(), s.end());
@@ -412,6 +426,7 @@ TEST(AreaCandidates, ErrorsMatchBruteForce) {
                 }
             }
     }
+    EXPECT_GT(intra_seen, 0u);
 }
 
 }  // namespace

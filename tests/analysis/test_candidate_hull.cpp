@@ -164,3 +164,51 @@ TEST(RecordHull, ReducesARecordInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hull against its definition, step by step, on random sets with many
+// ties, equal points and collinear runs.
+TEST(CandidateHull, MatchesDefinitionOnRandomSets) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 500; ++round) {
+        const uint32_t n = 1 + rng() % 150;
+        const uint32_t range = 4 + rng() % 100;
+        std::vector<fw::Candidate> v(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t b = static_cast<uint32_t>(rng() % range), e = static_cast<uint32_t>(rng() % range);
+            if (round % 3 == 0) e = range * 2 - 2 * b;  // all on one line
+            v[i] = fw::Candidate{b, e, static_cast<uint16_t>(i), 0};
+        }
+        std::vector<uint16_t> expect;
+        const fw::Candidate* last = nullptr;
+        for (;;) {
+            const fw::Candidate* pick = nullptr;
+            for (const auto& c : v) {
+                if (!last) {
+                    if (!pick || c.bits < pick->bits || (c.bits == pick->bits && c.error < pick->error)) pick = &c;
+                    continue;
+                }
+                if (c.bits <= last->bits || c.error >= last->error) continue;
+                if (!pick) {
+                    pick = &c;
+                    continue;
+                }
+                // Steeper slope (exact cross products), ties: fewer extra bits.
+                const uint64_t g = last->error - c.error, d = c.bits - last->bits;
+                const uint64_t pg = last->error - pick->error, pd = pick->bits - last->bits;
+                if (g * pd > pg * d || (g * pd == pg * d && d < pd)) pick = &c;
+            }
+            if (!pick) break;
+            expect.push_back(pick->param);
+            last = pick;
+        }
+        auto w = v;
+        const uint32_t kept = fw::candidate_hull(w.data(), n);
+        std::vector<uint16_t> got;
+        for (uint32_t i = 0; i < kept; ++i) got.push_back(w[i].param);
+        ASSERT_EQ(got, expect) << "round " << round;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "kvt_status.h"
@@ -110,6 +111,25 @@ TEST_F(DialogTest, QuestionsFromTheWorkerReachTheFrontEnd) {
     EXPECT_EQ(KVTDialogInit(nullptr, 1, 0, 1, 1, worker, nullptr), 2);
     EXPECT_EQ(lines(out.drain()),
               (std::vector<std::string>{"dialog\tConv", "ask\tyesnocancel\tyes\tConv\tReplace tracks?", "end"}));
+}
+
+int32_t interrupt_then_wait(intptr_t, KVTWindow) {
+    std::raise(SIGINT);  // Ctrl-C while the job runs
+    return wait_for_stop(0, 0) == 7 ? 0 : -1;
+}
+
+TEST_F(DialogTest, TerminalCtrlCReachesTheJobAndDoneWaitsForEnter) {
+    uitest::Pty pty;
+    fw::ui::channel().configure(Mode::terminal, {pty.slave(), out.write_end(), pty.slave()});
+    KVTDialogSetCaption("Conv");
+    g_commands = 0;
+    g_stop = false;
+    pty.type("\n");  // confirms "Done"
+    EXPECT_EQ(KVTDialogInit(nullptr, 0, 0, 1, 0, interrupt_then_wait, on_command), 0);
+    EXPECT_EQ(g_commands.load(), 1);
+    const std::string screen = pty.drain();
+    EXPECT_NE(screen.find("Conv - Done!"), std::string::npos);
+    EXPECT_NE(screen.find("Done "), std::string::npos);
 }
 
 std::atomic<int> g_ticks{0};
