@@ -503,6 +503,24 @@ TEST(Session, RefreshAfterTheFirstBatchAndEvery200000Bytes) {
     EXPECT_EQ(OrvoMakeFlush(nullptr), 0);
 }
 
+TEST(Session, FlushInsideAPacketShowsTheEndEntryWithoutKeyBit) {
+    fwtest::ScratchDir dir;
+    fwtest::StandInCoder coder;
+    g_coder.flush_inside_packet = true;
+    Open o;
+    o.frames = 3;
+    o.key_interval = 1;  // every packet starts with the key bit in its entry
+    OrvoMakeSession* s = open_session(dir.file("e.orv"), o);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 3; ++i) put(s, o, i, true);
+    OrvoMakeClose(s, 0);
+    const auto f = fwtest::read_orvo(dir.file("e.orv"));
+    ASSERT_EQ(f.packets.size(), 3u);
+    EXPECT_EQ(g_coder.end_entries_on_disk,
+              (std::vector<uint32_t>{f.packets[0].start, f.packets[1].start, f.packets[2].start}));
+    for (const auto& p : f.packets) EXPECT_TRUE(p.key);
+}
+
 TEST(Session, ProcessorCount) {
     const int32_t first = OrvoMakeSetMaxCPUs(0);
     EXPECT_GE(first, 1);
