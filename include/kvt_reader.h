@@ -66,6 +66,33 @@ FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index);
 FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index);
 FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled);
 
+/* Facts about the stored movie, for information and conversion tools. */
+typedef struct OrvoReaderFacts {
+    uint32_t revision;        /* 'f', 'g', 'h' or 'i' */
+    uint32_t picture_width;   /* stored picture size, before playback scaling */
+    uint32_t picture_height;
+    uint32_t largest_packet;  /* the header's largest frame packet */
+    uint32_t index_capacity;  /* frames announced when the file was made */
+    uint32_t key_frames;      /* frames coded without reference */
+    uint64_t packet_bytes;    /* bytes of all frame packets */
+} OrvoReaderFacts;
+FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts);
+/* Bytes of the packet of 1-based frame (0 for a frame that does not exist). */
+FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame);
+FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame);
+
+/* The newest decoded planes: luma (luma_pitch apart), the two chroma planes
+ * (luma_pitch / 2 apart; Cr first) and alpha (null without an alpha plane).
+ * Valid until the next decode or the close. */
+typedef struct OrvoPlanes {
+    const uint8_t* luma;
+    const uint8_t* cr;
+    const uint8_t* cb;
+    const uint8_t* alpha;
+    uint32_t luma_pitch;
+} OrvoPlanes;
+FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes);
+
 /* A sound track of an open reader, decoded frame by frame. Leading fields are
  * readable by callers. */
 typedef struct OrvoAudioTrack {

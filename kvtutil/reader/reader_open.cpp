@@ -202,6 +202,7 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     }
 
     OrvoReaderRecord t{};
+    t.revision = h.revision;
     t.header_width = h.width;
     t.header_height = h.height;
     t.chroma_width = chroma_size(h.width);

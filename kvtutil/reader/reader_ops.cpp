@@ -42,3 +42,42 @@ FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t ind
 FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) {
     if (reader) record_of(reader)->video_enabled = enabled;
 }
+
+FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts) {
+    if (!facts) return;
+    *facts = OrvoReaderFacts{};
+    if (!reader) return;
+    const OrvoReaderRecord& r = *record_of(reader);
+    facts->revision = r.revision;
+    facts->picture_width = r.header_width;
+    facts->picture_height = r.header_height;
+    facts->largest_packet = r.largest_packet;
+    facts->index_capacity = r.index_capacity;
+    for (uint32_t k = 0; k < r.pub.frames; ++k) facts->key_frames += r.index[k] & 1u;
+    facts->packet_bytes = (r.index[r.pub.frames] & ~1u) - (r.index[0] & ~1u);
+}
+
+FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame) {
+    if (!reader || frame == 0 || frame > reader->frames) return 0;
+    const OrvoReaderRecord& r = *record_of(reader);
+    return (r.index[frame] & ~1u) - (r.index[frame - 1] & ~1u);
+}
+
+FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame) {
+    if (!reader || frame == 0 || frame > reader->frames) return 0;
+    return record_of(reader)->index[frame - 1] & 1u;
+}
+
+FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes) {
+    if (!planes) return;
+    *planes = OrvoPlanes{};
+    if (!reader) return;
+    const OrvoReaderRecord& r = *record_of(reader);
+    const uint8_t* set = r.planes[r.plane_set];
+    const size_t luma = size_t{r.luma_width} * r.luma_height;
+    planes->luma = set;
+    planes->cr = set + luma;
+    planes->cb = set + luma + luma / 4;
+    planes->alpha = r.alpha[r.plane_set];
+    planes->luma_pitch = r.luma_width;
+}

@@ -40,6 +40,7 @@ struct OrvoReaderRecord {
     uint8_t* read_ahead = nullptr; // block holding the ring and the packet buffer
     uint32_t read_ahead_size = 0;
     uint32_t header_width = 0, header_height = 0;
+    uint32_t revision = 0;
     uint32_t* track_max_decoded = nullptr;
     uint32_t* track_format = nullptr;
     uint32_t* track_id = nullptr;
