@@ -1,0 +1,17 @@
+// Texts of the encoder session.
+#include "orvomake/session/messages.h"
+
+namespace fw {
+
+const char kMsgTempFile[] =
+    "Couldn't create temporary file.\n\nSome possible reasons for this error include:\n"
+    "  1) compressing to a read-only drive (like a CD-ROM),\n"
+    "  2) compressing to a drive that is full (out of disk space), or\n"
+    "  3) compressing multiple files to the same Orvo output filename.";
+const char kMsgOutOfMemory[] = "Out of memory!";
+const char kMsgOverwriteFormat[] = "Orvo couldn't overwrite, '%s', so the new Orvo file is called: '%s'.";
+const char kMsgRename[] = "Orvo couldn't rename the temporary file.";
+const char kMsgNoSoundTracks[] = "This version of Orvo can't compress sound tracks yet; compress without sound.";
+const char kProgressCompressing[] = "Compressing";
+
+}  // namespace fw

@@ -1,0 +1,202 @@
+// OrvoMake: opening an encoder session.
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "common/runtime/runtime.h"
+#include "orvomake/container/orvo_container.h"
+#include "orvomake/session/audio_packets.h"
+#include "orvomake/session/frame_coder.h"
+#include "orvomake/session/messages.h"
+#include "orvomake/session/processor_count.h"
+#include "orvomake/session/session.h"
+#include "orvomake/session/session_setup.h"
+
+namespace fw {
+namespace {
+
+// Where BlockPlanCommit stores the address of each buffer; copied into the
+// record once the block exists.
+struct BufferSlots {
+    uint32_t* index = nullptr;
+    uint64_t* frame_error = nullptr;
+    uint8_t* source[4][ORVOMAKE_WINDOW] = {};
+    uint8_t* previous[4] = {};
+    uint8_t* recon[2][4] = {};
+    uint8_t* output[4] = {};
+    OrvoMakeTrackState* tracks = nullptr;
+    OrvoMakeWriter* writer = nullptr;
+};
+
+struct BufferSizes {
+    uint64_t index = 0, frame_error = 0, tracks = 0, writer = 0;
+    uint64_t plane[4] = {};   // source, previous and reconstruction plane (0: plane not coded)
+    uint64_t output[4] = {};  // plane bitstream buffer
+};
+
+constexpr uint64_t kLargestPiece = 0xFFFFFFF0ull;
+
+// Every size in 64 bits first: a session whose buffers cannot be described to
+// the 32-bit allocator is out of memory, never given a short buffer.
+bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alpha, uint32_t tracks,
+                   BufferSizes& out) {
+    const uint64_t luma = uint64_t{ps.luma_width} * ps.luma_height;
+    const uint64_t chroma = uint64_t{ps.chroma_width} * ps.chroma_height;
+    const uint64_t areas[4] = {luma, gray ? 0 : chroma, gray ? 0 : chroma, alpha ? luma : 0};
+    out.index = 4 * (uint64_t{announced} + 1);
+    out.frame_error = 8 * (uint64_t{announced} + 1);
+    out.tracks = uint64_t{sizeof(OrvoMakeTrackState)} * tracks;
+    out.writer = sizeof(OrvoMakeWriter);
+    uint64_t total = out.index + out.frame_error + out.tracks + out.writer;
+    for (int p = 0; p < 4; ++p) {
+        out.plane[p] = areas[p];
+        out.output[p] = areas[p] * 11 / 10;
+        if (out.plane[p] > kLargestPiece || out.output[p] > kLargestPiece) return false;
+        total += (ORVOMAKE_WINDOW + 3) * out.plane[p] + out.output[p];
+    }
+    return out.index <= kLargestPiece && out.frame_error <= kLargestPiece && out.tracks <= kLargestPiece &&
+           total <= kLargestPiece;
+}
+
+void plan_buffers(const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
+    auto add = [](auto*& slot, uint64_t bytes) { block_plan_add(slot, static_cast<uint32_t>(bytes)); };
+    add(slots.index, sz.index);
+    add(slots.frame_error, sz.frame_error);
+    for (uint32_t i = 0; i < preview; ++i)
+        for (int p = 0; p < 4; ++p)
+            if (sz.plane[p]) add(slots.source[p][i], sz.plane[p]);
+    for (int p = 0; p < 4; ++p)
+        if (sz.plane[p]) add(slots.previous[p], sz.plane[p]);
+    for (int r = 0; r < 2; ++r)
+        for (int p = 0; p < 4; ++p)
+            if (sz.plane[p]) add(slots.recon[r][p], sz.plane[p]);
+    for (int p = 0; p < 4; ++p)
+        if (sz.output[p]) add(slots.output[p], sz.output[p]);
+    if (sz.tracks) add(slots.tracks, sz.tracks);
+    add(slots.writer, sz.writer);
+}
+
+bool make_temp_name(const char* name, char (&out)[256]) {
+    if (!name) return false;
+    const int n = std::snprintf(out, sizeof(out), "%s.tmp", name);
+    return n > 0 && static_cast<size_t>(n) < sizeof(out);
+}
+
+}  // namespace
+
+}  // namespace fw
+
+FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback) {
+    using namespace fw;
+    ProcessorCount();
+
+    if (track_count > 0 && (!tracks || !AudioTracksSupported())) {
+        session_message(nullptr, callback, kMsgNoSoundTracks);
+        return nullptr;
+    }
+
+    // Temporary file. A name that does not fit with its ".tmp" is refused
+    // rather than cut.
+    char temp_name[256];
+    FileWriter file;
+    if (!make_temp_name(name, temp_name) || !FileWriterCreate(file, temp_name)) {
+        session_message(nullptr, callback, kMsgTempFile);
+        return nullptr;
+    }
+
+    const FrameRate rate = ReduceFrameRate(rate_num, rate_den);
+    const OptionCode options = DecodeOptionCode(option_code);
+    const uint32_t window = ClampPreview(preview);
+    PlaneSizes ps;
+    BufferSizes sizes;
+    void* block = nullptr;
+    uint64_t block_bytes = 0;
+    BufferSlots slots;
+    if (ComputePlaneSizes(width, height, ps) &&
+        compute_sizes(frame_count, ps, options.grayscale, options.alpha, track_count, sizes)) {
+        plan_buffers(sizes, window, slots);
+        block_bytes = ((uint64_t{sizeof(Session)} + 31) & ~uint64_t{31}) + BlockPlanTotal();
+        block = BlockPlanCommit(sizeof(Session));
+    }
+    if (!block) {
+        session_message(nullptr, callback, kMsgOutOfMemory);
+        FileWriterAbandon(file);
+        unlink(temp_name);
+        return nullptr;
+    }
+    std::memset(block, 0, static_cast<size_t>(block_bytes));
+
+    Session& s = *new (block) Session();
+    s.block_bytes = block_bytes;
+    s.announced = frame_count;
+    s.current_frame = 0;
+    std::memcpy(s.name, name, std::strlen(name) + 1);
+    std::memcpy(s.temp_name, temp_name, sizeof(temp_name));
+    s.width = width;
+    s.height = height;
+    s.rate_num = rate.num;
+    s.rate_den = rate.den;
+    s.flags = options.flags;
+    s.index = slots.index;
+    s.frame_error = slots.frame_error;
+    s.pitch = pitch;
+    s.preview = window;
+    s.luma_width = ps.luma_width;
+    s.luma_height = ps.luma_height;
+    s.chroma_width = ps.chroma_width;
+    s.chroma_height = ps.chroma_height;
+    s.tracks = slots.tracks;
+    s.track_count = track_count;
+    s.key_interval = key_interval;
+    s.key_countdown = key_interval;
+    s.scaling = options.scaling;
+    s.writer = new (slots.writer) OrvoMakeWriter();
+    static_cast<FileWriter&>(*s.writer) = file;
+    s.next_target = s.target;
+    s.next_maximum = s.maximum;
+    s.next_key = s.key;
+    std::memcpy(s.source, slots.source, sizeof(s.source));
+    std::memcpy(s.previous, slots.previous, sizeof(s.previous));
+    std::memcpy(s.recon, slots.recon, sizeof(s.recon));
+    std::memcpy(s.output, slots.output, sizeof(s.output));
+    for (int p = 0; p < 4; ++p) s.output_bytes[p] = static_cast<uint32_t>(sizes.output[p]);
+    s.callback = callback;
+
+    // Track set-up reports its own failures.
+    bool tracks_ok = true;
+    for (uint32_t t = 0; t < track_count && tracks_ok; ++t) {
+        new (&s.tracks[t]) OrvoMakeTrackState();
+        tracks_ok = AudioTrackOpen(s, s.tracks[t], tracks[t]);
+    }
+
+    OrvoHeaderInfo info;
+    info.capacity = frame_count;
+    info.width = width;
+    info.height = height;
+    info.rate_num = rate.num;
+    info.rate_den = rate.den;
+    info.flags = options.flags;
+    const bool written = tracks_ok && OrvoWriteCreation(session_file(s), info, session_track_view(s));
+    if (!written) {
+        // The file could not take its header and index: nothing usable can be
+        // written to it.
+        if (tracks_ok) session_message(nullptr, callback, kMsgTempFile);
+        for (uint32_t t = 0; t < track_count; ++t) AudioTrackRelease(s.tracks[t]);
+        FileWriterAbandon(session_file(s));
+        unlink(temp_name);
+        s.~Session();
+        std::memset(block, 0, static_cast<size_t>(block_bytes));
+        utilfree(block);
+        return nullptr;
+    }
+    s.file_length = FileWriterLength(session_file(s));
+    // The entry after the last stored packet holds the end of the file; with
+    // no packet yet that is where the first one will start.
+    s.index[0] = static_cast<uint32_t>(s.file_length);
+    FrameCoderStart(s);
+    return &s;
+}

@@ -1,0 +1,86 @@
+// Services of the session for the frame coder: messages, progress reports and
+// the two halves of writing a frame packet.
+#include <atomic>
+
+#include "orvomake/container/orvo_container.h"
+#include "orvomake/session/audio_packets.h"
+#include "orvomake/session/session.h"
+
+namespace fw {
+namespace {
+
+std::atomic_ref<int32_t> error_flag(const Session& s) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(s.error)); }
+std::atomic_ref<int32_t> cancel_field(Session& s) { return std::atomic_ref<int32_t>(s.cancel); }
+
+}  // namespace
+
+bool session_failed(const Session& s) { return error_flag(s).load() != 0; }
+void session_set_failed(Session& s) { error_flag(s).store(1); }
+int32_t session_cancel(const Session& s) { return cancel_field(const_cast<Session&>(s)).load(); }
+
+void session_message(Session* s, OrvoMakeCallback callback, const char* text) {
+    if (callback) callback(ORVOMAKE_MESSAGE, s, text);
+}
+
+bool session_progress(Session& s, int32_t frame, const char* text) {
+    s.current_frame = frame;
+    if (s.callback && s.callback(ORVOMAKE_PROGRESS, &s, text) != 0) {
+        // A cancel request never replaces an abort the caller stored.
+        int32_t running = ORVOMAKE_RUNNING;
+        cancel_field(s).compare_exchange_strong(running, ORVOMAKE_CANCEL);
+    }
+    return cancel_field(s).load() != ORVOMAKE_ABORT;
+}
+
+bool session_begin_packet(Session& s, uint32_t slot) {
+    if (s.stored >= s.announced || slot >= s.buffered) {
+        session_set_failed(s);
+        return false;
+    }
+    WriterLockAcquire(s.lock);
+    const uint64_t start = FileWriterTell(session_file(s));
+    const bool ok = start <= 0xFFFFFFFFull && start % 4 == 0;
+    if (ok) OrvoIndexBegin(session_index(s), s.stored, static_cast<uint32_t>(start), s.key[slot] != 0);
+    WriterLockRelease(s.lock);
+    if (!ok) session_set_failed(s);
+    return ok;
+}
+
+bool session_write_packet(Session& s, const uint32_t plane_bytes[4]) {
+    const bool gray = session_grayscale(s), alpha = session_alpha(s);
+    const bool coded[4] = {true, !gray, !gray, alpha};
+    for (int p = 0; p < 4; ++p) {
+        // A plane that would not fit its buffer, or breaks the 4-byte framing,
+        // cannot be written.
+        if (coded[p] && (plane_bytes[p] > s.output_bytes[p] || plane_bytes[p] % 4 != 0)) {
+            session_set_failed(s);
+            return false;
+        }
+    }
+    if (s.stored >= s.announced) {
+        session_set_failed(s);
+        return false;
+    }
+    FileWriter& file = session_file(s);
+    const uint32_t k = s.stored;
+    const std::span<uint32_t> index = session_index(s);
+    const uint8_t* const planes[4] = {s.output[0], s.output[1], s.output[2], s.output[3]};
+
+    WriterLockAcquire(s.lock);
+    const uint32_t start = index[k] & ~kOrvoKeyBit;
+    bool ok = AudioWritePackets(s) && OrvoWriteVideo(file, s.flags, planes, plane_bytes);
+    const uint64_t end = FileWriterTell(file);
+    ok = ok && end <= 0xFFFFFFFFull && end >= start;
+    if (ok) {
+        OrvoIndexEnd(index, k, static_cast<uint32_t>(end));
+        const uint32_t size = static_cast<uint32_t>(end) - start;
+        if (size > s.largest_packet) s.largest_packet = size;
+        s.file_length = end;
+        s.stored = k + 1;
+    }
+    WriterLockRelease(s.lock);
+    if (!ok) session_set_failed(s);
+    return ok;
+}
+
+}  // namespace fw
