@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <xmmintrin.h>
+
 namespace fw {
 
 // Nearest integer, ties to even (the default floating-point rounding mode).
@@ -19,9 +21,11 @@ inline float round_half_away(float x) {
 // One output sample: nearest integer (ties to even) clamped to 16 bits. NaN
 // cannot arise from a bounded bitstream but still maps into range.
 inline int16_t audio_sample_from_float(float v) {
-    if (!(v >= -32768.0f)) return -32768;
-    if (v >= 32767.0f) return 32767;
-    return static_cast<int16_t>(std::lrint(v));
+    v = v >= -32768.0f ? v : -32768.0f;
+    v = v <= 32767.0f ? v : 32767.0f;
+    // The conversion rounds in the current mode, which is to nearest (ties to
+    // even), like lrint, without a library call.
+    return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(v)));
 }
 
 }  // namespace fw

@@ -1,9 +1,10 @@
 // Perceptual model of the audio encoder: from one transform's samples, the
 // noise each band may hide and, from that, each band's scale index.
 //
-// The model looks at the real Fourier spectrum of the block (its edges left out), measures per band the energy and how predictable each bin's
-// magnitude and phase are from the two previous blocks (a predictable bin is
-// tonal and masks less), spreads both energies across neighbouring bands, and
+// The model looks at the real Fourier spectrum of the block (its edges left
+// out), measures per band the energy and how predictable each bin's magnitude
+// and phase are from the two previous blocks (a predictable bin is tonal and
+// masks less), spreads both energies across neighbouring bands, and
 // turns the result into an allowed noise energy per band. Each band then gets
 // the coarsest scale whose rounding noise stays within its allowance, raised
 // to the hearing threshold at the chosen level.
@@ -35,8 +36,13 @@ float band_noise(const float* coef, uint32_t first, uint32_t last, uint32_t a) {
     const float r = 1.0f / q;
     float noise = 0.0f;
     for (uint32_t c = first; c < last; ++c) {
+        // Rounded half away from zero and limited to 15 bits: the limit applied
+        // before truncating gives the same value and keeps the loop free of
+        // branches.
         const float v = coef[c];
-        const float k = std::clamp(round_half_away(v * r), -32767.0f, 32767.0f);
+        const float x = v * r;
+        const float a = std::min(std::fabs(x) + 0.5f, 32767.0f);
+        const float k = std::copysign(static_cast<float>(static_cast<int32_t>(a)), x);
         const float d = k * q - v;
         noise += d * d;
     }
