@@ -277,6 +277,7 @@ PlaneBundles::PlaneBundles(int max_width) {
         else
             bytes[b].assign(capacity[b], 0);
     }
+    scaled_above.assign(static_cast<size_t>(std::max(max_width, 0) / 8), 0);
 }
 
 }  // namespace fw

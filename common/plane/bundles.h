@@ -107,6 +107,8 @@ struct PlaneBundles {
     std::vector<uint8_t> bytes[kBundleCount];  // every bundle but the DC ones (offsets as int8)
     std::vector<int16_t> dc[2];                // intra, inter
     BundleState state[kBundleCount];
+    // Per block column: a scaled block started there on the row above.
+    std::vector<uint8_t> scaled_above;
 };
 
 }  // namespace fw

@@ -3,7 +3,6 @@
 #include "common/plane/plane_decode.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "common/plane/block_texture.h"
 #include "common/plane/blocks.h"
@@ -89,8 +88,6 @@ private:
     int count_width_[kBundleCount] = {};
     uint32_t color_high_ = 0;
     TreeDecoder block_types_, sub_types_, color_ctx_[16], colors_, patterns_, x_offsets_, y_offsets_, runs_;
-    // Columns of the row above where a scaled block started (its lower half is on this row).
-    std::vector<uint8_t> scaled_above_;
 };
 
 PlaneStatus PlaneDecoder::run() {
@@ -98,7 +95,7 @@ PlaneStatus PlaneDecoder::run() {
         count_width_[b] = bundle_count_width(static_cast<Bundle>(b), a_.width);
         b_.state[b] = BundleState{};
     }
-    scaled_above_.assign(static_cast<size_t>(bw_), 0);
+    std::fill(b_.scaled_above.begin(), b_.scaled_above.end(), 0);
     if (PlaneStatus s = read_trees(); s != PlaneStatus::ok) return s;
     for (int by = 0; by < bh_; ++by) {
         if (PlaneStatus s = refill_bundles(); s != PlaneStatus::ok) return s;
@@ -106,7 +103,7 @@ PlaneStatus PlaneDecoder::run() {
         if (r_.overrun()) return PlaneStatus::truncated;
     }
     // A scaled block on the last row pair whose lower half never came.
-    if (std::find(scaled_above_.begin(), scaled_above_.end(), 1) != scaled_above_.end())
+    if (std::find(b_.scaled_above.begin(), b_.scaled_above.end(), 1) != b_.scaled_above.end())
         return PlaneStatus::bad_scaled;
     return r_.overrun() ? PlaneStatus::truncated : PlaneStatus::ok;
 }
@@ -261,10 +258,10 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
         if (odd) {
             // The lower half of a scaled block must be announced by exactly one
             // SCALED value at its first column, and only there.
-            const bool lower_half = scaled_above_[static_cast<size_t>(bx)] != 0;
+            const bool lower_half = b_.scaled_above[static_cast<size_t>(bx)] != 0;
             if (lower_half != (type == kBlockScaled)) return PlaneStatus::bad_scaled;
             if (lower_half) {
-                scaled_above_[static_cast<size_t>(bx)] = 0;
+                b_.scaled_above[static_cast<size_t>(bx)] = 0;
                 mark(bx, by);
                 mark(bx + 1, by);
                 bx += 2;
@@ -293,7 +290,7 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
                     enlarge_block(dst, a_.pitch, small);
                 }
                 mark(bx + 1, by);
-                scaled_above_[static_cast<size_t>(bx)] = 1;
+                b_.scaled_above[static_cast<size_t>(bx)] = 1;
                 bx += 2;
                 continue;
             }
