@@ -65,3 +65,30 @@ void BM_YuvBlit(benchmark::State& state) {
 BENCHMARK(BM_YuvBlit)->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 4});
 
 }  // namespace
+
+namespace {
+
+// Line doubling two ways with the same output: convert each source row once
+// and copy it to the second output row (what the copy does), or convert it
+// twice (interlaced rows written at y and at y + 1).
+void BM_YuvLineDoubling(benchmark::State& state) {
+    const Picture pic(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+    const bool convert_twice = state.range(2) != 0;
+    std::vector<uint32_t> out(size_t{pic.width} * pic.height * 2);
+    const auto pitch = static_cast<int32_t>(pic.width * 4);
+    for (auto _ : state) {
+        if (convert_twice) {
+            for (int32_t first = 0; first < 2; ++first) {
+                YUV_blit_32bpp(out.data(), 0, first, pitch, pic.planes.data(), 0, 0, pic.width, pic.height, pic.width,
+                               pic.height, nullptr, YUV_SURFACE_32 | 2u << 28);
+            }
+        } else {
+            YUV_blit_32bpp(out.data(), 0, 0, pitch, pic.planes.data(), 0, 0, pic.width, pic.height, pic.width,
+                           pic.height, nullptr, YUV_SURFACE_32 | 1u << 28);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_YuvLineDoubling)->Args({1280, 720, 0})->Args({1280, 720, 1});
+
+}  // namespace

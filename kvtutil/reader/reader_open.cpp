@@ -193,11 +193,11 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
 
     // Everything the header makes us allocate or index must be plausible: a
     // picture of bounded size, a frame count the index can hold, and tables and
-    // index that lie inside the file.
+    // index that lie inside the file and within reach of 32-bit offsets.
     const uint64_t available = stream_available(io);
     const uint64_t first_packet = kHeaderBytes + 12ull * h.tracks + 4ull * (uint64_t{h.capacity} + 1);
     if (h.width == 0 || h.height == 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide ||
-        h.frames > h.capacity || first_packet > available) {
+        h.frames > h.capacity || first_packet > available || first_packet > 0xFFFFFFFFu) {
         return fail(io, nullptr, kNotOrvo);
     }
 
@@ -293,7 +293,7 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
             packet_max = std::max<uint64_t>(packet_max, (r->index[k + 1] & ~1u) - (r->index[k] & ~1u));
         }
         // A ring or packet buffer larger than the file itself would never fill.
-        const uint64_t ring_size = std::min(ring, stream_buffer_size(available));
+        const uint64_t ring_size = std::min({ring, stream_buffer_size(available), uint64_t{0xFFFF0000u}});
         const uint64_t after_index = readable > first ? readable - first : 0;
         r->packet_buffer_size = static_cast<uint32_t>(std::min(packet_max, after_index));
         block_plan_add(r->packet, r->packet_buffer_size + 32);

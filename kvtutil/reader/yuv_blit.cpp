@@ -14,12 +14,9 @@ namespace {
 constexpr uint32_t kGrayscale = 0x20000;
 constexpr uint32_t kOldColours = 0x10000;
 
-YuvRowFn g_simd_row = nullptr;
-
 YuvRowFn row_routine(uint32_t flags) {
-    if (flags & YUV_NO_SIMD) return yuv_row_ref;
-    if (!g_simd_row) g_simd_row = yuv_select_row(true);
-    return g_simd_row;
+    static const YuvRowFn simd_row = yuv_select_row(true);
+    return (flags & YUV_NO_SIMD) ? yuv_row_ref : simd_row;
 }
 
 void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t sx, uint32_t sy,
