@@ -2,7 +2,6 @@
 #include "orvomake/analysis/motion_search.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace fw {
 
@@ -26,20 +25,12 @@ MotionResult motion_search_block(const PlaneView& source, const PlaneView& refer
     const uint32_t ny = motion_axis_order(py, reference.height, ys);
     const uint8_t* block = source.at(px, py);
 
+    const MotionScan m = kernels.motion_scan(block, source.stride, reference.at(px, py), reference.stride, xs, nx,
+                                             ys, ny);
     MotionResult best;
-    best.sad = std::numeric_limits<uint32_t>::max();
-    for (uint32_t j = 0; j < ny; ++j) {
-        const uint8_t* row = reference.at(px, py) + static_cast<ptrdiff_t>(ys[j]) * reference.stride;
-        for (uint32_t i = 0; i < nx; ++i) {
-            const uint32_t sad = kernels.sad8x8_limit(block, source.stride, row + xs[i], reference.stride, best.sad);
-            if (sad < best.sad) {
-                best.sad = sad;
-                best.x = xs[i];
-                best.y = ys[j];
-            }
-            if (sad == 0 && (xs[i] & 3) == 0) return best;
-        }
-    }
+    best.x = m.x;
+    best.y = m.y;
+    best.sad = m.sad;
     return best;
 }
 

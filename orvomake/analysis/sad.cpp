@@ -33,7 +33,21 @@ uint32_t sad_enlarged_c(const uint8_t* small64, const uint8_t* area256) {
     return sum;
 }
 
-const SadKernels kSadC = {sad8x8_limit_c, sad64_c, sad_enlarged_c, "c"};
+MotionScan motion_scan_c(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin, ptrdiff_t ref_stride,
+                         const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+    MotionScan best{0, 0, ~0u};
+    for (uint32_t j = 0; j < ny; ++j) {
+        const uint8_t* row = origin + static_cast<ptrdiff_t>(ys[j]) * ref_stride;
+        for (uint32_t i = 0; i < nx; ++i) {
+            const uint32_t sad = sad8x8_limit_c(block, block_stride, row + xs[i], ref_stride, best.sad);
+            if (sad < best.sad) best = MotionScan{xs[i], ys[j], sad};
+            if (sad == 0 && (xs[i] & 3) == 0) return best;
+        }
+    }
+    return best;
+}
+
+const SadKernels kSadC = {sad8x8_limit_c, sad64_c, sad_enlarged_c, motion_scan_c, "c"};
 
 }  // namespace
 

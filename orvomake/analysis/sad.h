@@ -8,6 +8,13 @@
 
 namespace fw {
 
+// Best offset found by a motion scan.
+struct MotionScan {
+    int8_t x;
+    int8_t y;
+    uint32_t sad;
+};
+
 struct SadKernels {
     // SAD of two 8 x 8 blocks summed row by row. As soon as the running sum
     // after a row exceeds `limit` the rest is skipped and that partial sum is
@@ -20,6 +27,13 @@ struct SadKernels {
     // SAD between an 8 x 8 block enlarged 2x (each sample covering a 2 x 2
     // square) and a 16 x 16 area stored as 256 consecutive samples.
     uint32_t (*sad_enlarged)(const uint8_t* small64, const uint8_t* area256);
+    // The motion search loop: visits the offsets ys[j] x xs[i] row by row
+    // (j outer), comparing the 8 x 8 `block` with the reference block at
+    // origin + y * ref_stride + x; keeps the first offset with the smallest
+    // SAD and stops at the first SAD of 0 whose x is a multiple of 4. Every
+    // offset visited must lie inside the reference plane.
+    MotionScan (*motion_scan)(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                              ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny);
     const char* name;
 };
 

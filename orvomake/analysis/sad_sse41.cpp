@@ -56,7 +56,45 @@ uint32_t sad_enlarged_sse41(const uint8_t* small64, const uint8_t* area256) {
     return hsum_sad(acc);
 }
 
-const SadKernels kSadSse41 = {sad8x8_limit_sse41, sad64_sse41, sad_enlarged_sse41, "sse4.1"};
+// The block's rows stay in four registers for the whole scan; each offset
+// costs four psadbw with a check after every row.
+MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+    const __m128i b0 = two_rows(block, block_stride);
+    const __m128i b1 = two_rows(block + 2 * block_stride, block_stride);
+    const __m128i b2 = two_rows(block + 4 * block_stride, block_stride);
+    const __m128i b3 = two_rows(block + 6 * block_stride, block_stride);
+    MotionScan best{0, 0, ~0u};
+    for (uint32_t j = 0; j < ny; ++j) {
+        const uint8_t* row = origin + static_cast<ptrdiff_t>(ys[j]) * ref_stride;
+        for (uint32_t i = 0; i < nx; ++i) {
+            const uint8_t* r = row + xs[i];
+            const uint32_t limit = best.sad;
+            uint32_t sum = 0;
+            bool abandoned = false;
+            const __m128i* blocks[4] = {&b0, &b1, &b2, &b3};
+            for (int k = 0; k < 4; ++k) {
+                const __m128i s = _mm_sad_epu8(*blocks[k], two_rows(r + 2 * k * ref_stride, ref_stride));
+                sum += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+                if (sum > limit) {
+                    abandoned = true;
+                    break;
+                }
+                sum += static_cast<uint32_t>(_mm_extract_epi16(s, 4));
+                if (sum > limit) {
+                    abandoned = true;
+                    break;
+                }
+            }
+            if (abandoned) continue;
+            if (sum < best.sad) best = MotionScan{xs[i], ys[j], sum};
+            if (sum == 0 && (xs[i] & 3) == 0) return best;
+        }
+    }
+    return best;
+}
+
+const SadKernels kSadSse41 = {sad8x8_limit_sse41, sad64_sse41, sad_enlarged_sse41, motion_scan_sse41, "sse4.1"};
 
 }  // namespace
 
