@@ -17,7 +17,15 @@ bool update_header(Session& s) {
     patch.largest_packet = s.largest_packet;
     patch.tracks = session_track_view(s);
     patch.index = session_index(s);
-    return OrvoHeaderUpdate(session_file(s), patch);
+    // Between the start of a packet and its end, the entry after the last
+    // stored frame already carries the next frame's key bit; the file must show
+    // it as the plain end offset. Both writers of the index are held off here.
+    uint32_t& end_entry = session_index(s)[s.stored];
+    const uint32_t kept = end_entry;
+    end_entry = kept & ~kOrvoKeyBit;
+    const bool ok = OrvoHeaderUpdate(session_file(s), patch);
+    end_entry = kept;
+    return ok;
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ struct CoderLog {
     std::vector<bool> finals;
     uint32_t luma_bytes = 4;
     bool fail_at_second_frame = false;
+    // Flush between the start and the end of each packet and note the index
+    // entry after the last stored frame as the file then holds it.
+    bool flush_inside_packet = false;
+    std::vector<uint32_t> end_entries_on_disk;
 };
 
 inline CoderLog g_coder;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,8 +272,42 @@ TEST(Session, OutputNameThatIsADirectoryKeepsTheTemporaryName) {
     EXPECT_EQ(fwtest::read_orvo(name + ".tmp").frames, 1u);  // the result, complete, under the other name
 }
 
-TEST(Session, ReadOnlyDirectoryReportsTheOverwriteFailure) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+// An old output that cannot be deleted: in a read-only directory, or (for the
+// superuser, whom permissions do not bind) marked immutable.
+class Undeletable {
+public:
+    Undeletable(const std::string& dir, const std::string& file) : dir_(dir), file_(file) {
+        if (geteuid() != 0) {
+            ok_ = chmod(dir_.c_str(), 0555) == 0;
+            return;
+        }
+        const int fd = open(file_.c_str(), O_RDONLY);
+        int flags = 0;
+        ok_ = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+    }
+    ~Undeletable() {
+        if (geteuid() != 0) {
+            chmod(dir_.c_str(), 0755);
+            return;
+        }
+        const int fd = open(file_.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string dir_, file_;
+    bool ok_ = false;
+};
+
+TEST(Session, OldOutputThatCannotBeDeletedKeepsTheTemporaryName) {
     fwtest::ScratchDir dir;
     fwtest::StandInCoder coder;
     const std::string name = dir.file("ro.orv");
@@ -281,12 +317,20 @@ TEST(Session, ReadOnlyDirectoryReportsTheOverwriteFailure) {
     OrvoMakeSession* s = open_session(name, o);
     ASSERT_NE(s, nullptr);
     put(s, o, 0, true);
-    chmod(dir.path().c_str(), 0555);
-    OrvoMakeClose(s, 0);
-    chmod(dir.path().c_str(), 0755);
+    {
+        Undeletable lock(dir.path().string(), name);
+        if (!lock.ok()) {
+            OrvoMakeClose(s, 1);
+            GTEST_SKIP() << "this file system cannot protect the old output";
+        }
+        EXPECT_GT(OrvoMakeClose(s, 0), 0u);
+    }
     ASSERT_FALSE(g_script.events.empty());
+    EXPECT_EQ(g_script.events.back().kind, ORVOMAKE_MESSAGE);
     EXPECT_EQ(g_script.events.back().text,
               "Orvo couldn't overwrite, '" + name + "', so the new Orvo file is called: '" + name + ".tmp'.");
+    EXPECT_EQ(fwtest::read_file(name).size(), 3u);  // the old file is untouched
+    EXPECT_EQ(fwtest::read_orvo(name + ".tmp").frames, 1u);
 }
 
 TEST(Session, RenameFailureIsReported) {
@@ -457,6 +501,24 @@ TEST(Session, RefreshAfterTheFirstBatchAndEvery200000Bytes) {
     EXPECT_EQ(g.size_field, g.bytes.size() - 8);
     OrvoMakeClose(s, 1);
     EXPECT_EQ(OrvoMakeFlush(nullptr), 0);
+}
+
+TEST(Session, FlushInsideAPacketShowsTheEndEntryWithoutKeyBit) {
+    fwtest::ScratchDir dir;
+    fwtest::StandInCoder coder;
+    g_coder.flush_inside_packet = true;
+    Open o;
+    o.frames = 3;
+    o.key_interval = 1;  // every packet starts with the key bit in its entry
+    OrvoMakeSession* s = open_session(dir.file("e.orv"), o);
+    ASSERT_NE(s, nullptr);
+    for (int i = 0; i < 3; ++i) put(s, o, i, true);
+    OrvoMakeClose(s, 0);
+    const auto f = fwtest::read_orvo(dir.file("e.orv"));
+    ASSERT_EQ(f.packets.size(), 3u);
+    EXPECT_EQ(g_coder.end_entries_on_disk,
+              (std::vector<uint32_t>{f.packets[0].start, f.packets[1].start, f.packets[2].start}));
+    for (const auto& p : f.packets) EXPECT_TRUE(p.key);
 }
 
 TEST(Session, ProcessorCount) {

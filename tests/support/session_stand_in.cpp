@@ -1,5 +1,6 @@
 // Stand-in batch coder and capturing callback for the session tests.
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "tests/session/session_test_support.h"
@@ -42,6 +43,14 @@ void stand_in_coder(fw::Session& s, bool final) {
             return;
         }
         if (!fw::session_begin_packet(s, h)) return;
+        if (log.flush_inside_packet && OrvoMakeFlush(&s) == 1) {
+            const int fd = open(s.temp_name, O_RDONLY);
+            uint32_t entry = 0xFFFFFFFFu;
+            const off_t at = static_cast<off_t>(44 + 4 * uint64_t{s.stored});
+            if (fd >= 0 && pread(fd, &entry, 4, at) != 4) entry = 0xFFFFFFFFu;
+            if (fd >= 0) close(fd);
+            log.end_entries_on_disk.push_back(entry);
+        }
         if (!fw::session_progress(s, static_cast<int32_t>(s.stored), "Compressing")) {
             fw::session_set_failed(s);
             return;
