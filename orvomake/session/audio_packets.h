@@ -10,12 +10,18 @@ namespace fw {
 // Whether this build writes sound tracks. OrvoMake refuses tracks without it.
 bool AudioTracksSupported();
 
-// Fills a track's state from its descriptor and opens its audio encoder.
+// Fills a track's state from its descriptor (table.format and table.id
+// included, which the file's creation writes) and opens its audio encoder.
+// Called by OrvoMake for each track, before the header is written; reports its
+// own failures through session.callback (kind 2) and returns false.
 bool AudioTrackOpen(Session& session, TrackState& track, const OrvoMakeTrack& desc);
 
-// Writes the audio packet of every track for the frame about to be stored,
-// at the file's write position; called with the writer lock held. False when
-// the file could not be written.
+// Writes the audio packet of every track for the frame about to be stored
+// (frame number session.stored), at the file's write position
+// (session_file(session)); called by session_write_packet with the writer lock
+// held, before the planes. Raises track.table.max_decoded as packets grow; the
+// next header update writes the tables. False when the file could not be
+// written.
 bool AudioWritePackets(Session& session);
 
 // Releases a track's audio encoder.

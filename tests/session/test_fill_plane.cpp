@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include "orvomake.h"
+#include "common/plane/plane_decode.h"
 #include "orvomake/session/fill_plane.h"
 #include "orvomake/session/frame_coder.h"
 #include "tests/session/orvo_read_back.h"
@@ -81,6 +83,35 @@ TEST(FillPlane, BitstreamOfOneBlockAndOfTwoRows) {
     EXPECT_EQ(out2, w2.bytes);
     EXPECT_EQ(recon2, four);
     EXPECT_EQ(error, 0u);
+}
+
+// The plane decoder rebuilds exactly the coder's reconstruction, and finds
+// the plane's end where the coder put it.
+TEST(FillPlane, DecoderOutputEqualsReconstruction) {
+    const std::pair<uint32_t, uint32_t> sizes[] = {{8, 8}, {16, 8}, {8, 24}, {24, 40}, {136, 64}, {960, 544}};
+    std::mt19937 rng(7);
+    for (auto [w, h] : sizes) {
+        for (fw::PlaneKind kind : {fw::PlaneKind::luma, fw::PlaneKind::chroma}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            std::vector<uint8_t> src(size_t{w} * h), recon(src.size()), out(src.size() * 11 / 10);
+            for (auto& v : src) v = static_cast<uint8_t>(rng());
+            uint64_t error = 0;
+            const uint32_t n = fw::FillPlaneEncode(src.data(), w, h, out, recon.data(), error);
+            ASSERT_GT(n, 0u);
+            std::vector<uint8_t> decoded(src.size(), 0x55);
+            fw::PlaneScratch scratch(static_cast<int>(w));
+            fw::PlaneDecodeArgs args;
+            args.width = static_cast<int>(w);
+            args.height = static_cast<int>(h);
+            args.pitch = w;
+            args.dst = decoded.data();
+            args.kind = kind;
+            const auto result = fw::plane_decode(std::span<const uint8_t>(out.data(), n), args, scratch);
+            ASSERT_EQ(result.status, fw::PlaneStatus::ok);
+            EXPECT_EQ(result.bytes_used, n);
+            EXPECT_TRUE(decoded == recon);
+        }
+    }
 }
 
 TEST(FillPlane, RefusesAnOutputBufferTooSmall) {
