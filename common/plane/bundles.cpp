@@ -172,7 +172,7 @@ void write_type_values(BitWriter& w, const TreeEncoder& tree, std::span<const ui
             } else if (left >= 13) {
                 encode_symbol(w, tree, 14);
                 left -= 12;
-            } else if (left >= 9) {
+            } else if (left >= 8) {  // so that 32 repeats go as 12 + 12 + 8
                 encode_symbol(w, tree, 13);
                 left -= 8;
             } else if (left >= 5) {

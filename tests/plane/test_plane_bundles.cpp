@@ -67,9 +67,10 @@ TEST(PlaneBundles, TypeValuesRepeatSymbolChoice) {
         int repeats;
         int symbols;  // after the literal
     };
-    // Thresholds as the writer applies them: >32 -> 15, 13..32 -> 14, 9..12 -> 13,
-    // 5..8 -> 12, fewer than 5 -> literals.
-    const Case cases[] = {{0, 0}, {4, 4}, {5, 2}, {8, 5}, {9, 2}, {12, 5}, {13, 2}, {32, 7}, {33, 2}, {64, 8}};
+    // Thresholds as the writer applies them: >32 -> 15, 13..32 -> 14, 8..12 -> 13,
+    // 5..7 -> 12, fewer than 5 -> literals; 32 repeats go as 12 + 12 + 8.
+    const Case cases[] = {{0, 0},  {4, 4},  {5, 2},  {7, 4},  {8, 1},  {9, 2},
+                          {12, 5}, {13, 2}, {20, 2}, {32, 3}, {33, 2}, {64, 4}};
     Coders c;
     for (const Case& k : cases) {
         std::vector<uint8_t> v(static_cast<size_t>(k.repeats) + 1, 7);
