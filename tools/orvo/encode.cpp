@@ -335,6 +335,10 @@ int compress(const Options& options, intptr_t owner) {
         error_message("Standard input carries the front end's answers: the input must be a file.");
         return kExitUsage;
     }
+    if (options.alpha) {
+        error_message("A Y4M input has no alpha plane: /z1000 (and above) can't be used with it.");
+        return kExitUsage;
+    }
     if (options.output == "-") {
         error_message("Orvo files can't be written to standard output: give a file name.");
         return kExitUsage;
