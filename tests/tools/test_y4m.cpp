@@ -31,7 +31,8 @@ TEST(Y4mHeader, AcceptedHeaders) {
         bool full_range;
         size_t warnings;
     } cases[] = {
-        {"YUV4MPEG2 W176 H144 F24:1 Ip A1:1 C420jpeg", 176, 144, 24, 1, Chroma::c420, 176 * 144 * 3 / 2, false, 0},
+        {"YUV4MPEG2 W176 H144 F24:1 Ip A1:1 C420jpeg", 176, 144, 24, 1, Chroma::c420, 176 * 144 * 3 / 2,
+         false, 0},
         {"YUV4MPEG2 W5 H3 F30000:1001", 5, 3, 30000, 1001, Chroma::c420, 15 + 2 * 3 * 2, false, 0},
         {"YUV4MPEG2 W4 H4 F25:1 C420mpeg2 XYSCSS=420MPEG2", 4, 4, 25, 1, Chroma::c420, 24, false, 0},
         {"YUV4MPEG2 W4 H4 F25:1 C420paldv", 4, 4, 25, 1, Chroma::c420, 24, false, 0},
@@ -108,7 +109,8 @@ TEST(Y4mHeader, RefusedHeaders) {
 TEST(Y4mHeader, HeaderLineReadsBack) {
     Header h;
     std::string error;
-    ASSERT_TRUE(fw::tools::y4m::parse_header("YUV4MPEG2 W9 H5 F30000:1001 A4:3 C444 XCOLORRANGE=FULL", h, error));
+    ASSERT_TRUE(
+        fw::tools::y4m::parse_header("YUV4MPEG2 W9 H5 F30000:1001 A4:3 C444 XCOLORRANGE=FULL", h, error));
     const std::string line = fw::tools::y4m::header_line(h);
     EXPECT_EQ(line, "YUV4MPEG2 W9 H5 F30000:1001 Ip A4:3 C444 XCOLORRANGE=FULL\n");
 }
@@ -177,7 +179,8 @@ TEST_F(Y4mReaderTest, StreamsEndCleanlyOrAreCutShort) {
 
 TEST_F(Y4mReaderTest, SkippedFramesAreNotRead) {
     const std::string header = "YUV4MPEG2 W2 H2 F25:1 Cmono\n";
-    const std::string path = write(header + frame_of(1, 4) + frame_of(2, 4) + frame_of(3, 4) + frame_of(4, 2));
+    const std::string path =
+        write(header + frame_of(1, 4) + frame_of(2, 4) + frame_of(3, 4) + frame_of(4, 2));
     Reader reader;
     std::string error;
     ASSERT_TRUE(reader.open(path, error));
@@ -334,7 +337,8 @@ TEST(Y4mPixels, SessionSamplesComeBackExactly) {
                 for (uint32_t y = by; y < std::min(by + 2, c.h); ++y)
                     for (uint32_t x = bx; x < std::min(bx + 2, c.w); ++x) {
                         const int d = offset(rng);
-                        source[y * c.w + x] = 0xFF000000u | uint32_t(r + d) << 16 | uint32_t(g + d) << 8 | uint32_t(b + d);
+                        source[y * c.w + x] =
+                            0xFF000000u | uint32_t(r + d) << 16 | uint32_t(g + d) << 8 | uint32_t(b + d);
                     }
             }
         // The Y4M frame: the session's planes, or for 4:4:4 each pixel's own

@@ -53,7 +53,8 @@ bool parse_side(char letter, std::string_view value, uint32_t& out, std::string&
 
 bool parse_rate(std::string_view value, Header& h, std::string& error) {
     if (!parse_ratio(value, h.rate_num, h.rate_den) || h.rate_num == 0 || h.rate_den == 0) {
-        error = "Frame rate 'F" + std::string(value) + "' is not a fraction of two positive numbers (like F25:1).";
+        error = "Frame rate 'F" + std::string(value) +
+                "' is not a fraction of two positive numbers (like F25:1).";
         return false;
     }
     const double fps = static_cast<double>(h.rate_num) / h.rate_den;
@@ -80,8 +81,9 @@ bool parse_chroma(std::string_view value, Header& h, std::string& error) {
         std::string_view tag;
         Chroma chroma;
     };
-    static constexpr Kind kinds[] = {{"420", Chroma::c420},     {"420jpeg", Chroma::c420}, {"420paldv", Chroma::c420},
-                                     {"420mpeg2", Chroma::c420}, {"444", Chroma::c444},     {"mono", Chroma::mono}};
+    static constexpr Kind kinds[] = {{"420", Chroma::c420},      {"420jpeg", Chroma::c420},
+                                     {"420paldv", Chroma::c420}, {"420mpeg2", Chroma::c420},
+                                     {"444", Chroma::c444},      {"mono", Chroma::mono}};
     for (const Kind& k : kinds) {
         if (value == k.tag) {
             h.chroma = k.chroma;
@@ -89,8 +91,9 @@ bool parse_chroma(std::string_view value, Header& h, std::string& error) {
             return true;
         }
     }
-    error = "Colour format 'C" + std::string(value) +
-            "' is not supported: use 4:2:0 (C420, C420jpeg, C420paldv, C420mpeg2), 4:4:4 (C444) or mono (Cmono).";
+    error =
+        "Colour format 'C" + std::string(value) +
+        "' is not supported: use 4:2:0 (C420, C420jpeg, C420paldv, C420mpeg2), 4:4:4 (C444) or mono (Cmono).";
     return false;
 }
 
@@ -109,18 +112,24 @@ void parse_extension(std::string_view value, Header& h) {
 
 uint32_t Header::chroma_width() const {
     switch (chroma) {
-        case Chroma::c420: return (width + 1) / 2;
-        case Chroma::c444: return width;
-        case Chroma::mono: return 0;
+        case Chroma::c420:
+            return (width + 1) / 2;
+        case Chroma::c444:
+            return width;
+        case Chroma::mono:
+            return 0;
     }
     return 0;
 }
 
 uint32_t Header::chroma_height() const {
     switch (chroma) {
-        case Chroma::c420: return (height + 1) / 2;
-        case Chroma::c444: return height;
-        case Chroma::mono: return 0;
+        case Chroma::c420:
+            return (height + 1) / 2;
+        case Chroma::c444:
+            return height;
+        case Chroma::mono:
+            return 0;
     }
     return 0;
 }
@@ -152,19 +161,33 @@ bool parse_header(std::string_view line, Header& h, std::string& error) {
         seen += letter;
         bool ok = true;
         switch (letter) {
-            case 'W': ok = parse_side('W', value, h.width, error); break;
-            case 'H': ok = parse_side('H', value, h.height, error); break;
-            case 'F': ok = parse_rate(value, h, error); break;
-            case 'I': ok = parse_interlacing(value, error); break;
-            case 'C': ok = parse_chroma(value, h, error); break;
+            case 'W':
+                ok = parse_side('W', value, h.width, error);
+                break;
+            case 'H':
+                ok = parse_side('H', value, h.height, error);
+                break;
+            case 'F':
+                ok = parse_rate(value, h, error);
+                break;
+            case 'I':
+                ok = parse_interlacing(value, error);
+                break;
+            case 'C':
+                ok = parse_chroma(value, h, error);
+                break;
             case 'A':
                 if (!parse_ratio(value, h.aspect_num, h.aspect_den)) {
                     error = "Pixel aspect 'A" + std::string(value) + "' is not a fraction (like A1:1).";
                     ok = false;
                 }
                 break;
-            case 'X': parse_extension(value, h); break;
-            default: h.warnings.push_back("Unknown header field '" + std::string(field) + "' ignored."); break;
+            case 'X':
+                parse_extension(value, h);
+                break;
+            default:
+                h.warnings.push_back("Unknown header field '" + std::string(field) + "' ignored.");
+                break;
         }
         if (!ok) return false;
     }
@@ -386,7 +409,8 @@ bool Reader::count_frames(uint64_t& count, Result& ending, std::string& error) {
         const size_t nl = got.find('\n');
         const std::string_view text = got.substr(0, nl);
         if (!text.starts_with(kFrame) || (text.size() > kFrame.size() && text[kFrame.size()] != ' ')) {
-            ending = text.size() < kFrame.size() && kFrame.starts_with(text) ? Result::truncated : Result::bad_frame;
+            ending = text.size() < kFrame.size() && kFrame.starts_with(text) ? Result::truncated
+                                                                             : Result::bad_frame;
             return true;
         }
         if (nl == std::string_view::npos) {
@@ -407,7 +431,8 @@ bool Reader::spool(const std::function<bool(uint64_t)>& progress, std::string& e
     std::string pattern = (dir && *dir ? std::string(dir) : std::string("/tmp")) + "/orvo-input-XXXXXX";
     const int tmp = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (tmp < 0) {
-        error = "Can't create a temporary file to hold standard input: " + std::string(std::strerror(errno)) + ".";
+        error = "Can't create a temporary file to hold standard input: " + std::string(std::strerror(errno)) +
+                ".";
         return false;
     }
     ::unlink(pattern.c_str());  // gone with the last descriptor
@@ -429,7 +454,9 @@ bool Reader::spool(const std::function<bool(uint64_t)>& progress, std::string& e
             copied += end_ - begin_;
             begin_ = end_;
             if (!ok) {
-                error = "Can't write the temporary copy of standard input: " + std::string(std::strerror(errno)) + ".";
+                error =
+                    "Can't write the temporary copy of standard input: " + std::string(std::strerror(errno)) +
+                    ".";
                 break;
             }
             if (progress && !progress(copied)) {

@@ -82,7 +82,8 @@ void PixelConverter::convert_row(const uint8_t* y, const uint8_t* cb, const uint
         const uint32_t x1 = std::min(x0 + step, width);
         for (uint32_t x = x0; x < x1; ++x) {
             const int32_t l = luma_[y[x]];
-            out[x] = 0xFF000000u | uint32_t{clip(l + t.r)} << 16 | uint32_t{clip(l + t.g)} << 8 | clip(l + t.b);
+            out[x] =
+                0xFF000000u | uint32_t{clip(l + t.r)} << 16 | uint32_t{clip(l + t.g)} << 8 | clip(l + t.b);
         }
     }
 }

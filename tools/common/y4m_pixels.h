@@ -41,7 +41,7 @@ private:
                      uint32_t* out) const;
 
     Header header_;
-    std::array<int32_t, 256> luma_{};          // shared by red, green and blue
+    std::array<int32_t, 256> luma_{};  // shared by red, green and blue
     std::array<int32_t, 256> cr_r_{}, cr_g_{}, cr_b_{};
     std::array<int32_t, 256> cb_r_{}, cb_g_{}, cb_b_{};
 };

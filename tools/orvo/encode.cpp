@@ -67,7 +67,8 @@ std::string comma(uint64_t v) {
 std::string clock_text(uint64_t seconds) {
     char buffer[32];
     if (seconds >= 3600) {
-        std::snprintf(buffer, sizeof buffer, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+        std::snprintf(buffer, sizeof buffer, "%llu:%02u:%02u",
+                      static_cast<unsigned long long>(seconds / 3600),
                       static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
     } else {
         std::snprintf(buffer, sizeof buffer, "%u:%02u", static_cast<unsigned>(seconds / 60),
@@ -84,8 +85,8 @@ struct Run {
     intptr_t owner = 0;
     Reader reader;
     uint32_t rate_num = 0, rate_den = 1;
-    uint32_t first = 1;    // first input frame used (1-based)
-    uint32_t frames = 0;   // frames announced to the session
+    uint32_t first = 1;              // first input frame used (1-based)
+    uint32_t frames = 0;             // frames announced to the session
     uint32_t width = 0, height = 0;  // picture handed to the session
     Budget budget;
     uint32_t started = 0;  // frames whose compression began
@@ -147,12 +148,15 @@ std::string ending_text(Reader::Result ending, uint64_t whole) {
     const std::string next = std::to_string(whole + 1);
     switch (ending) {
         case Reader::Result::truncated:
-            return "The input ends inside frame " + next + ": the " + std::to_string(whole) + " whole frames are used.";
+            return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
+                   " whole frames are used.";
         case Reader::Result::bad_frame:
             return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
                    " frames before it are used.";
-        case Reader::Result::io_error: return "Error reading frame " + next + " of the input.";
-        default: return {};
+        case Reader::Result::io_error:
+            return "Error reading frame " + next + " of the input.";
+        default:
+            return {};
     }
 }
 
@@ -186,9 +190,10 @@ bool measure(Run& r) {
         }
         if (ending != Reader::Result::end && total < last) notice(ending_text(ending, total));
         if (total < r.first) {
-            error_message(total == 0 ? std::string("The input holds no frames.")
-                                     : "The start frame " + std::to_string(r.first) + " is past the end of the input (" +
-                                           std::to_string(total) + " frames).");
+            error_message(total == 0
+                              ? std::string("The input holds no frames.")
+                              : "The start frame " + std::to_string(r.first) +
+                                    " is past the end of the input (" + std::to_string(total) + " frames).");
             return false;
         }
         last = std::min(last, total);
@@ -206,7 +211,8 @@ bool output_allowed(const Run& r) {
         return false;
     }
     if (!r.options.overwrite && !overwrite(out.c_str(), 0)) {
-        error_message("The output " + out + " exists and was not overwritten (/o overwrites without asking).");
+        error_message("The output " + out +
+                      " exists and was not overwritten (/o overwrites without asking).");
         return false;
     }
     return true;
@@ -238,8 +244,8 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
         const Reader::Result res = r.reader.read_frame(frame);
         if (res == Reader::Result::stopped) return Outcome::cancelled;
         if (res != Reader::Result::frame) {
-            const std::string text = ending_text(res == Reader::Result::end ? Reader::Result::truncated : res,
-                                                 r.first - 1 + k);
+            const std::string text =
+                ending_text(res == Reader::Result::end ? Reader::Result::truncated : res, r.first - 1 + k);
             if (res == Reader::Result::io_error) {
                 error_message(text);
                 return Outcome::failed;
@@ -258,7 +264,8 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
         }
         bool key = k == 0;
         if (o.change_percent) {
-            if (k > 0 && changed_percent(previous_luma.data(), frame.data(), h.width, h.height) >= o.change_percent) {
+            if (k > 0 &&
+                changed_percent(previous_luma.data(), frame.data(), h.width, h.height) >= o.change_percent) {
                 key = true;
             }
             std::copy_n(frame.begin(), previous_luma.size(), previous_luma.begin());
@@ -275,16 +282,18 @@ void summarise(const Run& r, uint64_t length, bool cancelled) {
     const uint32_t ms = KVTTimerRead() - r.start_ms;
     char elapsed[64];
     GetElapsedTime(elapsed, ms);
-    const uint64_t per_second =
-        stored ? static_cast<uint64_t>(static_cast<unsigned __int128>(length) * r.rate_num / (uint64_t{stored} * r.rate_den))
-               : 0;
+    const uint64_t per_second = stored ? static_cast<uint64_t>(static_cast<unsigned __int128>(length) *
+                                                               r.rate_num / (uint64_t{stored} * r.rate_den))
+                                       : 0;
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.1f", ms ? stored * 1000.0 / ms : 0.0);
-    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " + std::to_string(r.frames) + " frames"
+    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " +
+                                       std::to_string(r.frames) + " frames"
                                  : "Compressed " + std::to_string(stored) + " frames";
-    text += " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ") into " + r.options.output + ": " +
-            comma(length) + " bytes, " + comma(per_second) + " bytes per second (" +
-            std::to_string(per_second * 8 / 1000) + " kbit/s), in " + elapsed + " (" + fps + " frames per second).";
+    text += " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ") into " + r.options.output +
+            ": " + comma(length) + " bytes, " + comma(per_second) + " bytes per second (" +
+            std::to_string(per_second * 8 / 1000) + " kbit/s), in " + elapsed + " (" + fps +
+            " frames per second).";
     if (r.owner != 0) {
         StatusSet(text.c_str());  // becomes the summary the front end shows
     } else {
@@ -304,9 +313,9 @@ int run_session(Run& r) {
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
     g_run = &r;
-    OrvoMakeSession* session =
-        OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width, r.height, r.frames, o.key_interval,
-                 code, r.rate_num, r.rate_den, 0, nullptr, static_cast<uint32_t>(o.preview), session_callback);
+    OrvoMakeSession* session = OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
+                                        r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
+                                        nullptr, static_cast<uint32_t>(o.preview), session_callback);
     if (!session) return kExitFailure;  // the session said why
     const Outcome outcome = feed_frames(r, session);
     const bool cancelled = outcome == Outcome::cancelled || cancel_requested();
@@ -344,7 +353,8 @@ int compress(const Options& options, intptr_t owner) {
         return kExitUsage;
     }
     if (options.output.size() + 4 >= KVT_MAX_PATH) {
-        error_message("The output name is too long (at most " + std::to_string(KVT_MAX_PATH - 5) + " bytes).");
+        error_message("The output name is too long (at most " + std::to_string(KVT_MAX_PATH - 5) +
+                      " bytes).");
         return kExitUsage;
     }
     for (const std::string& w : options.warnings) notice(w);

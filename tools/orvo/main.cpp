@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: orvo \"input.y4m\" \"output.orv\" [switches]   (orvo --help for more)\n";
+constexpr const char* kUsage =
+    "Usage: orvo \"input.y4m\" \"output.orv\" [switches]   (orvo --help for more)\n";
 
 constexpr const char* kHelp = R"(Usage: orvo "input.y4m" "output.orv" [switches]
 

@@ -20,15 +20,24 @@ struct Unavailable {
     const char* off;
 };
 constexpr Unavailable kUnavailable[] = {
-    {'A', "frame-rate adjusting", nullptr}, {'L', "sound compression", "-1"},
-    {'{', "contrast", nullptr},             {'}', "black clamp", nullptr},
-    {'[', "brightness", nullptr},           {']', "gamma correction", nullptr},
-    {':', "smoothing", nullptr},            {'~', "de-noising", "0"},
-    {';', "de-interlacing", "0"},           {'X', "cropping (left)", nullptr},
-    {'Y', "cropping (top)", nullptr},       {'W', "cropping (width)", nullptr},
-    {'H', "cropping (height)", nullptr},    {'(', "scaling (width)", nullptr},
-    {')', "scaling (height)", nullptr},     {'R', "sound rate conversion", nullptr},
-    {'B', "sound sample size", nullptr},    {'C', "sound channels", nullptr},
+    {'A', "frame-rate adjusting", nullptr},
+    {'L', "sound compression", "-1"},
+    {'{', "contrast", nullptr},
+    {'}', "black clamp", nullptr},
+    {'[', "brightness", nullptr},
+    {']', "gamma correction", nullptr},
+    {':', "smoothing", nullptr},
+    {'~', "de-noising", "0"},
+    {';', "de-interlacing", "0"},
+    {'X', "cropping (left)", nullptr},
+    {'Y', "cropping (top)", nullptr},
+    {'W', "cropping (width)", nullptr},
+    {'H', "cropping (height)", nullptr},
+    {'(', "scaling (width)", nullptr},
+    {')', "scaling (height)", nullptr},
+    {'R', "sound rate conversion", nullptr},
+    {'B', "sound sample size", nullptr},
+    {'C', "sound channels", nullptr},
     {'@', "hint file", nullptr},
 };
 
@@ -73,19 +82,24 @@ bool number_switch(tools::ArgLine& line, char letter, int64_t low, int64_t high,
 bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
     int64_t v = 0;
     bool present = false;
-    if (!number_switch(line, 'D', 1, std::numeric_limits<int32_t>::max(), "a data rate in bytes per second (above 200) or a percentage (1 to 200)", v, present, error)) return false;
+    if (!number_switch(line, 'D', 1, std::numeric_limits<int32_t>::max(),
+                       "a data rate in bytes per second (above 200) or a percentage (1 to 200)", v, present,
+                       error))
+        return false;
     if (present) o.data_rate = static_cast<int32_t>(v);
     const std::string peak = line.text('M', "", &present);
     if (present) {
         if (!parse_fraction(peak, o.peak_num, o.peak_den) || o.peak_num <= 0) {
-            return bad_value('M', peak, "a multiple of the frame target (up to 10) or a rate in bytes per second", error);
+            return bad_value(
+                'M', peak, "a multiple of the frame target (up to 10) or a rate in bytes per second", error);
         }
     }
     const std::string force = line.text('F', "", &present);
     if (present) {
         int32_t n = 0;
         uint32_t d = 1;
-        if (!parse_fraction(force, n, d) || n == 0) return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
+        if (!parse_fraction(force, n, d) || n == 0)
+            return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
         if (n > 0) {
             o.force_num = static_cast<uint32_t>(n);
             o.force_den = d;
@@ -95,7 +109,8 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
             const uint64_t period = static_cast<uint64_t>(-static_cast<int64_t>(n));
             const int64_t q = static_cast<int64_t>(n) / static_cast<int64_t>(d);
             const uint64_t unit = q < -1500 ? 100000 : 1000;
-            if (uint64_t{d} * unit > std::numeric_limits<uint32_t>::max()) return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
+            if (uint64_t{d} * unit > std::numeric_limits<uint32_t>::max())
+                return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
             o.force_num = static_cast<uint32_t>(uint64_t{d} * unit);
             o.force_den = static_cast<uint32_t>(period);
             GCDNums(&o.force_num, &o.force_den);
@@ -112,15 +127,23 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
 bool read_frames_and_keys(tools::ArgLine& line, Options& o, std::string& error) {
     int64_t v = 0;
     bool present = false;
-    if (!number_switch(line, 'P', 0, 1000000, "a number of frames (2 to 64)", v, present, error)) return false;
+    if (!number_switch(line, 'P', 0, 1000000, "a number of frames (2 to 64)", v, present, error))
+        return false;
     if (present) o.preview = static_cast<int32_t>(v);
-    if (!number_switch(line, 'K', 0, std::numeric_limits<int32_t>::max(), "a number of frames", v, present, error)) return false;
+    if (!number_switch(line, 'K', 0, std::numeric_limits<int32_t>::max(), "a number of frames", v, present,
+                       error))
+        return false;
     if (present) o.key_interval = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'J', 0, 100, "a percentage from 1 to 100 (0: off)", v, present, error)) return false;
+    if (!number_switch(line, 'J', 0, 100, "a percentage from 1 to 100 (0: off)", v, present, error))
+        return false;
     if (present) o.change_percent = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'S', 0, std::numeric_limits<int32_t>::max(), "a frame number (1 is the first)", v, present, error)) return false;
+    if (!number_switch(line, 'S', 0, std::numeric_limits<int32_t>::max(), "a frame number (1 is the first)",
+                       v, present, error))
+        return false;
     if (present) o.start = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'E', 0, std::numeric_limits<int32_t>::max(), "a frame number (0: the last)", v, present, error)) return false;
+    if (!number_switch(line, 'E', 0, std::numeric_limits<int32_t>::max(), "a frame number (0: the last)", v,
+                       present, error))
+        return false;
     if (present) o.end = static_cast<uint32_t>(v);
     if (o.end != 0 && o.end < std::max(o.start, 1u)) {
         error = "The end frame (/e" + std::to_string(o.end) + ") comes before the start frame.";
@@ -132,13 +155,17 @@ bool read_frames_and_keys(tools::ArgLine& line, Options& o, std::string& error) 
 bool read_picture(tools::ArgLine& line, Options& o, std::string& error) {
     int64_t v = 0;
     bool present = false;
-    if (!number_switch(line, 'I', 0, 199, "a scaling code (0 to 5), plus 100 for grayscale", v, present, error)) return false;
+    if (!number_switch(line, 'I', 0, 199, "a scaling code (0 to 5), plus 100 for grayscale", v, present,
+                       error))
+        return false;
     if (present) {
         o.grayscale = v > 99;
         o.scaling = static_cast<uint32_t>(v % 100);
         if (o.scaling > 5) o.scaling = 0;
     }
-    if (!number_switch(line, 'Z', 0, 1999, "a scaling type (0, 100 or 200), plus 1000 for alpha", v, present, error)) return false;
+    if (!number_switch(line, 'Z', 0, 1999, "a scaling type (0, 100 or 200), plus 1000 for alpha", v, present,
+                       error))
+        return false;
     if (present) {
         o.alpha = v >= 1000;
         const int64_t type = v % 1000;
@@ -157,8 +184,10 @@ void read_unavailable(tools::ArgLine& line, Options& o) {
                 value.clear();
             }
             if (u.off && value == u.off) continue;
-            o.warnings.push_back(std::string("Switch /") + static_cast<char>(u.letter >= 'A' && u.letter <= 'Z' ? u.letter | 0x20 : u.letter) +
-                                 value + " (" + u.what + ") is not available for this input yet; it is ignored.");
+            o.warnings.push_back(
+                std::string("Switch /") +
+                static_cast<char>(u.letter >= 'A' && u.letter <= 'Z' ? u.letter | 0x20 : u.letter) + value +
+                " (" + u.what + ") is not available for this input yet; it is ignored.");
         }
     }
 }
@@ -188,7 +217,8 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     o.help = line.flag('?');
     if (o.help) return true;
     o.overwrite = line.flag('O');
-    if (!read_rates(line, o, error) || !read_frames_and_keys(line, o, error) || !read_picture(line, o, error)) {
+    if (!read_rates(line, o, error) || !read_frames_and_keys(line, o, error) ||
+        !read_picture(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);
@@ -216,8 +246,8 @@ Budget plan_budget(const Options& o, uint32_t width, uint32_t height, uint32_t r
         b.bytes_per_second = static_cast<uint64_t>(o.data_rate);
     } else {
         // A percentage of the uncompressed rate at 3 bytes per pixel.
-        const unsigned __int128 raw = static_cast<unsigned __int128>(uint64_t{width} * height * 3) * rate_num *
-                                      static_cast<uint32_t>(o.data_rate);
+        const unsigned __int128 raw = static_cast<unsigned __int128>(uint64_t{width} * height * 3) *
+                                      rate_num * static_cast<uint32_t>(o.data_rate);
         b.bytes_per_second = static_cast<uint64_t>(raw / (uint64_t{rate_den} * 100));
     }
     constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();

@@ -9,11 +9,15 @@ namespace fw::orvo {
 Halving halving_for(uint32_t code) {
     switch (code) {
         case 1:
-        case 2: return {false, true};
-        case 3: return {true, false};
+        case 2:
+            return {false, true};
+        case 3:
+            return {true, false};
         case 4:
-        case 5: return {true, true};
-        default: return {};
+        case 5:
+            return {true, true};
+        default:
+            return {};
     }
 }
 
@@ -23,7 +27,8 @@ namespace {
 inline uint32_t mean4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+        const uint32_t sum =
+            ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
         out |= ((sum + 2) >> 2) << shift;
     }
     return out;

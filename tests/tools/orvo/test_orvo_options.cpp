@@ -46,22 +46,70 @@ TEST(OrvoOptions, SwitchValues) {
     } cases[] = {
         {"/d300000 a b", [](const Options& o) { EXPECT_EQ(o.data_rate, 300000); }},
         {"a b /d50", [](const Options& o) { EXPECT_EQ(o.data_rate, 50); }},
-        {"a b /m2.5", [](const Options& o) { EXPECT_EQ(o.peak_num, 5); EXPECT_EQ(o.peak_den, 2u); }},
+        {"a b /m2.5",
+         [](const Options& o) {
+             EXPECT_EQ(o.peak_num, 5);
+             EXPECT_EQ(o.peak_den, 2u);
+         }},
         {"a b /m30000", [](const Options& o) { EXPECT_EQ(o.peak_num, 30000); }},
-        {"a b /p64 /k12 /j35", [](const Options& o) {
-             EXPECT_EQ(o.preview, 64); EXPECT_EQ(o.key_interval, 12u); EXPECT_EQ(o.change_percent, 35u); }},
-        {"a b /s3 /e9", [](const Options& o) { EXPECT_EQ(o.start, 3u); EXPECT_EQ(o.end, 9u); }},
-        {"a b /i104", [](const Options& o) { EXPECT_EQ(o.scaling, 4u); EXPECT_TRUE(o.grayscale); }},
-        {"a b /i7", [](const Options& o) { EXPECT_EQ(o.scaling, 0u); EXPECT_FALSE(o.grayscale); }},
-        {"a b /z200", [](const Options& o) { EXPECT_EQ(o.scaling_type, 2u); EXPECT_FALSE(o.alpha); }},
-        {"a b /z1100", [](const Options& o) { EXPECT_EQ(o.scaling_type, 1u); EXPECT_TRUE(o.alpha); }},
-        {"a b /f29.97", [](const Options& o) {
-             EXPECT_TRUE(o.force_rate); EXPECT_EQ(o.force_num, 2997u); EXPECT_EQ(o.force_den, 100u); }},
-        {"a b /f30000;1001", [](const Options& o) { EXPECT_EQ(o.force_num, 30000u); EXPECT_EQ(o.force_den, 1001u); }},
-        {"a b /f-40", [](const Options& o) { EXPECT_EQ(o.force_num, 25u); EXPECT_EQ(o.force_den, 1u); }},
-        {"a b /f-4000", [](const Options& o) { EXPECT_EQ(o.force_num, 25u); EXPECT_EQ(o.force_den, 1u); }},
+        {"a b /p64 /k12 /j35",
+         [](const Options& o) {
+             EXPECT_EQ(o.preview, 64);
+             EXPECT_EQ(o.key_interval, 12u);
+             EXPECT_EQ(o.change_percent, 35u);
+         }},
+        {"a b /s3 /e9",
+         [](const Options& o) {
+             EXPECT_EQ(o.start, 3u);
+             EXPECT_EQ(o.end, 9u);
+         }},
+        {"a b /i104",
+         [](const Options& o) {
+             EXPECT_EQ(o.scaling, 4u);
+             EXPECT_TRUE(o.grayscale);
+         }},
+        {"a b /i7",
+         [](const Options& o) {
+             EXPECT_EQ(o.scaling, 0u);
+             EXPECT_FALSE(o.grayscale);
+         }},
+        {"a b /z200",
+         [](const Options& o) {
+             EXPECT_EQ(o.scaling_type, 2u);
+             EXPECT_FALSE(o.alpha);
+         }},
+        {"a b /z1100",
+         [](const Options& o) {
+             EXPECT_EQ(o.scaling_type, 1u);
+             EXPECT_TRUE(o.alpha);
+         }},
+        {"a b /f29.97",
+         [](const Options& o) {
+             EXPECT_TRUE(o.force_rate);
+             EXPECT_EQ(o.force_num, 2997u);
+             EXPECT_EQ(o.force_den, 100u);
+         }},
+        {"a b /f30000;1001",
+         [](const Options& o) {
+             EXPECT_EQ(o.force_num, 30000u);
+             EXPECT_EQ(o.force_den, 1001u);
+         }},
+        {"a b /f-40",
+         [](const Options& o) {
+             EXPECT_EQ(o.force_num, 25u);
+             EXPECT_EQ(o.force_den, 1u);
+         }},
+        {"a b /f-4000",
+         [](const Options& o) {
+             EXPECT_EQ(o.force_num, 25u);
+             EXPECT_EQ(o.force_den, 1u);
+         }},
         {"a b /o", [](const Options& o) { EXPECT_TRUE(o.overwrite); }},
-        {"a b /O /d100 /-d", [](const Options& o) { EXPECT_TRUE(o.overwrite); EXPECT_EQ(o.data_rate, 400000); }},
+        {"a b /O /d100 /-d",
+         [](const Options& o) {
+             EXPECT_TRUE(o.overwrite);
+             EXPECT_EQ(o.data_rate, 400000);
+         }},
         {"a b /l-1 /~0 /;0", [](const Options& o) { EXPECT_TRUE(o.warnings.empty()); }},
         {"a b /?", [](const Options& o) { EXPECT_TRUE(o.help); }},
     };
@@ -81,11 +129,14 @@ TEST(OrvoOptions, SwitchValues) {
 TEST(OrvoOptions, DialogSwitchesWithoutAUseHereWarn) {
     Options o;
     std::string error;
-    ASSERT_TRUE(parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /a15 /x1 /y2 /w3 /h4 /(100 /)80 /r11025 "
-                      "/b16 /c2 /@\"*/tmp/hint 1.txt\" /x", o, error))
+    ASSERT_TRUE(
+        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /a15 /x1 /y2 /w3 /h4 /(100 /)80 /r11025 "
+              "/b16 /c2 /@\"*/tmp/hint 1.txt\" /x",
+              o, error))
         << error;
     ASSERT_EQ(o.warnings.size(), 20u);
-    for (const std::string& w : o.warnings) EXPECT_NE(w.find("is not available for this input yet"), std::string::npos) << w;
+    for (const std::string& w : o.warnings)
+        EXPECT_NE(w.find("is not available for this input yet"), std::string::npos) << w;
     EXPECT_NE(o.warnings[0].find("/a15 (frame-rate adjusting)"), std::string::npos) << o.warnings[0];
     EXPECT_NE(o.warnings[1].find("/l4 (sound compression)"), std::string::npos) << o.warnings[1];
     EXPECT_EQ(o.output, "b");
@@ -138,8 +189,8 @@ TEST(OrvoOptions, Budgets) {
     } cases[] = {
         {"", 320, 240, 25, 1, 400000, 16000, 48000},
         {"/d100000 /m2", 320, 240, 30000, 1001, 100000, 3336, 6672},
-        {"/d10", 320, 240, 25, 1, 576000, 23040, 69120},           // 10 % of 320 x 240 x 3 x 25
-        {"/d200", 2, 2, 1, 1, 24, 24, 72},                         // 200 is still a percentage
+        {"/d10", 320, 240, 25, 1, 576000, 23040, 69120},  // 10 % of 320 x 240 x 3 x 25
+        {"/d200", 2, 2, 1, 1, 24, 24, 72},                // 200 is still a percentage
         {"/d201 /m1.5", 2, 2, 1, 1, 201, 201, 301},
         {"/d100000 /m250000", 320, 240, 25, 1, 100000, 4000, 10000},  // above 10: bytes per second
         {"/d100000 /m10", 320, 240, 25, 1, 100000, 4000, 40000},      // 10 is still a multiple

@@ -22,12 +22,13 @@ namespace {
 
 // A clip of `frames` frames; frame k is flat gray 40 + 10 k (or, from
 // `cut` on, a bright checkerboard), so scene cuts are easy to place.
-std::string make_clip(uint32_t w, uint32_t h, uint32_t frames, const char* chroma = "420jpeg", uint32_t cut = 1000,
-                      const char* rate = "25:1") {
-    std::string s = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F" + rate + " Ip A1:1 C" +
-                    chroma + "\n";
+std::string make_clip(uint32_t w, uint32_t h, uint32_t frames, const char* chroma = "420jpeg",
+                      uint32_t cut = 1000, const char* rate = "25:1") {
+    std::string s = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F" + rate +
+                    " Ip A1:1 C" + chroma + "\n";
     const bool mono = std::string(chroma) == "mono";
-    const size_t cw = std::string(chroma) == "444" ? w : (w + 1) / 2, ch = std::string(chroma) == "444" ? h : (h + 1) / 2;
+    const size_t cw = std::string(chroma) == "444" ? w : (w + 1) / 2,
+                 ch = std::string(chroma) == "444" ? h : (h + 1) / 2;
     for (uint32_t k = 0; k < frames; ++k) {
         s += "FRAME\n";
         for (uint32_t y = 0; y < h; ++y)
@@ -76,7 +77,7 @@ ToolRun run_orvo(const std::vector<std::string>& args) {
 struct Movie {
     bool ok = false;
     uint32_t frames = 0, width = 0, height = 0, rate_num = 0, rate_den = 0, video_flags = 0, capacity = 0;
-    std::vector<uint32_t> keys;   // 0-based key frames
+    std::vector<uint32_t> keys;  // 0-based key frames
     bool all_decoded = false;
 };
 
@@ -147,7 +148,8 @@ TEST_F(OrvoProgramTest, WritesWhatTheSwitchesAsk) {
         args.insert(args.end(), c.switches.begin(), c.switches.end());
         const ToolRun r = run_orvo(args);
         ASSERT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("Compressed " + std::to_string(c.frames) + " frames"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Compressed " + std::to_string(c.frames) + " frames"), std::string::npos)
+            << r.out;
         EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
         const Movie m = read_movie(out);
         ASSERT_TRUE(m.ok);
@@ -177,7 +179,8 @@ TEST_F(OrvoProgramTest, StandardInputIsCountedOrCutAtTheEndFrame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir_.file("pipe.orv");
-        const ToolRun r = run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o " + c.switches);
+        const ToolRun r =
+            run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o " + c.switches);
         ASSERT_EQ(r.status, 0) << r.out;
         const Movie m = read_movie(out);
         ASSERT_TRUE(m.ok);
@@ -197,7 +200,8 @@ TEST_F(OrvoProgramTest, DamagedInputsKeepTheWholeFrames) {
         const char* message;
     } cases[] = {
         {"cut inside frame 4", good.substr(0, good.size() - 10), 3, "ends inside frame 4"},
-        {"junk after frame 2", good.substr(0, good.size() - 2 * frame) + "JUNK\n", 2, "does not start with FRAME"},
+        {"junk after frame 2", good.substr(0, good.size() - 2 * frame) + "JUNK\n", 2,
+         "does not start with FRAME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +250,8 @@ TEST_F(OrvoProgramTest, RefusalsAndFailures) {
     }
     const ToolRun help = run_orvo({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Exit codes: 0 done, 1 bad arguments, 2 failure, 130 cancelled."), std::string::npos);
+    EXPECT_NE(help.out.find("Exit codes: 0 done, 1 bad arguments, 2 failure, 130 cancelled."),
+              std::string::npos);
 }
 
 TEST_F(OrvoProgramTest, AnExistingOutputNeedsLeaveOrO) {
@@ -270,7 +275,8 @@ TEST_F(OrvoProgramTest, DialogSwitchesWithoutAUseHereAreReported) {
     const std::string out = dir_.file("w.orv");
     const ToolRun r = run_orvo({in, out, "/{40", "/l4", "/l-1"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Switch /{40 (contrast) is not available for this input yet; it is ignored."), std::string::npos)
+    EXPECT_NE(r.out.find("Switch /{40 (contrast) is not available for this input yet; it is ignored."),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Switch /l4 (sound compression)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/l-1"), std::string::npos) << r.out;
@@ -364,7 +370,8 @@ TEST_F(OrvoProgramTest, FrontEndCancelKeepsTheFramesDone) {
     put(4);
     ::close(writer);
     EXPECT_EQ(run.finish(), 130) << run.records();
-    EXPECT_NE(run.records().find("ask\tyesno\tno\tOrvo Compressor\tDo you want to cancel?"), std::string::npos)
+    EXPECT_NE(run.records().find("ask\tyesno\tno\tOrvo Compressor\tDo you want to cancel?"),
+              std::string::npos)
         << run.records();
     EXPECT_NE(run.records().find("summary\tOrvo Compressor - "), std::string::npos) << run.records();
     EXPECT_NE(run.records().find("Cancelled: kept 4 of 10 frames"), std::string::npos) << run.records();
