@@ -48,13 +48,14 @@ struct WriterCase {
         return j;
     }
 
-    // The reconstruction without the pitch padding.
-    std::vector<uint8_t> recon_plane() const {
+    // A plane of this case without the pitch padding.
+    std::vector<uint8_t> plane_of(const std::vector<uint8_t>& samples) const {
         std::vector<uint8_t> p(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            std::copy_n(recon.begin() + y * pitch, w, p.begin() + static_cast<ptrdiff_t>(y) * w);
+            std::copy_n(samples.begin() + y * pitch, w, p.begin() + static_cast<ptrdiff_t>(y) * w);
         return p;
     }
+    std::vector<uint8_t> recon_plane() const { return plane_of(recon); }
 };
 
 struct DecodedPlane {
@@ -64,9 +65,7 @@ struct DecodedPlane {
 
 // Decodes the first `bytes` of c.out against c.reference.
 inline DecodedPlane decode_written(const WriterCase& c, uint32_t bytes) {
-    std::vector<uint8_t> ref(static_cast<size_t>(c.w) * c.h);
-    for (int y = 0; y < c.h; ++y)
-        std::copy_n(c.reference.begin() + y * c.pitch, c.w, ref.begin() + static_cast<ptrdiff_t>(y) * c.w);
+    const std::vector<uint8_t> ref = c.plane_of(c.reference);
     fw::PlaneScratch scratch(c.w);
     DecodedPlane d;
     d.picture.assign(static_cast<size_t>(c.w) * c.h, 0x55);
