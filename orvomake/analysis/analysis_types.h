@@ -6,21 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace fw {
+#include "common/plane/blocks.h"
 
-// Block types of the plane bitstream.
-enum BlockType : uint8_t {
-    kBlockSkip = 0,
-    kBlockScaled = 1,
-    kBlockMotion = 2,
-    kBlockRun = 3,
-    kBlockResidue = 4,
-    kBlockIntra = 5,
-    kBlockFill = 6,
-    kBlockInter = 7,
-    kBlockPattern = 8,
-    kBlockRaw = 9,
-};
+namespace fw {
 
 inline constexpr uint32_t kMaxBlockCandidates = 32;
 inline constexpr uint32_t kMaxAreaCandidates = 31;
