@@ -345,9 +345,10 @@ private:
 };
 
 // The input is a named pipe that the test fills frame by frame, so the
-// program waits for each frame and the cancel arrives at a known point:
-// handing over frame 5 makes the session compress frame 4, whose progress
-// report sees the front end's cancel (answered Yes), and frame 4 is the last.
+// cancel arrives at a known point: with a look-ahead of 4, no frame is
+// compressed before the fourth one is handed over, so the front end's cancel
+// (answered Yes) is waiting when frame 1's progress report comes; frame 1 is
+// finished and kept, the rest is dropped.
 TEST_F(OrvoProgramTest, FrontEndCancelKeepsTheFramesDone) {
     ::signal(SIGPIPE, SIG_IGN);
     const std::string fifo = dir_.file("in.y4m");
@@ -356,7 +357,7 @@ TEST_F(OrvoProgramTest, FrontEndCancelKeepsTheFramesDone) {
     const std::string clip_bytes = make_clip(8, 8, 10);
     const std::string header = clip_bytes.substr(0, clip_bytes.find('\n') + 1);
     const size_t frame = 6 + 96;
-    FrontEndRun run({fifo, out, "/e10", "/p2", "/#7"});
+    FrontEndRun run({fifo, out, "/e10", "/p4", "/#7"});
     const int writer = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     auto put = [&](size_t k) {
@@ -364,20 +365,19 @@ TEST_F(OrvoProgramTest, FrontEndCancelKeepsTheFramesDone) {
         ASSERT_EQ(::write(writer, f.data(), f.size()), static_cast<ssize_t>(f.size()));
     };
     ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
-    for (size_t k = 0; k < 4; ++k) put(k);
-    ASSERT_TRUE(run.wait_for("progress\t2\t10\tFrame 3 of 10")) << run.records();
+    for (size_t k = 0; k < 3; ++k) put(k);
     run.send("cancel\nanswer\tyes\n");
-    put(4);
+    put(3);
     ::close(writer);
     EXPECT_EQ(run.finish(), 130) << run.records();
     EXPECT_NE(run.records().find("ask\tyesno\tno\tOrvo Compressor\tDo you want to cancel?"),
               std::string::npos)
         << run.records();
     EXPECT_NE(run.records().find("summary\tOrvo Compressor - "), std::string::npos) << run.records();
-    EXPECT_NE(run.records().find("Cancelled: kept 4 of 10 frames"), std::string::npos) << run.records();
+    EXPECT_NE(run.records().find("Cancelled: kept 1 of 10 frames"), std::string::npos) << run.records();
     const Movie m = read_movie(out);
     ASSERT_TRUE(m.ok);
-    EXPECT_EQ(m.frames, 4u);
+    EXPECT_EQ(m.frames, 1u);
     EXPECT_EQ(m.capacity, 10u);
     EXPECT_TRUE(m.all_decoded);
     EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
