@@ -1,9 +1,11 @@
 // First-pass coding of each block type.
 #include "orvomake/writer/block_coder.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/plane/bitreader.h"
 #include "common/plane/blocks.h"
 #include "common/plane/coeffs.h"
 #include "common/plane/fdct.h"
@@ -193,14 +195,19 @@ void BlockCoder::code_residue(uint16_t m, const uint8_t src[64], const uint8_t* 
     int16_t diff[64];
     for (int i = 0; i < 64; ++i) diff[i] = static_cast<int16_t>(src[i] - moved[(i >> 3) * ref_stride + (i & 7)]);
     own.put(m, 7);
-    encode_residue(own, diff, m);
-    // What a decoder reading m + 1 operations adds: the values after each of
-    // the first m + 1 operations of the complete coding.
-    ResidueOp ops[kMaxResidueOps];
-    uint32_t total_bits = 0;
-    const int count = trace_residue(diff, ops, total_bits);
-    int16_t residue[64] = {};
-    for (int k = 0; k < count && k <= m; ++k) residue[ops[k].index] = ops[k].value;
+    // The residue data cut where a decoder reading m + 1 operations stops,
+    // read back as that decoder reads it.
+    scratch_.clear();
+    encode_residue(scratch_, diff, m);
+    const uint64_t bits = scratch_.bit_count();
+    scratch_.align();
+    static_assert(std::endian::native == std::endian::little, "words are read back as little-endian bytes");
+    const std::vector<uint32_t>& words = scratch_.words();
+    BitReader reader(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(words.data()), 4 * words.size()));
+    int16_t residue[64];
+    decode_residue(reader, m, residue);
+    scratch_.truncate(bits);
+    own.append(scratch_);
     copy_block(dst, job_.recon_stride, moved, ref_stride);
     add_block(dst, job_.recon_stride, residue);
 }
