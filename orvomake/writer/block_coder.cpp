@@ -2,7 +2,6 @@
 #include "orvomake/writer/block_coder.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/plane/bitreader.h"
@@ -15,6 +14,7 @@
 #include "common/plane/quantise.h"
 #include "common/plane/residue.h"
 #include "orvomake/analysis/block_sort.h"
+#include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/run_coding.h"
 
 namespace fw {
@@ -144,13 +144,11 @@ void BlockCoder::code_run(uint16_t param, const uint8_t src[64], uint8_t out[64]
 
 void BlockCoder::code_pattern(uint16_t param, const uint8_t src[64], uint8_t out[64]) {
     const uint8_t first = static_cast<uint8_t>(param & 255), second = static_cast<uint8_t>(param >> 8);
-    // Bit i of `to_second`: sample i is nearer the second color (ties too).
+    // Each sample takes the nearer color, a tie going to the second; bit i of
+    // `to_second` is set when sample i did.
+    pattern_kernels().two_color_map(src, first, second, out);
     uint64_t to_second = 0;
-    for (int i = 0; i < 64; ++i) {
-        const bool s = std::abs(src[i] - second) <= std::abs(src[i] - first);
-        to_second |= static_cast<uint64_t>(s) << i;
-        out[i] = s ? second : first;
-    }
+    for (int i = 0; i < 64; ++i) to_second |= static_cast<uint64_t>(out[i] == second) << i;
     // The color covering most samples goes first (c0), so the pattern bits
     // mark the minority.
     const bool first_major = 64 - __builtin_popcountll(to_second) > 31;
