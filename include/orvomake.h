@@ -135,6 +135,49 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard);
  * 32 becomes the new one. Starts from the processors this process may use. */
 FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count);
 
+/* ---- Audio-track mixer -------------------------------------------------- */
+
+/* Progress record of a running OrvoMix, handed to its callbacks. */
+typedef struct OrvoMixProgress {
+    uint32_t frame;         /* 0-based number of the frame being mixed */
+    uint32_t output_length; /* bytes of output written so far */
+} OrvoMixProgress;
+
+/* Progress and message callback of OrvoMix: kind 1 (ORVOMAKE_PROGRESS) once
+ * per frame with an empty text, a non-zero return cancels; kind 2
+ * (ORVOMAKE_MESSAGE) an error or notice for the user. */
+typedef int32_t (*OrvoMixCallback)(int32_t kind, OrvoMixProgress* progress, const char* text);
+
+/* Sound fill callback of a mixed track: places up to `bytes` bytes of 16-bit
+ * PCM (channels interleaved) at `buffer` and returns how many it placed. */
+typedef uint32_t (*OrvoMixFillCallback)(OrvoMixProgress* progress, void* user_data, void* buffer,
+                                        uint32_t bytes);
+
+/* One track descriptor of OrvoMix (the fields of OrvoMakeTrack). A descriptor
+ * whose id matches an input track replaces that track when it has a fill
+ * callback and removes it otherwise; any other descriptor with a fill callback
+ * adds a new track. OrvoMix sets `rate` to 0 in every descriptor it used. */
+typedef struct OrvoMixTrack {
+    uint32_t id;
+    uint32_t rate;              /* samples per second, 1 to 65535 */
+    uint32_t bits;              /* 16 marks the track 16-bit */
+    uint32_t channels;          /* 2: stereo, otherwise mono */
+    uint32_t quality;           /* below 100: DCT variant, else RDFT; level = quality mod 100 */
+    void* user_data;            /* handed back to fill */
+    OrvoMixFillCallback fill;   /* null: remove the track with this id */
+} OrvoMixTrack;
+
+/* Rewrites the Orvo movie at byte `input_offset` of `input` into `output` (through
+ * `output`.tmp) with its sound tracks kept, replaced, removed or added as the
+ * descriptors say; the video is copied unchanged. rate_num / rate_den, when both
+ * are non-zero, become the frame rate. audio_offset: 0 none; n > 0 puts n - 1
+ * frames of silence before every new or replacing track; -m puts m
+ * milliseconds. Returns the length of the written file, or 0 when nothing was
+ * written (also when cancelled or when track_count is 0). */
+FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
+                        OrvoMixCallback callback);
+
 /* Milliseconds since the first call; orvomake keeps its own clock state. */
 FW_API uint32_t KVTTimerRead(void);
 

@@ -11,7 +11,7 @@ const char kMsgTempFile[] =
 const char kMsgOutOfMemory[] = "Out of memory!";
 const char kMsgOverwriteFormat[] = "Orvo couldn't overwrite, '%s', so the new Orvo file is called: '%s'.";
 const char kMsgRename[] = "Orvo couldn't rename the temporary file.";
-const char kMsgNoSoundTracks[] = "This version of Orvo can't compress sound tracks yet; compress without sound.";
+const char kMsgBadTrack[] = "A sound track needs a fill callback and a sample rate of 1 to 65535 Hz.";
 const char kProgressCompressing[] = "Compressing";
 
 }  // namespace fw

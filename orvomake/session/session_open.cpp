@@ -95,7 +95,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     ProcessorCount();
 
     if (track_count > 0 && (!tracks || !AudioTracksSupported())) {
-        session_message(nullptr, callback, kMsgNoSoundTracks);
+        session_message(nullptr, callback, kMsgBadTrack);
         return nullptr;
     }
 

@@ -30,6 +30,7 @@ const char kTempMessage[] =
     "  1) compressing to a read-only drive (like a CD-ROM),\n"
     "  2) compressing to a drive that is full (out of disk space), or\n"
     "  3) compressing multiple files to the same Orvo output filename.";
+const char kBadTrackMessage[] = "A sound track needs a fill callback and a sample rate of 1 to 65535 Hz.";
 
 struct Open {
     uint32_t width = 16, height = 16, frames = 10, key_interval = 0, option = 0;
@@ -364,7 +365,7 @@ TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
         {long_name, 16, 4, 0, kTempMessage},
         {dir.file("huge-index.orv"), 16, 0xFFFFFFFFu, 0, "Out of memory!"},
         {dir.file("huge-picture.orv"), 0x40000000u, 4, 0, "Out of memory!"},
-        {dir.file("sound.orv"), 16, 4, 1, fw::kMsgNoSoundTracks},
+        {dir.file("sound.orv"), 16, 4, 1, kBadTrackMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

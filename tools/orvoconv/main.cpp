@@ -1,9 +1,10 @@
-// orvoconv "in.orv" "out.y4m" | "out.bgra": decodes every frame of an Orvo
-// movie. ".y4m" writes the 4:2:0 planes as the decoder holds them, cropped to
-// the picture (monochrome for grayscale movies); ".bgra" writes raw 32-bit
-// frames (blue, green, red, alpha) at the display size. "-" as the output
-// writes Y4M to standard output. Other outputs are written under the name plus
-// ".tmp" and moved into place once complete.
+// orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" [/tN]: decodes every
+// frame of an Orvo movie. ".y4m" writes the 4:2:0 planes as the decoder holds
+// them, cropped to the picture (monochrome for grayscale movies); ".bgra"
+// writes raw 32-bit frames (blue, green, red, alpha) at the display size;
+// ".wav" writes sound track N (1-based, default 1) as PCM WAVE. "-" as the
+// output writes Y4M to standard output. Other outputs are written under the
+// name plus ".tmp" and moved into place once complete.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +42,10 @@ public:
             size -= static_cast<size_t>(n);
         }
         return true;
+    }
+    // Writes at a file offset (for fields known only at the end).
+    bool write_at(uint64_t offset, const void* data, size_t size) {
+        return fd_ != STDOUT_FILENO && ::pwrite(fd_, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
     }
     // Makes the finished file durable and gives it its name.
     bool commit() {
@@ -82,11 +87,78 @@ int fail(const char* what, const std::string& name) {
     return 1;
 }
 
-int convert(const std::string& in, const std::string& out_name) {
+void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A 44-byte PCM WAVE header; the two sizes are patched once the data is out.
+std::vector<uint8_t> wav_header(uint32_t rate, uint32_t channels, uint32_t bits, uint32_t data_bytes) {
+    std::vector<uint8_t> h;
+    const uint32_t block = channels * bits / 8;
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    put_le(h, 36 + data_bytes + (data_bytes & 1), 4);
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put_le(h, 16, 4);
+    put_le(h, 1, 2);  // PCM
+    put_le(h, channels, 2);
+    put_le(h, rate, 4);
+    put_le(h, rate * block, 4);
+    put_le(h, block, 2);
+    put_le(h, bits, 2);
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    put_le(h, data_bytes, 4);
+    return h;
+}
+
+// Decodes sound track `number` (1-based) of every frame into a WAVE file.
+int convert_sound(const std::string& in, const std::string& out_name, uint32_t number) {
+    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
+    if (!r) return fail(OrvoReaderLastError(), in);
+    OrvoReaderSetVideo(r, 0);
+    OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
+    if (!track) {
+        OrvoReaderClose(r);
+        return fail("No sound found in the Orvo file.", in);
+    }
+    Output out;
+    if (out_name == "-" || !out.open(out_name)) {
+        OrvoAudioTrackClose(track);
+        OrvoReaderClose(r);
+        return fail("Error creating the output file.", out_name);
+    }
+    const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
+    const std::vector<uint8_t> header = wav_header(rate, channels, bits, 0);
+    bool ok = out.write(header.data(), header.size());
+    std::vector<uint8_t> buffer(size_t{track->buffer_size} + 16);
+    uint64_t data = 0;
+    for (uint32_t f = 1; ok && f <= r->frames; ++f) {
+        const uint32_t n = OrvoAudioTrackDecode(track, buffer.data());
+        ok = out.write(buffer.data(), n);
+        data += n;
+        OrvoReaderStep(r);
+    }
+    const bool read_error = r->read_error != 0;
+    OrvoAudioTrackClose(track);
+    OrvoReaderClose(r);
+    if (read_error) return fail("Error reading the input file.", in);
+    // RIFF sizes are 32-bit: longer sound cannot be stored.
+    ok = ok && data <= 0xFFFFFFFFull - 36 - 1;
+    if (ok && (data & 1)) ok = out.write("", 1);  // chunks are padded to even sizes
+    if (ok) {
+        const std::vector<uint8_t> sized = wav_header(rate, channels, bits, static_cast<uint32_t>(data));
+        ok = out.write_at(0, sized.data(), sized.size());
+    }
+    if (!ok || !out.commit()) return fail("Error writing the output file.", out_name);
+    return 0;
+}
+
+int convert(const std::string& in, const std::string& out_name, uint32_t track) {
+    const char* wav_ext = HasExtension(out_name.c_str());
+    if (wav_ext && strcasecmp(wav_ext, ".wav") == 0) return convert_sound(in, out_name, track);
     const char* ext = HasExtension(out_name.c_str());
     const bool raw = ext && strcasecmp(ext, ".bgra") == 0;
     const bool y4m = out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0);
-    if (!raw && !y4m) return fail("Unknown output kind (use .y4m or .bgra).", out_name);
+    if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
 
     OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
     if (!r) return fail(OrvoReaderLastError(), in);
@@ -140,11 +212,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    const int32_t track = line.number('T', 1);
     const std::string in = line.next_name();
     const std::string out = line.next_name();
-    if (in.empty() || out.empty()) {
-        std::fprintf(stderr, "Usage: orvoconv \"in.orv\" \"out.y4m\" | \"out.bgra\" | -\n");
+    if (in.empty() || out.empty() || track < 1) {
+        std::fprintf(stderr, "Usage: orvoconv \"in.orv\" \"out.y4m\" | \"out.bgra\" | \"out.wav\" [/tN] | -\n"
+                             "  /tN  sound track to write to a .wav (1 = the first, the default)\n");
         return 2;
     }
-    return convert(in, out);
+    return convert(in, out, static_cast<uint32_t>(track));
 }

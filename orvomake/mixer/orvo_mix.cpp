@@ -1,0 +1,299 @@
+// OrvoMix: rewrites an Orvo movie with a different set of sound tracks. The
+// video part of every packet and the packets of kept tracks are copied byte
+// for byte; replaced and new tracks are coded again from their fill callbacks
+// with the packet rules of encoder sessions.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "orvomake.h"
+#include "orvomake/container/file_writer.h"
+#include "orvomake/container/orvo_container.h"
+#include "orvomake/mixer/mix_input.h"
+#include "orvomake/mixer/mix_messages.h"
+#include "orvomake/mixer/mix_slots.h"
+#include "orvomake/session/audio_packet_writer.h"
+#include "orvomake/session/audio_timing.h"
+#include "orvomake/session/processor_count.h"
+#include "orvomake/session/session_setup.h"
+
+namespace fw {
+namespace {
+
+struct MixRun {
+    OrvoMixCallback callback = nullptr;
+    OrvoMixProgress progress{};
+    uint32_t rate_num = 0, rate_den = 0;  // the output's frame rate
+
+    void message(const char* text) {
+        if (callback) callback(ORVOMAKE_MESSAGE, &progress, text);
+    }
+};
+
+// Every slot's encoder is released when the mix ends, however it ends.
+struct SlotEncoders {
+    std::vector<MixSlot>& slots;
+    ~SlotEncoders() {
+        for (MixSlot& s : slots) AudioTrackEncoderRelease(s.track);
+    }
+};
+
+// The temporary output file: closed and deleted unless it was kept.
+struct TempOutput {
+    FileWriter file;
+    std::string name;
+    bool created = false;
+    bool kept = false;
+    ~TempOutput() {
+        if (created && !kept) {
+            FileWriterAbandon(file);
+            unlink(name.c_str());
+        }
+    }
+};
+
+struct MixFillContext {
+    MixSlot* slot;
+    OrvoMixProgress* progress;
+};
+
+// The track's leading silence first, then its fill callback's samples.
+uint32_t mix_fill(void* context, void* buffer, uint32_t bytes) {
+    auto& c = *static_cast<MixFillContext*>(context);
+    MixSlot& slot = *c.slot;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    if (slot.silence > 0) {
+        done = slot.silence < bytes ? static_cast<uint32_t>(slot.silence) : bytes;
+        std::memset(out, 0, done);
+        slot.silence -= done;
+    }
+    if (done < bytes) {
+        const uint32_t room = bytes - done;
+        const uint32_t got = slot.fill(c.progress, slot.user_data, out + done, room);
+        done += got < room ? got : room;
+    }
+    return done;
+}
+
+// Opens the encoders of re-encoded and new tracks for a movie of `frames`
+// frames; reports and fails on the first track that cannot be set up.
+bool open_encoders(std::vector<MixSlot>& slots, uint32_t frames, int32_t audio_offset, MixRun& run) {
+    for (MixSlot& s : slots) {
+        if (s.kind != SlotKind::kEncoded) continue;
+        switch (AudioTrackSetup(s.track, s.params, frames, run.rate_num, run.rate_den)) {
+            case AudioTrackSetupResult::kOk:
+                break;
+            case AudioTrackSetupResult::kBadTrack:
+                run.message(kMixMsgBadTrack);
+                return false;
+            case AudioTrackSetupResult::kOutOfMemory:
+                run.message(kMixMsgOutOfMemory);
+                return false;
+        }
+        s.table = s.track.table;
+        s.silence = MixLeadingSilence(audio_offset, s.track.bytes_per_second, run.rate_num, run.rate_den);
+    }
+    return true;
+}
+
+uint32_t output_track_count(const std::vector<MixSlot>& slots) {
+    uint32_t n = 0;
+    for (const MixSlot& s : slots) n += s.kind != SlotKind::kRemoved;
+    return n;
+}
+
+std::vector<OrvoTrackTables> output_tables(const std::vector<MixSlot>& slots) {
+    std::vector<OrvoTrackTables> tables;
+    for (const MixSlot& s : slots) {
+        if (s.kind == SlotKind::kKept) tables.push_back(s.table);
+        if (s.kind == SlotKind::kEncoded) tables.push_back(s.track.table);
+    }
+    return tables;
+}
+
+// The input's header with the output's track count and frame rate, then
+// placeholder tables and index; the final header update fills them in.
+bool write_start(FileWriter& w, const MixInput& in, const MixRun& run, uint32_t tracks) {
+    uint32_t header[kHdrWords];
+    std::memcpy(header, in.header, sizeof header);
+    header[kHdrSize] = header[kHdrFrames] = header[kHdrLargest] = 0;
+    header[kHdrRateNum] = run.rate_num;
+    header[kHdrRateDen] = run.rate_den;
+    header[kHdrTracks] = tracks;
+    bool ok = true;
+    for (uint32_t v : header) ok = ok && FileWriterPut32(w, v);
+    static const unsigned char zeros[4096] = {};
+    uint64_t left = 12ull * tracks + 4ull * in.index.size();
+    while (ok && left > 0) {
+        const size_t n = left < sizeof zeros ? static_cast<size_t>(left) : sizeof zeros;
+        ok = FileWriterWrite(w, zeros, n);
+        left -= n;
+    }
+    return ok;
+}
+
+enum class FrameResult { kOk, kDamaged, kWriteFailed };
+
+// Packet j of the output: the slots' audio packets in slot order, then the
+// input packet's video part.
+FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet, std::vector<MixSlot>& slots,
+                      FileWriter& out, std::vector<uint32_t>& out_index, uint32_t& largest, MixRun& run) {
+    std::vector<std::span<const uint8_t>> chunks;
+    std::span<const uint8_t> video;
+    const std::span<const uint8_t> bytes = packet.first(in.packet_size(j));
+    if (!MixInputReadPacket(in, j, packet) || !MixSplitPacket(bytes, in.tracks(), chunks, video)) {
+        return FrameResult::kDamaged;
+    }
+    const uint64_t start = FileWriterTell(out);
+    if (start > 0xFFFFFFFFull) return FrameResult::kWriteFailed;
+    OrvoIndexBegin(out_index, j, static_cast<uint32_t>(start), in.key(j));
+    bool ok = true;
+    for (MixSlot& s : slots) {
+        if (!ok) break;
+        if (s.kind == SlotKind::kKept) {
+            const auto chunk = chunks[s.input_track];
+            ok = FileWriterWrite(out, chunk.data(), chunk.size());
+        } else if (s.kind == SlotKind::kEncoded) {
+            MixFillContext context{&s, &run.progress};
+            const uint64_t target =
+                AudioPacketTarget(s.track.bytes_per_second, s.track.three_quarters, j, run.rate_num, run.rate_den);
+            ok = AudioWritePacket(out, s.track, target, AudioFill{mix_fill, &context});
+        }
+    }
+    ok = ok && FileWriterWrite(out, video.data(), video.size());
+    const uint64_t end = FileWriterTell(out);
+    if (!ok || end > 0xFFFFFFFFull) return FrameResult::kWriteFailed;
+    out_index[j + 1] = static_cast<uint32_t>(end) | (in.index[j + 1] & kOrvoKeyBit);
+    if (end - start > largest) largest = static_cast<uint32_t>(end - start);
+    return FrameResult::kOk;
+}
+
+void sync_directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Puts the finished temporary file under the output name; when an old output
+// cannot be deleted, or the move fails, the result keeps the temporary name and
+// the user is told.
+void move_into_place(MixRun& run, const std::string& temp, const char* output) {
+    if (unlink(output) != 0 && errno != ENOENT) {
+        char text[128 + 2 * 256];
+        std::snprintf(text, sizeof text, kMixMsgOverwriteFormat, output, temp.c_str());
+        run.message(text);
+        return;
+    }
+    if (rename(temp.c_str(), output) != 0) {
+        run.message(kMixMsgRename);
+        return;
+    }
+    sync_directory_of(output);
+}
+
+uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num, uint32_t rate_den,
+             int32_t audio_offset, std::span<OrvoMixTrack> descriptors, OrvoMixCallback callback) {
+    MixRun run;
+    run.callback = callback;
+
+    MixInput in;
+    switch (MixInputOpen(in, input, input_offset)) {
+        case MixInputStatus::kOk:
+            break;
+        case MixInputStatus::kCannotOpen:
+            run.message(kMixMsgOpenInput);
+            return 0;
+        case MixInputStatus::kNotOrvo:
+            run.message(kMixMsgNotOrvo);
+            return 0;
+        case MixInputStatus::kDamaged:
+            run.message(kMixMsgDamaged);
+            return 0;
+    }
+
+    TempOutput temp;
+    temp.name = std::string(output ? output : "") + ".tmp";
+    if (!output || temp.name.size() > 255 || !FileWriterCreate(temp.file, temp.name.c_str())) {
+        run.message(kMixMsgTempFile);
+        return 0;
+    }
+    temp.created = true;
+
+    const FrameRate rate = rate_num != 0 && rate_den != 0 ? ReduceFrameRate(rate_num, rate_den)
+                                                          : FrameRate{in.header[kHdrRateNum], in.header[kHdrRateDen]};
+    run.rate_num = rate.num;
+    run.rate_den = rate.den;
+
+    std::vector<MixSlot> slots =
+        MixPlanSlots({in.max_decoded, in.formats, in.ids}, descriptors);
+    SlotEncoders encoders{slots};
+    if (!open_encoders(slots, in.frames(), audio_offset, run)) return 0;
+    if (!write_start(temp.file, in, run, output_track_count(slots))) {
+        run.message(kMixMsgWrite);
+        return 0;
+    }
+
+    std::vector<uint8_t> packet(in.largest_packet);
+    std::vector<uint32_t> out_index(in.index.size(), 0);
+    uint32_t largest = 0;
+    bool cancelled = false;
+    for (uint32_t j = 0; j < in.frames() && !cancelled; ++j) {
+        run.progress.frame = j;
+        run.progress.output_length = static_cast<uint32_t>(FileWriterTell(temp.file));
+        if (callback && callback(ORVOMAKE_PROGRESS, &run.progress, "") != 0) cancelled = true;
+        switch (mix_frame(in, j, packet, slots, temp.file, out_index, largest, run)) {
+            case FrameResult::kOk:
+                break;
+            case FrameResult::kDamaged:
+                run.message(kMixMsgDamaged);
+                return 0;
+            case FrameResult::kWriteFailed:
+                run.message(kMixMsgWrite);
+                return 0;
+        }
+    }
+    if (cancelled) return 0;  // the temporary file goes with `temp`
+
+    const std::vector<OrvoTrackTables> tables = output_tables(slots);
+    OrvoHeaderPatch patch;
+    patch.frame_count = in.frames();
+    patch.largest_packet = largest;
+    patch.tracks = OrvoTrackView(tables);
+    patch.index = out_index;
+    const uint64_t length = FileWriterLength(temp.file);
+    if (!OrvoHeaderUpdate(temp.file, patch) || !FileWriterCommit(temp.file) || !FileWriterClose(temp.file)) {
+        run.message(kMixMsgWrite);
+        return 0;
+    }
+    temp.kept = true;
+    in.Close();  // the input may be the file about to be replaced
+    move_into_place(run, temp.name, output);
+    return static_cast<uint32_t>(length);
+}
+
+}  // namespace
+}  // namespace fw
+
+FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
+                        OrvoMixCallback callback) {
+    fw::ProcessorCount();
+    if (track_count == 0 || !tracks) return 0;
+    try {
+        return fw::mix(input, output, input_offset, rate_num, rate_den, audio_offset, {tracks, track_count},
+                       callback);
+    } catch (const std::bad_alloc&) {
+        OrvoMixProgress progress{};
+        if (callback) callback(ORVOMAKE_MESSAGE, &progress, fw::kMixMsgOutOfMemory);
+        return 0;
+    }
+}

@@ -1,0 +1,46 @@
+// Setting up the state of one sound track from its descriptor: the format
+// word of the file's track table, the interleaving amounts and the track's
+// audio encoder. Shared by encoder sessions and the track mixer.
+#pragma once
+
+#include <cstdint>
+
+#include "orvomake/session/track_state.h"
+
+namespace fw {
+
+// Audio flags of a track's format word (above the sample rate in bits 0..15).
+constexpr uint32_t kAudioFormat16Bit = 0x40000000u;
+constexpr uint32_t kAudioFormatStereo = 0x20000000u;
+constexpr uint32_t kAudioFormatDct = 0x10000000u;
+constexpr uint32_t kAudioFormatRdft = 0x80000000u;
+
+// The numeric fields of a track descriptor (the fill callback is the
+// caller's business).
+struct AudioTrackParams {
+    uint32_t id = 0;
+    uint32_t rate = 0;      // Hz, 1..65535
+    uint32_t bits = 16;     // 16: the track is marked 16-bit; anything else 8-bit
+    uint32_t channels = 1;  // 2: stereo; anything else mono
+    uint32_t quality = 0;   // below 100: DCT variant; level = quality mod 100
+};
+
+// Whether a track with this sample rate can be written: the rate must fit
+// the low 16 bits of the format word and be non-zero.
+constexpr bool AudioTrackRateValid(uint32_t rate) { return rate >= 1 && rate <= 0xFFFF; }
+
+uint32_t AudioTrackFormatWord(const AudioTrackParams& p);
+
+enum class AudioTrackSetupResult { kOk, kBadTrack, kOutOfMemory };
+
+// Fills `track` (descriptor fields, table entries, amounts) for a file of
+// `frames` frames at rate_num / rate_den frames per second, and opens its
+// audio encoder. The descriptor's fill callback and user data are left as
+// `track.desc` had them. On failure nothing needs releasing.
+AudioTrackSetupResult AudioTrackSetup(TrackState& track, const AudioTrackParams& p, uint32_t frames,
+                                      uint32_t rate_num, uint32_t rate_den);
+
+// Releases the track's audio encoder (nothing when none is open).
+void AudioTrackEncoderRelease(TrackState& track);
+
+}  // namespace fw

@@ -1,0 +1,203 @@
+// The orvomix program end to end: a WAVE file mixed into a movie comes back
+// out of orvoconv as a WAVE file of the track's length, kvtinfo lists the
+// track, output format switches, removing a track, and the refusals with their
+// exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orvomake/session/audio_timing.h"
+#include "tests/reader/random_movie.h"
+#include "tests/session/orvo_read_back.h"
+#include "tests/session/sound_test_support.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun run(const std::string& command) {
+    ToolRun r{-1, {}};
+    std::string line = command;
+    line.append(" 2>&1 </dev/null");
+    FILE* p = ::popen(line.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string command(const char* name, std::initializer_list<std::string> args) {
+    std::string line;
+    line.append("'").append(fwtest::bin_dir()).append("/").append(name).append("'");
+    for (const std::string& a : args) line.append(" '").append(a).append("'");
+    return line;
+}
+
+void put(std::vector<uint8_t>& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 16-bit PCM WAVE file of the chord.
+void write_wave(const std::string& path, uint32_t rate, uint32_t channels, uint32_t frames) {
+    const auto samples = fwtest::chord_signal(rate, channels, uint64_t{frames} * channels * 2);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+    put(b, 36 + static_cast<uint32_t>(samples.size() * 2), 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0});
+    put(b, channels, 2);
+    put(b, rate, 4);
+    put(b, rate * channels * 2, 4);
+    put(b, channels * 2, 2);
+    put(b, 16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(b, static_cast<uint32_t>(samples.size() * 2), 4);
+    for (int16_t s : samples) put(b, static_cast<uint16_t>(s), 2);
+    fwtest::write_file(path, b);
+}
+
+class OrvomixTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fwtest::MovieSpec m{"movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
+        movie_ = dir_.file("in.orv");
+        fwtest::write_file(movie_, fwtest::build_orvo(fwtest::make_movie(m, 3).file));
+        sound_ = dir_.file("sound.wav");
+        write_wave(sound_, 22050, 2, 22050);
+    }
+    // Same video parts and key flags as the input movie.
+    void expect_same_video(const std::string& out) {
+        const auto a = fwtest::read_orvo(movie_), b = fwtest::read_orvo(out);
+        const auto pa = fwtest::packet_chunks(a), pb = fwtest::packet_chunks(b);
+        ASSERT_EQ(pa.size(), pb.size());
+        for (size_t k = 0; k < pa.size(); ++k) {
+            EXPECT_EQ(pa[k].video, pb[k].video) << k;
+            EXPECT_EQ(pa[k].key, pb[k].key) << k;
+        }
+    }
+    fwtest::ScratchDir dir_;
+    std::string movie_, sound_;
+};
+
+TEST_F(OrvomixTool, AWaveMixedInComesBackOutOfOrvoconv) {
+    const std::string out = dir_.file("out.orv");
+    ToolRun r = run(command("orvomix", {movie_, sound_, out, "/t3"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto file = fwtest::read_orvo(out);
+    ASSERT_EQ(file.tracks, 1u);
+    EXPECT_EQ(file.ids[0], 3u);
+    EXPECT_EQ(file.formats[0], 0x70005622u);  // 22050 Hz, 16-bit, stereo, DCT
+    expect_same_video(out);
+
+    const std::string back = dir_.file("back.wav");
+    r = run(command("orvoconv", {out, back}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto wav = fwtest::read_file(back);
+    const uint64_t total = fw::AudioTrackTotal(88200, 5, 25, 1);
+    ASSERT_EQ(wav.size(), 44 + total);
+    EXPECT_EQ(fwtest::le32(wav, 4), 36 + total);
+    EXPECT_EQ(fwtest::le32(wav, 24), 22050u);
+    EXPECT_EQ(fwtest::le32(wav, 22) & 0xFFFF, 2u);
+    EXPECT_EQ(fwtest::le32(wav, 34) & 0xFFFF, 16u);
+    EXPECT_EQ(fwtest::le32(wav, 40), total);
+    std::vector<int16_t> samples(total / 2);
+    std::memcpy(samples.data(), wav.data() + 44, total);
+    EXPECT_GE(fwtest::snr_db(fwtest::chord_signal(22050, 2, total), samples), 12.0);
+
+    r = run(command("kvtinfo", {out}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Track 1: ID 3, 22050 Hz, stereo, 16-bit, DCT"), std::string::npos) << r.out;
+}
+
+TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
+    const std::string out = dir_.file("out.orv");
+    ToolRun r = run(command("orvomix", {movie_, sound_, out, "/r11025", "/b8", "/c1", "/l104", "/n2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto file = fwtest::read_orvo(out);
+    ASSERT_EQ(file.tracks, 1u);
+    EXPECT_EQ(file.ids[0], 1u);
+    EXPECT_EQ(file.formats[0], 0x80002B11u);  // 11025 Hz, 8-bit, mono, RDFT
+    const std::string back = dir_.file("back.wav");
+    r = run(command("orvoconv", {out, back, "/t1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto wav = fwtest::read_file(back);
+    const uint64_t total = fw::AudioTrackTotal(22050, 5, 25, 1) / 2;  // one byte per sample
+    EXPECT_EQ(fwtest::le32(wav, 40), total);
+    EXPECT_EQ(fwtest::le32(wav, 34) & 0xFFFF, 8u);
+    ASSERT_EQ(wav.size(), 44 + total + (total & 1));
+    // /n2: one frame (441 samples) of silence first, far quieter than the
+    // chord after it (the coder's block spreads a little noise over it).
+    auto loudness = [&](size_t from, size_t n) {
+        uint64_t sum = 0;
+        for (size_t i = from; i < from + n; ++i) sum += static_cast<uint64_t>(std::abs(wav[44 + i] - 128));
+        return sum;
+    };
+    EXPECT_LT(loudness(0, 400) * 4, loudness(441, 400));
+
+    const std::string removed = dir_.file("removed.orv");
+    r = run(command("orvomix", {out, "-", removed, "/t1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    file = fwtest::read_orvo(removed);
+    EXPECT_EQ(file.tracks, 0u);
+    EXPECT_EQ(fwtest::read_file(removed), fwtest::read_file(movie_));
+    r = run(command("orvoconv", {removed, dir_.file("none.wav")}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_.file("none.wav")));
+}
+
+TEST_F(OrvomixTool, RefusalsAndExitCodes) {
+    const std::string out = dir_.file("out.orv");
+    const std::string text = dir_.file("text.wav");
+    fwtest::write_file(text, std::vector<uint8_t>(64, 'a'));
+    const std::string existing = dir_.file("existing.orv");
+    fwtest::write_file(existing, {1, 2, 3});
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"help", {"--help"}, 0, "Usage: orvomix"},
+        {"two names", {movie_, sound_}, 2, "Three names are needed."},
+        {"unknown switch", {movie_, sound_, out, "/q"}, 2, "Unknown switch: /q"},
+        {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
+        {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
+        {"bad level", {movie_, sound_, out, "/lfast"}, 2, "/l must be a number"},
+        {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
+        {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
+        {"not a movie", {sound_, sound_, out}, 1, "Input file isn't a Orvo file."},
+        {"existing output", {movie_, sound_, existing}, 1, "not overwritten (use /o)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        line.append("'").append(fwtest::bin_dir()).append("/orvomix'");
+        for (const std::string& a : c.args) line.append(" '").append(a).append("'");
+        const ToolRun r = run(line);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_EQ(fwtest::read_file(existing), (std::vector<uint8_t>{1, 2, 3}));
+    const ToolRun r = run(command("orvomix", {movie_, sound_, existing, "/o"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fwtest::read_orvo(existing).tracks, 1u);
+}
+
+}  // namespace
