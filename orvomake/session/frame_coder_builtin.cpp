@@ -1,15 +1,20 @@
-// The built-in batch coder of the session. Until the rate-controlled coder
-// lands, batches are compressed by the FILL coder and the rate models keep
-// their cleared state.
+// The built-in batch coder of the session: the window rate control gives each
+// frame its budget and the frame encoder codes it.
+#include "orvomake/frame/frame_encoder.h"
+#include "orvomake/rate/rate_control.h"
+#include "orvomake/rate/rate_model.h"
 #include "orvomake/session/frame_coder.h"
 
 namespace fw {
 
 void FrameCoderStart(Session& s) {
-    for (PlaneRateModel& m : s.rate_models) m = PlaneRateModel{};
+    RateModelStart(s.rate_models[kPlaneY], kRatePlaneLuma);
+    RateModelStart(s.rate_models[kPlaneCr], kRatePlaneChroma);
+    RateModelStart(s.rate_models[kPlaneCb], kRatePlaneChroma);
+    RateModelStart(s.rate_models[kPlaneAlpha], kRatePlaneAlpha);
     s.balance = 0;
 }
 
-void FrameCoderCompressBatch(Session& s, bool final) { FillCoderCompressBatch(s, final); }
+void FrameCoderCompressBatch(Session& s, bool final) { RateControlBatch(s, final, FrameEncode); }
 
 }  // namespace fw

@@ -27,6 +27,11 @@ struct Session : OrvoMakeSession {
     FileLock lock;                   // frame writers / header updates
     uint32_t output_bytes[4];        // capacity of each plane output buffer
     uint64_t block_bytes;            // size of the session's block (record and buffers)
+    // Complexities of the window's frames, kept while they stay buffered: slot
+    // (frame number % 64) holds the complexity of the frame numbered
+    // complexity_frame - 1 (0: empty).
+    uint64_t complexity[ORVOMAKE_WINDOW];
+    uint32_t complexity_frame[ORVOMAKE_WINDOW];
 };
 
 inline Session* session_of(OrvoMakeSession* s) { return static_cast<Session*>(s); }

@@ -1,9 +1,10 @@
 // First-pass coding of each block type.
 #include "orvomake/writer/block_coder.h"
 
-#include <cstdlib>
+#include <bit>
 #include <cstring>
 
+#include "common/plane/bitreader.h"
 #include "common/plane/blocks.h"
 #include "common/plane/coeffs.h"
 #include "common/plane/fdct.h"
@@ -13,6 +14,7 @@
 #include "common/plane/quantise.h"
 #include "common/plane/residue.h"
 #include "orvomake/analysis/block_sort.h"
+#include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/run_coding.h"
 
 namespace fw {
@@ -142,13 +144,11 @@ void BlockCoder::code_run(uint16_t param, const uint8_t src[64], uint8_t out[64]
 
 void BlockCoder::code_pattern(uint16_t param, const uint8_t src[64], uint8_t out[64]) {
     const uint8_t first = static_cast<uint8_t>(param & 255), second = static_cast<uint8_t>(param >> 8);
-    // Bit i of `to_second`: sample i is nearer the second color (ties too).
+    // Each sample takes the nearer color, a tie going to the second; bit i of
+    // `to_second` is set when sample i did.
+    pattern_kernels().two_color_map(src, first, second, out);
     uint64_t to_second = 0;
-    for (int i = 0; i < 64; ++i) {
-        const bool s = std::abs(src[i] - second) <= std::abs(src[i] - first);
-        to_second |= static_cast<uint64_t>(s) << i;
-        out[i] = s ? second : first;
-    }
+    for (int i = 0; i < 64; ++i) to_second |= static_cast<uint64_t>(out[i] == second) << i;
     // The color covering most samples goes first (c0), so the pattern bits
     // mark the minority.
     const bool first_major = 64 - __builtin_popcountll(to_second) > 31;
@@ -193,14 +193,19 @@ void BlockCoder::code_residue(uint16_t m, const uint8_t src[64], const uint8_t* 
     int16_t diff[64];
     for (int i = 0; i < 64; ++i) diff[i] = static_cast<int16_t>(src[i] - moved[(i >> 3) * ref_stride + (i & 7)]);
     own.put(m, 7);
-    encode_residue(own, diff, m);
-    // What a decoder reading m + 1 operations adds: the values after each of
-    // the first m + 1 operations of the complete coding.
-    ResidueOp ops[kMaxResidueOps];
-    uint32_t total_bits = 0;
-    const int count = trace_residue(diff, ops, total_bits);
-    int16_t residue[64] = {};
-    for (int k = 0; k < count && k <= m; ++k) residue[ops[k].index] = ops[k].value;
+    // The residue data cut where a decoder reading m + 1 operations stops,
+    // read back as that decoder reads it.
+    scratch_.clear();
+    encode_residue(scratch_, diff, m);
+    const uint64_t bits = scratch_.bit_count();
+    scratch_.align();
+    static_assert(std::endian::native == std::endian::little, "words are read back as little-endian bytes");
+    const std::vector<uint32_t>& words = scratch_.words();
+    BitReader reader(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(words.data()), 4 * words.size()));
+    int16_t residue[64];
+    decode_residue(reader, m, residue);
+    scratch_.truncate(bits);
+    own.append(scratch_);
     copy_block(dst, job_.recon_stride, moved, ref_stride);
     add_block(dst, job_.recon_stride, residue);
 }

@@ -14,8 +14,10 @@ namespace fw {
 
 class BlockCoder {
 public:
-    // The job must have passed check_plane_job.
-    BlockCoder(const PlaneWriteJob& job, PlaneBundleStore& bundles) : job_(job), bundles_(bundles) {}
+    // The job must have passed check_plane_job. `scratch` holds a block's
+    // residue bits while they are read back.
+    BlockCoder(const PlaneWriteJob& job, PlaneBundleStore& bundles, BitWriter& scratch)
+        : job_(job), bundles_(bundles), scratch_(scratch) {}
 
     // Codes block row `by`. Returns false when a block's data cannot be sent
     // (a coefficient of -32768).
@@ -37,6 +39,7 @@ private:
 
     const PlaneWriteJob& job_;
     PlaneBundleStore& bundles_;
+    BitWriter& scratch_;
 };
 
 }  // namespace fw

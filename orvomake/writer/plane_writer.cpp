@@ -17,6 +17,7 @@ struct PlaneWriter::Scratch {
     std::vector<BitWriter> row_bits;  // own bits of each block row
     BitWriter stream;
     BitWriter tree_scratch;
+    BitWriter block_scratch;
 };
 
 PlaneWriter::PlaneWriter() : scratch_(std::make_unique<Scratch>()) {}
@@ -31,7 +32,7 @@ PlaneWriteResult PlaneWriter::write(const PlaneWriteJob& job) {
     const uint32_t bh = job.source.height / 8;
     s.bundles.reset(static_cast<int>(job.source.width), static_cast<int>(job.source.height));
     if (s.row_bits.size() < bh) s.row_bits.resize(bh);
-    BlockCoder coder(job, s.bundles);
+    BlockCoder coder(job, s.bundles, s.block_scratch);
     for (uint32_t by = 0; by < bh; ++by) {
         s.row_bits[by].clear();
         if (!coder.code_row(by, s.row_bits[by])) return res;

@@ -28,7 +28,8 @@ Coded code_one(const uint8_t block[64], BlockDecision d) {
     const PlaneWriteJob job = c.job();
     PlaneBundleStore store;
     store.reset(8, 8);
-    BlockCoder coder(job, store);
+    BitWriter scratch;
+    BlockCoder coder(job, store, scratch);
     Coded out;
     EXPECT_TRUE(coder.code_row(0, out.own));
     EXPECT_TRUE(store.end_row());

@@ -282,6 +282,36 @@ TEST(PlaneWriterStream, RowThatOverflowsItsCountFieldIsRefused) {
     EXPECT_EQ(writer.write(c.job()).status, PlaneWriteStatus::kOk);
 }
 
+TEST(PlaneWriterStream, InterDcBeyondTenBitsOnlyInsideAChunk) {
+    // Source 255 over reference 0 at quantiser 0 gives an inter DC of 2040.
+    // A chunk starts with a 10-bit magnitude, so such a DC cannot open the
+    // chunk, but later values are differences and may reach it.
+    struct Case {
+        const char* name;
+        uint16_t first_q;
+        PlaneWriteStatus status;
+    };
+    const Case cases[] = {
+        {"large DC first", 0, PlaneWriteStatus::kInvalidJob},
+        {"large DC second", 15, PlaneWriteStatus::kOk},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriterCase c(16, 8);
+        std::fill(c.source.begin(), c.source.end(), 255);
+        c.at(0, 0) = BlockDecision{kBlockInter, k.first_q, 0, 0};
+        c.at(1, 0) = BlockDecision{kBlockInter, 0, 0, 0};
+        PlaneWriter writer;
+        const PlaneWriteResult res = writer.write(c.job());
+        ASSERT_EQ(res.status, k.status);
+        if (res.status == PlaneWriteStatus::kOk) {
+            const fwtest::DecodedPlane d = fwtest::decode_written(c, res.bytes);
+            ASSERT_EQ(d.res.status, PlaneStatus::ok);
+            EXPECT_EQ(d.picture, c.recon_plane());
+        }
+    }
+}
+
 TEST(PlaneWriterStream, WriterIsReusableAcrossPlaneSizes) {
     // One writer keeps its scratch between planes; results must not depend
     // on what it wrote before.

@@ -1,0 +1,145 @@
+// Encoding synthetic clips through the public interface: the files come out
+// close to the requested data rate, every frame decodes to exactly the
+// encoder's reconstruction, and the processor count changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvt_reader.h"
+#include "kvtutil/reader/reader_record.h"
+#include "orvomake.h"
+#include "orvomake/session/frame_coder.h"
+#include "tests/frame/synthetic_clip.h"
+#include "tests/session/orvo_read_back.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// The reconstruction planes (Y, Cr, Cb, alpha) of every stored frame, caught
+// right after the frame was stored: at the next frame's first report, or
+// after the batch.
+std::map<uint32_t, std::vector<uint8_t>> g_recon[4];
+
+void capture(OrvoMakeSession* s) {
+    if (!s || s->stored == 0 || g_recon[0].count(s->stored - 1)) return;
+    for (int p = 0; p < 4; ++p) {
+        const uint8_t* plane = s->recon[s->recon_index][p];
+        if (!plane) continue;
+        const bool chroma = p == ORVOMAKE_PLANE_CR || p == ORVOMAKE_PLANE_CB;
+        const size_t bytes = chroma ? size_t{s->chroma_width} * s->chroma_height : size_t{s->luma_width} * s->luma_height;
+        g_recon[p][s->stored - 1].assign(plane, plane + bytes);
+    }
+}
+
+int32_t progress(int32_t kind, OrvoMakeSession* s, const char* text) {
+    if (kind == ORVOMAKE_PROGRESS && std::strcmp(text, "Compressing") == 0) capture(s);
+    return 0;
+}
+
+void capturing_coder(fw::Session& s, bool final) {
+    fw::FrameCoderCompressBatch(s, final);
+    capture(&s);
+}
+
+struct Clip {
+    const char* name;
+    uint32_t width, height, frames, target, preview, option;
+};
+
+// Encodes the clip with `processors` worker processors; returns the file
+// length.
+uint64_t encode(const Clip& c, const std::string& path, int32_t processors) {
+    for (auto& m : g_recon) m.clear();
+    const int32_t before = OrvoMakeSetMaxCPUs(processors);
+    const fw::BatchCoder previous = fw::SetBatchCoder(capturing_coder);
+    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, 0,
+                                  c.option, 25, 1, 0, nullptr, c.preview, progress);
+    uint64_t length = 0;
+    if (s) {
+        for (uint32_t f = 0; f < c.frames; ++f) {
+            const std::vector<uint32_t> px = fwtest::synthetic_frame(c.width, c.height, f, c.frames);
+            OrvoMakePutVideo(s, c.target, 3 * c.target, f == 0 || f == c.frames / 2, px.data());
+        }
+        length = OrvoMakeClose(s, 0);
+    }
+    fw::SetBatchCoder(previous);
+    OrvoMakeSetMaxCPUs(before);
+    return length;
+}
+
+// Decodes every frame and compares each plane with the reconstruction.
+void expect_decodes_to_reconstruction(const Clip& c, const std::string& path) {
+    OrvoReader* r = OrvoReaderOpen(path.c_str(), 0x8104000);
+    ASSERT_NE(r, nullptr) << OrvoReaderLastError();
+    ASSERT_EQ(r->frames, c.frames);
+    const auto& x = *fw::record_of(r);
+    const bool gray = (c.option / 100) % 10 != 0, alpha = c.option >= 1000;
+    const uint32_t lw = (c.width + 7) & ~7u, lh = (c.height + 7) & ~7u;
+    const uint32_t cw = ((c.width + 1) / 2 + 7) & ~7u, ch = ((c.height + 1) / 2 + 7) & ~7u;
+    for (uint32_t f = 0; f < c.frames; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(OrvoReaderDecodeFrame(r), 0u);
+        const uint8_t* set = x.planes[x.plane_set];
+        const size_t luma_bytes = size_t{x.luma_width} * x.luma_height;
+        const struct {
+            int index;
+            const uint8_t* base;
+            uint32_t pitch, w, h;
+            bool present;
+        } planes[] = {
+            {ORVOMAKE_PLANE_Y, set, x.luma_width, lw, lh, true},
+            {ORVOMAKE_PLANE_CR, set + luma_bytes, x.luma_width / 2, cw, ch, !gray},
+            {ORVOMAKE_PLANE_CB, set + luma_bytes + luma_bytes / 4, x.luma_width / 2, cw, ch, !gray},
+            {ORVOMAKE_PLANE_ALPHA, x.alpha[x.plane_set], x.luma_width, lw, lh, alpha},
+        };
+        for (const auto& p : planes) {
+            if (!p.present) continue;
+            const std::vector<uint8_t>& want = g_recon[p.index][f];
+            ASSERT_EQ(want.size(), size_t{p.w} * p.h) << "plane " << p.index;
+            for (uint32_t y = 0; y < p.h; ++y)
+                ASSERT_EQ(std::memcmp(p.base + size_t{y} * p.pitch, want.data() + size_t{y} * p.w, p.w), 0)
+                    << "plane " << p.index << " row " << y;
+        }
+        OrvoReaderStep(r);
+    }
+    OrvoReaderClose(r);
+}
+
+TEST(EncodeEndToEnd, FilesMeetTheDataRateAndDecodeToTheReconstruction) {
+    // Targets of 200000 and 1000000 bytes per second at 25 frames per second.
+    const Clip clips[] = {
+        {"320 x 240, 64 frames", 320, 240, 64, 8000, 8, 0},
+        {"1280 x 720, 6 frames", 1280, 720, 6, 40000, 4, 0},
+        {"176 x 144 with alpha, 24 frames", 176, 144, 24, 3000, 8, 1000},
+    };
+    fwtest::ScratchDir dir;
+    for (const Clip& c : clips) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("clip.orv");
+        const uint64_t length = encode(c, path, 2);
+        ASSERT_GT(length, 0u);
+        const double requested = double{1.0} * c.target * c.frames;
+        EXPECT_NEAR(static_cast<double>(length) / requested, 1.0, 0.15) << length << " bytes for " << requested;
+        // Key frames where they were asked for.
+        const fwtest::OrvoReadBack f = fwtest::read_orvo(path);
+        ASSERT_EQ(f.frames, c.frames);
+        for (uint32_t k = 0; k < c.frames; ++k) EXPECT_EQ((f.index[k] & 1) != 0, k == 0 || k == c.frames / 2) << k;
+        expect_decodes_to_reconstruction(c, path);
+    }
+}
+
+TEST(EncodeEndToEnd, OneAndTwoProcessorsWriteTheSameFile) {
+    const Clip c{"320 x 240, 24 frames", 320, 240, 24, 8000, 8, 0};
+    fwtest::ScratchDir dir;
+    ASSERT_GT(encode(c, dir.file("one.orv"), 1), 0u);
+    ASSERT_GT(encode(c, dir.file("two.orv"), 2), 0u);
+    const std::vector<uint8_t> one = fwtest::read_file(dir.file("one.orv"));
+    const std::vector<uint8_t> two = fwtest::read_file(dir.file("two.orv"));
+    ASSERT_EQ(one.size(), two.size());
+    EXPECT_TRUE(one == two);
+}
+
+}  // namespace
