@@ -3,8 +3,8 @@
 // allocation over a 720p frame's worth of block records.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 #include "orvomake.h"
@@ -31,8 +31,8 @@ void BM_EncodeClip(benchmark::State& state) {
     const int32_t before = OrvoMakeSetMaxCPUs(processors);
     uint64_t bytes = 0;
     for (auto _ : state) {
-        OrvoMakeSession* s = OrvoMake(path, static_cast<int32_t>(w * 4), w, h, kFrames, 0, 0, 25, 1, 0, nullptr, 4,
-                                      nullptr);
+        OrvoMakeSession* s =
+            OrvoMake(path, static_cast<int32_t>(w * 4), w, h, kFrames, 0, 0, 25, 1, 0, nullptr, 4, nullptr);
         if (!s) {
             state.SkipWithError("session not opened");
             break;
