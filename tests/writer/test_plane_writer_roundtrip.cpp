@@ -51,6 +51,20 @@ TEST(PlaneWriterRoundTrip, RandomDecisionsOfEveryType) {
     }
 }
 
+TEST(PlaneWriterRoundTrip, SeveralChunksInEveryBundle) {
+    // 8192 blocks with many scaled areas and copies: every bundle collects
+    // more than 512 values, so each is sent in several chunks, read at
+    // different rows.
+    std::mt19937 rng(4242);
+    WriterCase c(1024, 512);
+    fwtest::textured_source(c, rng);
+    fwtest::DecisionMix mix;
+    const int w[10] = {1, 10, 2, 2, 2, 4, 1, 4, 2, 0};
+    std::copy(w, w + 10, mix.weight);
+    fwtest::random_decisions(c, rng, false, mix);
+    expect_round_trip(c);
+}
+
 TEST(PlaneWriterRoundTrip, SingleTypePlanes) {
     // Every block of one type: the bundles of the other types stay empty and
     // the trees see one-symbol histograms.
@@ -128,6 +142,36 @@ TEST(PlaneWriterRoundTrip, ColorChunkClosedEarlyToFitItsCountField) {
         c.at(bx, 1) = BlockDecision{kBlockRaw, 0, 0, 0};
     }
     expect_round_trip(c);
+}
+
+TEST(PlaneWriterRoundTrip, ArbitraryDecisionsAreRefusedOrCodedExactly) {
+    // Decisions made of random bytes: the writer either refuses them or codes
+    // a plane the decoder rebuilds exactly; it never reaches outside its
+    // buffers (the sanitizer builds check that).
+    int coded = 0;
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        WriterCase c(8 * (1 + static_cast<int>(rng() % 4)), 8 * (1 + static_cast<int>(rng() % 4)));
+        fwtest::textured_source(c, rng);
+        for (BlockDecision& d : c.decisions) {
+            // Mostly plausible values, sometimes anything.
+            const bool wild = rng() % 8 == 0;
+            d.type = static_cast<uint8_t>(wild ? rng() % 256 : rng() % 10);
+            d.param = static_cast<uint16_t>(wild ? rng() : rng() % 16);
+            d.motion_x = static_cast<int8_t>(wild ? rng() : rng() % 7 - 3);
+            d.motion_y = static_cast<int8_t>(wild ? rng() : rng() % 7 - 3);
+        }
+        PlaneWriter writer;
+        const PlaneWriteResult res = writer.write(c.job());
+        if (res.status == PlaneWriteStatus::kInvalidJob) continue;
+        ASSERT_EQ(res.status, PlaneWriteStatus::kOk);
+        ++coded;
+        const fwtest::DecodedPlane d = fwtest::decode_written(c, res.bytes);
+        ASSERT_EQ(d.res.status, PlaneStatus::ok) << plane_status_text(d.res.status);
+        ASSERT_EQ(d.picture, c.recon_plane());
+    }
+    EXPECT_GT(coded, 10);  // the test must reach the coder, not only the checks
 }
 
 }  // namespace
