@@ -166,7 +166,8 @@ FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet,
             ok = AudioWritePacket(out, s.track, target, AudioFill{mix_fill, &context});
         }
     }
-    ok = ok && FileWriterWrite(out, video.data(), video.size());
+    // A damaged packet may hold nothing after its sound chunks.
+    ok = ok && (video.empty() || FileWriterWrite(out, video.data(), video.size()));
     const uint64_t end = FileWriterTell(out);
     if (!ok || end > 0xFFFFFFFFull) return FrameResult::kWriteFailed;
     out_index[j + 1] = static_cast<uint32_t>(end) | (in.index[j + 1] & kOrvoKeyBit);

@@ -361,4 +361,43 @@ TEST_F(OrvoMixTest, NewTracksNeedAUsableRate) {
     }
 }
 
+// Hand-built inputs: packets that hold nothing at all, unused index entries
+// and the older revision letters come through as they were.
+TEST(OrvoMixLayout, EmptyPacketsAndRevisionsAreCopied) {
+    fwtest::ScratchDir dir;
+    for (char revision : {'f', 'g', 'h', 'i'}) {
+        SCOPED_TRACE(revision);
+        fwtest::OrvoFileSpec spec;
+        spec.revision = revision;
+        spec.capacity = 6;  // two index entries unused
+        spec.packets = {{}, fwtest::counting_packet(12, 1), {}, fwtest::counting_packet(8, 9)};
+        spec.key = {true, false, true, false};
+        const std::string in = dir.file("hand.orv"), out = dir.file("hand-out.orv");
+        fwtest::write_file(in, fwtest::build_orvo(spec));
+        OrvoMixTrack d{4, 22050, 16, 1, 4, nullptr, nullptr};
+        ASSERT_EQ(OrvoMix(in.c_str(), out.c_str(), 0, 0, 0, 0, 1, &d, nullptr), fs::file_size(in));
+        EXPECT_EQ(fwtest::read_file(out), fwtest::read_file(in));
+
+        // A track added to the same input: its packets come first, the
+        // (empty) video parts after them.
+        ChordSource source{8000, 1};
+        OrvoMixTrack add{4, 8000, 16, 1, 4, &source, mix_fill};
+        ASSERT_GT(OrvoMix(in.c_str(), out.c_str(), 0, 0, 0, 0, 1, &add, nullptr), 0u);
+        const auto a = fwtest::read_orvo(in), b = fwtest::read_orvo(out);
+        EXPECT_EQ(b.magic, a.magic);
+        EXPECT_EQ(b.tracks, 1u);
+        EXPECT_EQ(b.index.size(), 7u);
+        EXPECT_EQ(b.index[5], 0u);
+        EXPECT_EQ(b.index[6], 0u);
+        const auto pa = fwtest::packet_chunks(a), pb = fwtest::packet_chunks(b);
+        ASSERT_EQ(pb.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            ASSERT_TRUE(pb[k].framing_ok);
+            EXPECT_EQ(pb[k].video, pa[k].video);
+            EXPECT_EQ(pb[k].key, pa[k].key);
+        }
+        EXPECT_EQ(fwtest::decode_track(out, 0).bytes.size(), fw::AudioTrackTotal(16000, 4, 25, 1));
+    }
+}
+
 }  // namespace

@@ -354,24 +354,32 @@ TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
     fwtest::ScratchDir dir;
     fwtest::StandInCoder coder;
     const std::string long_name = dir.file(std::string(255 - dir.path().string().size() - 1 - 3, 'n'));  // fits, its .tmp does not
-    const OrvoMakeTrack track{1, 22050, 16, 2, 50, nullptr, nullptr};
+    // Tracks without a fill callback, or whose rate cannot be written.
+    auto fill = [](OrvoMakeSession*, void*, void*, uint32_t) -> uint32_t { return 0; };
+    const OrvoMakeTrack no_fill[1] = {{1, 22050, 16, 2, 50, nullptr, nullptr}};
+    const OrvoMakeTrack bad_rate[2] = {{1, 22050, 16, 2, 50, nullptr, fill}, {2, 70000, 16, 1, 4, nullptr, fill}};
+    const OrvoMakeTrack no_rate[1] = {{1, 0, 16, 1, 4, nullptr, fill}};
     struct Case {
         std::string name;
         uint32_t width, frames, tracks;
         std::string message;
+        const OrvoMakeTrack* track_list = nullptr;
     };
     const Case cases[] = {
         {dir.file("no/such/dir.orv"), 16, 4, 0, kTempMessage},
         {long_name, 16, 4, 0, kTempMessage},
         {dir.file("huge-index.orv"), 16, 0xFFFFFFFFu, 0, "Out of memory!"},
         {dir.file("huge-picture.orv"), 0x40000000u, 4, 0, "Out of memory!"},
-        {dir.file("sound.orv"), 16, 4, 1, kBadTrackMessage},
+        {dir.file("sound.orv"), 16, 4, 1, kBadTrackMessage, no_fill},
+        {dir.file("sound-rate.orv"), 16, 4, 2, kBadTrackMessage, bad_rate},
+        {dir.file("sound-no-rate.orv"), 16, 4, 1, kBadTrackMessage, no_rate},
+        {dir.file("sound-no-list.orv"), 16, 4, 1, kBadTrackMessage, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool with_callback : {true, false}) {
             g_script = {};
-            OrvoMakeSession* s = OrvoMake(c.name.c_str(), 64, c.width, 16, c.frames, 0, 0, 25, 1, c.tracks, &track, 4,
+            OrvoMakeSession* s = OrvoMake(c.name.c_str(), 64, c.width, 16, c.frames, 0, 0, 25, 1, c.tracks, c.track_list, 4,
                                           with_callback ? fwtest::capture_callback : nullptr);
             EXPECT_EQ(s, nullptr);
             if (with_callback) {

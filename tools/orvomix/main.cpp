@@ -2,7 +2,9 @@
 // movie a new sound track, replaces one, or removes one (sound "-"), copying
 // the video unchanged. The sound is a PCM WAVE file (8 or 16 bits, mono or
 // stereo), converted to the output format asked for.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -184,12 +186,37 @@ bool exists(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0;
 }
 
+// What the movie holds before mixing: its frame count (for progress) and
+// whether it has a track with the chosen identifier. An unreadable movie is
+// left to the mixer, which reports it.
+struct MovieFacts {
+    uint32_t frames = 0;
+    bool has_track = false;
+};
+
+MovieFacts movie_facts(const Options& o) {
+    MovieFacts facts;
+    const int fd = ::open(o.movie.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return facts;
+    if (::lseek(fd, o.movie_offset, SEEK_SET) == static_cast<off_t>(o.movie_offset)) {
+        OrvoReaderSelectTracks(0, nullptr);
+        OrvoReader* r = OrvoReaderOpen(ORVO_FD_SOURCE(fd), 0x8A04000);
+        if (r) {
+            facts.frames = r->frames;
+            for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t) facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
+            OrvoReaderClose(r);
+        }
+    }
+    ::close(fd);
+    return facts;
+}
+
 int run(const Options& o) {
-    // The movie's frame count, for progress.
-    OrvoReader* reader = nullptr;
-    if (o.movie_offset == 0) reader = OrvoReaderOpen(o.movie.c_str(), 0x8004000 | ORVO_READER_NO_PREFILL);
-    g_frames = reader ? reader->frames : 0;
-    OrvoReaderClose(reader);
+    const MovieFacts facts = movie_facts(o);
+    g_frames = facts.frames;
+    if (o.sound == "-" && !facts.has_track && facts.frames > 0) {
+        std::fprintf(stderr, "orvomix: the movie has no sound track %u; nothing is removed.\n", o.track);
+    }
 
     if (exists(o.output) && !o.overwrite) {
         const std::string question = "The file '" + o.output + "' already exists. Do you want to overwrite it?";
@@ -230,7 +257,10 @@ int run(const Options& o) {
         return 1;
     }
     char number[32];
-    const std::string summary = "Wrote " + o.output + " (" + CommaNum(number, length) + " bytes)";
+    const char* what = o.sound == "-" ? (facts.has_track ? "removed" : "unchanged")
+                                      : (facts.has_track ? "replaced" : "added");
+    const std::string summary = "Wrote " + o.output + " (" + CommaNum(number, length) + " bytes; track " +
+                                std::to_string(o.track) + " " + what + ")";
     StatusSet(summary.c_str());
     StatusClose(0);
     return 0;

@@ -1,0 +1,380 @@
+// One compression run: reads the Y4M input, hands its frames to an encoder
+// session and reports progress, cancellation and the result.
+#include "encode.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kvt_status.h"
+#include "kvt_strings.h"
+#include "orvomake.h"
+#include "picture_ops.h"
+#include "tools/common/y4m.h"
+#include "tools/common/y4m_pixels.h"
+
+namespace fw::orvo {
+
+namespace {
+
+using tools::y4m::Reader;
+
+constexpr const char* kCaption = "Orvo Compressor";
+
+// ---- Cancellation -------------------------------------------------------------
+
+// Set by SIGINT and SIGTERM where the status services do not take Ctrl-C
+// themselves (no terminal and no front end), and by the status's cancel.
+volatile std::sig_atomic_t g_signalled = 0;
+volatile std::sig_atomic_t g_status_cancel = 0;
+
+extern "C" void on_signal(int sig) {
+    if (g_signalled) {
+        // A second signal ends the program the usual way.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_signalled = 1;
+}
+
+void on_status_cancel() { g_status_cancel = 1; }
+
+bool cancel_requested() { return g_signalled || g_status_cancel; }
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked read returns and sees the request
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// ---- Messages -----------------------------------------------------------------
+
+void error_message(const std::string& text) { StatusMessage(text.c_str(), 1); }
+void notice(const std::string& text) { StatusMessage(text.c_str(), 0); }
+
+std::string comma(uint64_t v) {
+    char buffer[32];
+    return CommaNum(buffer, v);
+}
+
+std::string clock_text(uint64_t seconds) {
+    char buffer[32];
+    if (seconds >= 3600) {
+        std::snprintf(buffer, sizeof buffer, "%llu:%02u:%02u",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%u:%02u", static_cast<unsigned>(seconds / 60),
+                      static_cast<unsigned>(seconds % 60));
+    }
+    return buffer;
+}
+
+// ---- The run ------------------------------------------------------------------
+
+struct Run {
+    Run(const Options& o, intptr_t w) : options(o), owner(w) {}
+    const Options& options;
+    intptr_t owner = 0;
+    Reader reader;
+    uint32_t rate_num = 0, rate_den = 1;
+    uint32_t first = 1;              // first input frame used (1-based)
+    uint32_t frames = 0;             // frames announced to the session
+    uint32_t width = 0, height = 0;  // picture handed to the session
+    Budget budget;
+    uint32_t started = 0;  // frames whose compression began
+    bool session_reported = false;
+    uint32_t start_ms = 0;
+    uint32_t last_report_ms = 0;
+};
+
+Run* g_run = nullptr;
+
+void report_progress(Run& r, uint32_t frame, uint64_t bytes) {
+    const uint32_t now = KVTTimerRead();
+    const double seconds = (now - r.start_ms) / 1000.0;
+    std::string text = "Frame " + std::to_string(frame + 1) + " of " + std::to_string(r.frames);
+    if (frame > 0 && seconds > 0.0) {
+        const double fps = frame / seconds;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, ", %.1f frames/s, ", fps);
+        text += buffer;
+        text += clock_text(static_cast<uint64_t>((r.frames - frame) / fps + 0.5)) + " left";
+    }
+    text += ", " + comma(bytes) + " bytes";
+    StatusProgress(text.c_str(), frame, r.frames);
+}
+
+int32_t session_callback(int32_t kind, OrvoMakeSession* session, const char* text) {
+    Run& r = *g_run;
+    if (kind == ORVOMAKE_MESSAGE) {
+        r.session_reported = true;
+        error_message(text ? text : "");
+        return 0;
+    }
+    if (session && session->current_frame >= 0) {
+        ++r.started;
+        report_progress(r, static_cast<uint32_t>(session->current_frame), session->file_length);
+    } else {
+        StatusCheck();
+    }
+    return cancel_requested() ? 1 : 0;
+}
+
+bool pick_rate(Run& r) {
+    const auto& h = r.reader.header();
+    if (r.options.force_rate) {
+        r.rate_num = r.options.force_num;
+        r.rate_den = r.options.force_den;
+    } else if (h.has_rate) {
+        r.rate_num = h.rate_num;
+        r.rate_den = h.rate_den;
+    } else {
+        error_message("The input gives no frame rate (F): give one with /f, for example /f25.");
+        return false;
+    }
+    GCDNums(&r.rate_num, &r.rate_den);
+    return true;
+}
+
+std::string ending_text(Reader::Result ending, uint64_t whole) {
+    const std::string next = std::to_string(whole + 1);
+    switch (ending) {
+        case Reader::Result::truncated:
+            return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
+                   " whole frames are used.";
+        case Reader::Result::bad_frame:
+            return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
+                   " frames before it are used.";
+        case Reader::Result::io_error:
+            return "Error reading frame " + next + " of the input.";
+        default:
+            return {};
+    }
+}
+
+// Decides how many frames the session gets. A pipe without an end frame is
+// first copied to a temporary file so that its frames can be counted.
+bool measure(Run& r) {
+    const Options& o = r.options;
+    r.first = o.start ? o.start : 1;
+    uint64_t last = o.end ? o.end : UINT32_MAX;
+    if (!r.reader.seekable() && o.end == 0) {
+        StatusSet("Reading standard input...");
+        std::string error;
+        const bool ok = r.reader.spool(
+            [](uint64_t bytes) {
+                StatusSet(("Reading standard input: " + comma(bytes) + " bytes").c_str());
+                return !cancel_requested();
+            },
+            error);
+        if (!ok) {
+            if (!error.empty()) error_message(error);
+            return false;
+        }
+    }
+    if (r.reader.seekable()) {
+        uint64_t total = 0;
+        Reader::Result ending = Reader::Result::end;
+        std::string error;
+        if (!r.reader.count_frames(total, ending, error)) {
+            error_message(error);
+            return false;
+        }
+        if (ending != Reader::Result::end && total < last) notice(ending_text(ending, total));
+        if (total < r.first) {
+            error_message(total == 0
+                              ? std::string("The input holds no frames.")
+                              : "The start frame " + std::to_string(r.first) +
+                                    " is past the end of the input (" + std::to_string(total) + " frames).");
+            return false;
+        }
+        last = std::min(last, total);
+    }
+    r.frames = static_cast<uint32_t>(last - r.first + 1);
+    return true;
+}
+
+bool output_allowed(const Run& r) {
+    const std::string& out = r.options.output;
+    if (r.options.input != "-" && !CheckForDup(r.options.input.c_str(), out.c_str())) return false;
+    struct stat st {};
+    if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error_message("The output " + out + " is a directory.");
+        return false;
+    }
+    if (!r.options.overwrite && !overwrite(out.c_str(), 0)) {
+        error_message("The output " + out +
+                      " exists and was not overwritten (/o overwrites without asking).");
+        return false;
+    }
+    return true;
+}
+
+enum class Outcome { done, ended_early, cancelled, failed };
+
+// Reads, converts and hands over the frames. Ends early (keeping what was done)
+// when the input stops.
+Outcome feed_frames(Run& r, OrvoMakeSession* session) {
+    const auto& h = r.reader.header();
+    const Options& o = r.options;
+    for (uint32_t skip = 1; skip < r.first; ++skip) {
+        const Reader::Result res = r.reader.read_frame({});
+        if (res == Reader::Result::stopped || cancel_requested()) return Outcome::cancelled;
+        if (res != Reader::Result::frame) {
+            error_message("The start frame " + std::to_string(r.first) + " is past the end of the input.");
+            return Outcome::failed;
+        }
+        if (skip % 64 == 0) StatusSet(("Skipping frame " + std::to_string(skip) + "...").c_str());
+    }
+    const tools::y4m::PixelConverter converter(h);
+    const Halving halving = halving_for(o.scaling);
+    std::vector<uint8_t> frame(h.frame_bytes());
+    std::vector<uint8_t> previous_luma(o.change_percent ? h.luma_bytes() : 0);
+    std::vector<uint32_t> pixels(h.luma_bytes()), halved;
+    for (uint32_t k = 0; k < r.frames; ++k) {
+        if (cancel_requested()) return Outcome::cancelled;
+        const Reader::Result res = r.reader.read_frame(frame);
+        if (res == Reader::Result::stopped) return Outcome::cancelled;
+        if (res != Reader::Result::frame) {
+            const std::string text =
+                ending_text(res == Reader::Result::end ? Reader::Result::truncated : res, r.first - 1 + k);
+            if (res == Reader::Result::io_error) {
+                error_message(text);
+                return Outcome::failed;
+            }
+            notice(res == Reader::Result::end ? "The input ends after " + std::to_string(r.first - 1 + k) +
+                                                    " frames: those are used."
+                                              : text);
+            return Outcome::ended_early;
+        }
+        converter.convert(frame, pixels.data(), h.width);
+        const uint32_t* handed = pixels.data();
+        if (halving.width || halving.height) {
+            uint32_t w = 0, hh = 0;
+            halve_picture(pixels.data(), h.width, h.height, halving, o.scaling_type == 2, halved, w, hh);
+            handed = halved.data();
+        }
+        bool key = k == 0;
+        if (o.change_percent) {
+            if (k > 0 &&
+                changed_percent(previous_luma.data(), frame.data(), h.width, h.height) >= o.change_percent) {
+                key = true;
+            }
+            std::copy_n(frame.begin(), previous_luma.size(), previous_luma.begin());
+        }
+        OrvoMakePutVideo(session, r.budget.target, r.budget.maximum, key ? 1 : 0, handed);
+        if (session->error) return Outcome::failed;
+        if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+    }
+    return Outcome::done;
+}
+
+void summarise(const Run& r, uint64_t length, bool cancelled) {
+    const uint32_t stored = r.started;
+    const uint32_t ms = KVTTimerRead() - r.start_ms;
+    char elapsed[64];
+    GetElapsedTime(elapsed, ms);
+    const uint64_t per_second = stored ? static_cast<uint64_t>(static_cast<unsigned __int128>(length) *
+                                                               r.rate_num / (uint64_t{stored} * r.rate_den))
+                                       : 0;
+    char fps[32];
+    std::snprintf(fps, sizeof fps, "%.1f", ms ? stored * 1000.0 / ms : 0.0);
+    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " +
+                                       std::to_string(r.frames) + " frames"
+                                 : "Compressed " + std::to_string(stored) + " frames";
+    text += " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ") into " + r.options.output +
+            ": " + comma(length) + " bytes, " + comma(per_second) + " bytes per second (" +
+            std::to_string(per_second * 8 / 1000) + " kbit/s), in " + elapsed + " (" + fps +
+            " frames per second).";
+    if (r.owner != 0) {
+        StatusSet(text.c_str());  // becomes the summary the front end shows
+    } else {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+}
+
+int run_session(Run& r) {
+    const Options& o = r.options;
+    const auto& h = r.reader.header();
+    const Halving halving = halving_for(o.scaling);
+    r.width = halving.width ? (h.width + 1) / 2 : h.width;
+    r.height = halving.height ? (h.height + 1) / 2 : h.height;
+    r.budget = plan_budget(o, h.width, h.height, r.rate_num, r.rate_den);
+    const bool gray = o.grayscale || h.chroma == tools::y4m::Chroma::mono;
+    const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
+    r.start_ms = KVTTimerRead();
+    g_run = &r;
+    OrvoMakeSession* session = OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
+                                        r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
+                                        nullptr, static_cast<uint32_t>(o.preview), session_callback);
+    if (!session) return kExitFailure;  // the session said why
+    const Outcome outcome = feed_frames(r, session);
+    const bool cancelled = outcome == Outcome::cancelled || cancel_requested();
+    const bool discard = outcome == Outcome::failed || (cancelled && r.started == 0);
+    const uint64_t length = OrvoMakeClose(session, discard ? 1 : 0);
+    g_run = nullptr;
+    if (outcome == Outcome::failed || (!discard && length == 0)) {
+        error_message("Compression failed: no file was written.");
+        return kExitFailure;
+    }
+    if (cancelled && discard) {
+        notice("Cancelled before the first frame was compressed: no file was written.");
+        return kExitCancelled;
+    }
+    summarise(r, length, cancelled);
+    if (r.session_reported) return kExitFailure;
+    return cancelled ? kExitCancelled : kExitOk;
+}
+
+}  // namespace
+
+int compress(const Options& options, intptr_t owner) {
+    install_signal_handlers();
+    Run r(options, owner);
+    if (options.input == "-" && owner != 0) {
+        error_message("Standard input carries the front end's answers: the input must be a file.");
+        return kExitUsage;
+    }
+    if (options.alpha) {
+        error_message("A Y4M input has no alpha plane: /z1000 (and above) can't be used with it.");
+        return kExitUsage;
+    }
+    if (options.output == "-") {
+        error_message("Orvo files can't be written to standard output: give a file name.");
+        return kExitUsage;
+    }
+    if (options.output.size() + 4 >= KVT_MAX_PATH) {
+        error_message("The output name is too long (at most " + std::to_string(KVT_MAX_PATH - 5) +
+                      " bytes).");
+        return kExitUsage;
+    }
+    for (const std::string& w : options.warnings) notice(w);
+    r.reader.stop_requested = cancel_requested;
+    std::string error;
+    if (!r.reader.open(options.input, error)) {
+        error_message(options.input + ": " + error);
+        return kExitFailure;
+    }
+    for (const std::string& w : r.reader.header().warnings) notice(w);
+    if (!pick_rate(r) || !output_allowed(r)) return kExitFailure;
+    StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
+    int status = kExitFailure;
+    if (measure(r)) {
+        status = run_session(r);
+    } else if (cancel_requested()) {
+        status = kExitCancelled;
+    }
+    StatusClose(owner != 0 ? 1 : 0);
+    return status;
+}
+
+}  // namespace fw::orvo

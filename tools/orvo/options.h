@@ -1,0 +1,51 @@
+// The orvo program's switches: reading them off the switch line, checking
+// them, and the byte budgets they give.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/common/arg_line.h"
+
+namespace fw::orvo {
+
+struct Options {
+    std::string input, output;
+    int32_t data_rate = 400000;  // /d: above 200 bytes per second, else percent of the 24-bit rate
+    int32_t peak_num = 3;        // /m: up to 10 a multiple of the frame target, else bytes per second
+    uint32_t peak_den = 1;
+    int32_t preview = 8;          // /p: look-ahead frames (the session keeps it within 2..64)
+    uint32_t key_interval = 0;    // /k: 0 = no forced key frames
+    uint32_t change_percent = 0;  // /j: 0 = off, else 1..100
+    uint32_t scaling = 0;         // /i mod 100: playback scaling code 0..5
+    bool grayscale = false;       // /i above 99
+    uint32_t scaling_type = 0;    // /z hundreds: 0 bicubic, 1 bilinear, 2 drop pixels
+    bool alpha = false;           // /z thousands
+    uint32_t start = 0, end = 0;  // /s /e: 1-based, inclusive; 0 = first / last
+    bool force_rate = false;      // /f
+    uint32_t force_num = 0, force_den = 1;
+    bool overwrite = false;             // /o
+    bool help = false;                  // /? (or --help, -h as an argument)
+    std::vector<std::string> warnings;  // switches read but not usable here
+};
+
+// Reads every switch of `line` into `options`, then the input and output
+// names. false with a message in `error` for an unknown switch, a bad value or
+// a missing name.
+bool parse_options(tools::ArgLine& line, Options& options, std::string& error);
+
+// Bytes per frame the session gets, from the switches and the clip.
+struct Budget {
+    uint64_t bytes_per_second = 0;
+    uint32_t target = 0;   // per frame
+    uint32_t maximum = 0;  // per frame
+};
+// width and height of the input picture; the rate of the output.
+Budget plan_budget(const Options& options, uint32_t width, uint32_t height, uint32_t rate_num,
+                   uint32_t rate_den);
+
+// The option code of OrvoMake: scaling code plus 100 for grayscale.
+uint32_t option_code(const Options& options);
+
+}  // namespace fw::orvo
