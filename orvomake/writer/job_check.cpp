@@ -8,7 +8,8 @@ namespace fw {
 namespace {
 
 bool plane_ok(const PlaneView& p, uint32_t width, uint32_t height) {
-    return p.data != nullptr && p.width == width && p.height == height && p.stride >= static_cast<ptrdiff_t>(width);
+    return p.data != nullptr && p.width == width && p.height == height &&
+           p.stride >= static_cast<ptrdiff_t>(width);
 }
 
 bool motion_ok(const BlockDecision& d, uint32_t bx, uint32_t by, uint32_t width, uint32_t height) {
@@ -24,12 +25,17 @@ bool motion_ok(const BlockDecision& d, uint32_t bx, uint32_t by, uint32_t width,
 // the sub-types of scaled areas).
 bool content_param_ok(uint32_t type, uint32_t param) {
     switch (type) {
-        case kBlockRun: return param <= 0x0FFF;  // pattern in bits 8..11, tolerance below
-        case kBlockIntra: return param < 16;
-        case kBlockFill: return param <= 255;
+        case kBlockRun:
+            return param <= 0x0FFF;  // pattern in bits 8..11, tolerance below
+        case kBlockIntra:
+            return param < 16;
+        case kBlockFill:
+            return param <= 255;
         case kBlockPattern:
-        case kBlockRaw: return true;
-        default: return false;
+        case kBlockRaw:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -56,27 +62,31 @@ bool decisions_ok(const PlaneWriteJob& job, bool& needs_reference) {
         for (uint32_t bx = 0; bx < bw;) {
             const BlockDecision& cur = d[by * bw + bx];
             if (odd) {
-                // Lower half of an area: both records SCALED, and they belong
-                // to an area started on the row above.
+                // Lower half of an area: both records SCALED below a SCALED
+                // top-left record (a top-right record holds a sub-type, never
+                // SCALED, so the area starts exactly here).
                 const BlockDecision& above = d[(by - 1) * bw + bx];
                 if (cur.type == kBlockScaled) {
-                    if (above.type != kBlockScaled || bx + 1 >= bw || d[by * bw + bx + 1].type != kBlockScaled)
+                    if (above.type != kBlockScaled || bx + 1 >= bw ||
+                        d[by * bw + bx + 1].type != kBlockScaled)
                         return false;
                     bx += 2;
                     continue;
                 }
             }
             if (cur.type == kBlockScaled) {
-                if (odd || bx + 1 >= bw || by + 1 >= bh) return false;
+                if (odd || bx + 1 >= bw || by + 1 >= bh) return false;  // areas start on even rows
                 const uint8_t sub = d[by * bw + bx + 1].type;
                 if (!is_scaled_sub_type(sub) || !content_param_ok(sub, cur.param)) return false;
-                if (d[(by + 1) * bw + bx].type != kBlockScaled || d[(by + 1) * bw + bx + 1].type != kBlockScaled)
+                if (d[(by + 1) * bw + bx].type != kBlockScaled ||
+                    d[(by + 1) * bw + bx + 1].type != kBlockScaled)
                     return false;
                 bx += 2;
                 continue;
             }
             switch (cur.type) {
-                case kBlockSkip: break;
+                case kBlockSkip:
+                    break;
                 case kBlockMotion:
                 case kBlockInter:
                 case kBlockResidue:
