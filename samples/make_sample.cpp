@@ -1,65 +1,74 @@
-// Writes the demo clip as YUV4MPEG2 (4:2:0): a panning textured background with a
-// moving disc and a sliding bar, a still flat band, and a scene cut half way to a
-// second scene of gradients and fine stripes. Everything is computed from integers
-// and a fixed-seed generator, so every build produces the same bytes.
+// Writes the demo clip as YUV4MPEG2 (4:2:0, 320 x 240, 64 frames at 24 per
+// second): a panning textured background with a moving disc and a sliding bar,
+// a still flat band, and a scene cut two thirds of the way to a second scene of
+// gradients and fine moving stripes.
+//
+// The scenes are drawn in red, green and blue and turned into Y, Cb and Cr with
+// the encoder session's own formulas, so every colour of the clip is one that
+// RGB can show: a compressor reading it back to pixels loses nothing before the
+// codec, and PSNR figures measured against this clip are the codec's alone.
+// Everything is computed from integers and a fixed-seed generator, so every
+// build produces the same bytes.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
+
+#include "orvomake/session/pixel_convert.h"
 
 namespace {
 
-struct Clip {
-    int width = 176;
-    int height = 144;
-    int frames = 48;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrames = 64;
+constexpr int kCut = kFrames * 2 / 3;
+
+struct Rgb {
+    int r, g, b;
 };
 
-uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+int clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-void first_scene(const Clip& c, int t, const std::vector<int>& tex, std::vector<uint8_t>& y,
-                 std::vector<uint8_t>& cr, std::vector<uint8_t>& cb) {
-    const int cx = 30 + 5 * t / 2;
-    const int cy = 72 + static_cast<int>(std::lround(30 * std::sin(t / 8.0)));
-    for (int j = 0; j < c.height; ++j) {
-        for (int i = 0; i < c.width; ++i) {
-            const int u = (i + 2 * t) % c.width;
-            int v = 60 + (2 * u) / 5 + (3 * j) / 10 + tex[(j % 32) * 32 + u % 32];
-            const int dx = i - cx, dy = j - cy;
-            if (dx * dx + dy * dy < 18 * 18) v = 220 - std::abs(dy) / 2;
-            if (j >= 100 && j < 112 && (i + 4 * t) % 64 < 32) v = 16;
-            if (j < 16) v = 128;
-            y[j * c.width + i] = clamp8(v);
-        }
-    }
-    const int cw = c.width / 2;
-    for (int j = 0; j < c.height / 2; ++j) {
-        for (int i = 0; i < cw; ++i) {
-            const int dx = 2 * i - cx, dy = 2 * j - cy;
-            const bool inside = dx * dx + dy * dy < 18 * 18;
-            cr[j * cw + i] = inside ? 200 : clamp8(128 + static_cast<int>(std::lround(20 * std::sin((i + t) / 10.0))));
-            cb[j * cw + i] = inside ? 70 : clamp8(128 + static_cast<int>(std::lround(20 * std::cos(j / 9.0))));
-        }
-    }
+Rgb first_scene(int x, int y, int t, const std::vector<int>& tex) {
+    const int cx = 40 + 4 * t;
+    const int cy = kHeight / 2 + static_cast<int>(std::lround(50 * std::sin(t / 8.0)));
+    if (y < 24) return {90, 110, 150};  // still band
+    const int dx = x - cx, dy = y - cy;
+    if (dx * dx + dy * dy < 30 * 30) return {clamp8(220 - std::abs(dy)), 70, 60};  // the disc
+    if (y >= 170 && y < 188 && (x + 4 * t) % 96 < 48) return {20, 20, 30};         // sliding bar
+    const int u = (x + 2 * t) % kWidth;                                            // panning background
+    const int n = tex[(y % 32) * 32 + u % 32];
+    return {clamp8(60 + u / 4 + n), clamp8(80 + y / 3 + n), clamp8(120 - u / 8 + n)};
 }
 
-void second_scene(const Clip& c, int t, std::vector<uint8_t>& y, std::vector<uint8_t>& cr,
-                  std::vector<uint8_t>& cb) {
-    for (int j = 0; j < c.height; ++j)
-        for (int i = 0; i < c.width; ++i) {
-            int v = 30 + i + j / 2;
-            if (i > c.width / 2) v = ((i + t) / 2) % 2 ? 200 : 40;  // fine stripes moving right
-            y[j * c.width + i] = clamp8(v);
-        }
-    const int cw = c.width / 2;
-    for (int j = 0; j < c.height / 2; ++j)
+Rgb second_scene(int x, int y, int t) {
+    if (x > kWidth / 2) {
+        const int v = ((x + t) / 2) % 2 ? 200 : 40;  // fine stripes moving right
+        return {v, v, v};
+    }
+    return {clamp8(30 + x), clamp8(40 + y / 2), clamp8(200 - y / 2)};
+}
+
+// Y per pixel, Cb and Cr per 2 x 2 block, as the encoder session computes them.
+void to_planes(const std::vector<Rgb>& px, std::vector<uint8_t>& y, std::vector<uint8_t>& cb,
+               std::vector<uint8_t>& cr) {
+    for (int i = 0; i < kWidth * kHeight; ++i) y[i] = fw::LumaOf(px[i].r, px[i].g, px[i].b);
+    const int cw = kWidth / 2;
+    for (int j = 0; j < kHeight / 2; ++j) {
         for (int i = 0; i < cw; ++i) {
-            cr[j * cw + i] = clamp8(90 + 2 * j);
-            cb[j * cw + i] = clamp8(170 - i);
+            int rs = 0, gs = 0, bs = 0;
+            for (int k = 0; k < 4; ++k) {
+                const Rgb& p = px[(2 * j + k / 2) * kWidth + 2 * i + k % 2];
+                rs += p.r;
+                gs += p.g;
+                bs += p.b;
+            }
+            cb[j * cw + i] = fw::CbOf(rs, gs, bs);
+            cr[j * cw + i] = fw::CrOf(rs, gs, bs);
         }
+    }
 }
 
 }  // namespace
@@ -69,7 +78,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s output.y4m\n", argv[0]);
         return 2;
     }
-    const Clip c;
     std::FILE* out = std::fopen(argv[1], "wb");
     if (!out) {
         std::perror(argv[1]);
@@ -78,17 +86,18 @@ int main(int argc, char** argv) {
     std::mt19937 rng(7);
     std::vector<int> tex(32 * 32);
     for (int& v : tex) v = static_cast<int>(rng() % 25) - 12;
-    std::vector<uint8_t> y(c.width * c.height), cr(c.width * c.height / 4), cb(c.width * c.height / 4);
-    std::fprintf(out, "YUV4MPEG2 W%d H%d F24:1 Ip A1:1 C420jpeg\n", c.width, c.height);
-    for (int t = 0; t < c.frames; ++t) {
-        if (t < c.frames * 2 / 3)
-            first_scene(c, t, tex, y, cr, cb);
-        else
-            second_scene(c, t, y, cr, cb);
+    std::vector<Rgb> px(kWidth * kHeight);
+    std::vector<uint8_t> y(kWidth * kHeight), cb(kWidth * kHeight / 4), cr(kWidth * kHeight / 4);
+    std::fprintf(out, "YUV4MPEG2 W%d H%d F24:1 Ip A1:1 C420jpeg\n", kWidth, kHeight);
+    for (int t = 0; t < kFrames; ++t) {
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i)
+                px[j * kWidth + i] = t < kCut ? first_scene(i, j, t, tex) : second_scene(i, j, t);
+        to_planes(px, y, cb, cr);
         std::fputs("FRAME\n", out);
         std::fwrite(y.data(), 1, y.size(), out);
-        std::fwrite(cr.data(), 1, cr.size(), out);
         std::fwrite(cb.data(), 1, cb.size(), out);
+        std::fwrite(cr.data(), 1, cr.size(), out);
     }
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -127,9 +127,10 @@ bool encode(Session& s, uint32_t slot, uint64_t budget, uint32_t plane_bytes[4])
     FrameWork work;
     if (!work.init(in.layout)) return false;
     for (int p : kPlanes)
-        if (in.layout.coded[p]) ColorCostEstimate(s.rate_models[p], in.source[p], in.key ? nullptr : &in.reference[p]);
-    return analyse_blocks(s, in, work) && analyse_areas(s, in, work) && allocate_and_merge(s, in, work, budget) &&
-           encode_planes(s, in, work, plane_bytes);
+        if (in.layout.coded[p])
+            ColorCostEstimate(s.rate_models[p], in.source[p], in.key ? nullptr : &in.reference[p]);
+    return analyse_blocks(s, in, work) && analyse_areas(s, in, work) &&
+           allocate_and_merge(s, in, work, budget) && encode_planes(s, in, work, plane_bytes);
 }
 
 }  // namespace

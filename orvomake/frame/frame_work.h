@@ -17,10 +17,10 @@
 namespace fw {
 
 struct FrameLayout {
-    uint32_t width[4] = {};   // padded plane sizes
+    uint32_t width[4] = {};  // padded plane sizes
     uint32_t height[4] = {};
     bool coded[4] = {};
-    bool merged[4] = {};      // planes whose 16 x 16 areas take part in merging
+    bool merged[4] = {};  // planes whose 16 x 16 areas take part in merging
 };
 
 class FrameWork {

@@ -31,7 +31,8 @@ uint64_t PlaneError(const PlaneView& a, const PlaneView& b) {
         const uint8_t* ra = a.at(0, y);
         const uint8_t* rb = b.at(0, y);
         uint32_t row = 0;
-        for (uint32_t x = 0; x < a.width; ++x) row += static_cast<uint32_t>(std::abs(int{ra[x]} - int{rb[x]}));
+        for (uint32_t x = 0; x < a.width; ++x)
+            row += static_cast<uint32_t>(std::abs(int{ra[x]} - int{rb[x]}));
         sum += row;
     }
     return sum;

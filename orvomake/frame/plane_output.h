@@ -12,8 +12,8 @@ namespace fw {
 
 struct PlaneOutput {
     bool ok = false;
-    uint32_t bytes = 0;      // bitstream length, a multiple of 4
-    uint64_t error = 0;      // sum of |reconstruction - source|
+    uint32_t bytes = 0;  // bitstream length, a multiple of 4
+    uint64_t error = 0;  // sum of |reconstruction - source|
     PlaneWriteStat stats[kStatKinds];
 };
 

@@ -14,7 +14,8 @@ void ColorCostEstimate(PlaneRateModel& m, const PlaneView& plane, const PlaneVie
     const int64_t floor = kRateCostMin[kRateColor];
     const int64_t e = counted == 0 ? floor : static_cast<int64_t>(EntropyBytes(histogram) * 2048 / counted);
     m.color_estimate = static_cast<int32_t>(e);
-    m.cost[kRateColor] = static_cast<int32_t>(std::clamp<int64_t>(e + m.color_bias, floor, kRateCostMax[kRateColor]));
+    m.cost[kRateColor] =
+        static_cast<int32_t>(std::clamp<int64_t>(e + m.color_bias, floor, kRateCostMax[kRateColor]));
 }
 
 }  // namespace fw

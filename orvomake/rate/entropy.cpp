@@ -31,7 +31,8 @@ void HistogramAll(const PlaneView& plane, SampleHistogram& histogram) {
     }
 }
 
-void HistogramChanged(const PlaneView& plane, const PlaneView& other, int threshold, SampleHistogram& histogram) {
+void HistogramChanged(const PlaneView& plane, const PlaneView& other, int threshold,
+                      SampleHistogram& histogram) {
     std::memset(histogram, 0, sizeof(SampleHistogram));
     for (uint32_t y = 0; y < plane.height; ++y) {
         const uint8_t* row = plane.at(0, y);
@@ -41,7 +42,8 @@ void HistogramChanged(const PlaneView& plane, const PlaneView& other, int thresh
     }
 }
 
-uint64_t HistogramColorChanges(const PlaneView& plane, const PlaneView* reference, SampleHistogram& histogram) {
+uint64_t HistogramColorChanges(const PlaneView& plane, const PlaneView* reference,
+                               SampleHistogram& histogram) {
     std::memset(histogram, 0, sizeof(SampleHistogram));
     uint64_t counted = 0;
     int before = -1;  // the first sample always differs

@@ -21,12 +21,14 @@ void HistogramAll(const PlaneView& plane, SampleHistogram& histogram);
 
 // Histogram of the samples that differ from the sample at the same place of
 // `other` (same size) by more than `threshold`.
-void HistogramChanged(const PlaneView& plane, const PlaneView& other, int threshold, SampleHistogram& histogram);
+void HistogramChanged(const PlaneView& plane, const PlaneView& other, int threshold,
+                      SampleHistogram& histogram);
 
 // Histogram of the samples that differ from the preceding sample in raster
 // order (the first always counts); with a reference plane, only those that
 // also differ from the reference sample at the same place by more than 1.
 // Returns the number of samples counted.
-uint64_t HistogramColorChanges(const PlaneView& plane, const PlaneView* reference, SampleHistogram& histogram);
+uint64_t HistogramColorChanges(const PlaneView& plane, const PlaneView* reference,
+                               SampleHistogram& histogram);
 
 }  // namespace fw

@@ -40,7 +40,8 @@ uint64_t frame_budget(Session& s, uint32_t h, int64_t window_budget, const Windo
     const uint32_t frames_left = s.buffered - h;
     const auto tracks = std::span<const OrvoMakeTrackState>(s.tracks, s.tracks ? s.track_count : 0);
     const uint64_t audio = AudioReservation(tracks, frames_left, s.rate_num, s.rate_den);
-    const uint64_t allotment = FrameAllotment(window_budget, audio, w.frame_complexity[h], w.complexity, frames_left);
+    const uint64_t allotment =
+        FrameAllotment(window_budget, audio, w.frame_complexity[h], w.complexity, frames_left);
     for (PlaneRateModel& m : s.rate_models) RateModelUpdate(m);
     const uint64_t floor = BlockTypeFloor(s.rate_models, geometry_of(s));
     return FrameBudget(allotment, s.target[h], s.maximum[h], floor);

@@ -51,8 +51,8 @@ private:
     uint32_t new_node();
 
     std::vector<std::unique_ptr<Node[]>> pools_;
-    uint32_t free_ = kNone;   // released nodes, chained through `left`
-    uint32_t carved_ = 0;     // nodes handed out of the pools so far
+    uint32_t free_ = kNone;  // released nodes, chained through `left`
+    uint32_t carved_ = 0;    // nodes handed out of the pools so far
     uint32_t root_ = kNone;
     uint32_t size_ = 0;
 };

@@ -40,7 +40,9 @@ uint64_t FrameAllotment(int64_t window_budget, uint64_t audio, uint64_t complexi
 uint64_t BlockTypeFloor(const PlaneRateModel models[4], const PlaneGeometry& g) {
     const uint64_t n_y = blocks_and_areas(g.luma_width, g.luma_height);
     const uint64_t n_c = blocks_and_areas(g.chroma_width, g.chroma_height);
-    auto cost = [&](int plane) { return static_cast<uint64_t>(std::max(models[plane].cost[kRateBlockType], 0)); };
+    auto cost = [&](int plane) {
+        return static_cast<uint64_t>(std::max(models[plane].cost[kRateBlockType], 0));
+    };
     uint64_t bits = cost(0) * n_y;
     if (g.alpha) bits += cost(3) * n_y;
     if (g.chroma) bits += (cost(1) + cost(2)) * n_c;

@@ -59,7 +59,9 @@ bool BlockCoder::code_block(uint32_t bx, uint32_t by, const BlockDecision& d, Bi
     uint8_t* dst = recon_at(x, y);
     const ptrdiff_t pitch = job_.recon_stride;
     switch (d.type) {
-        case kBlockSkip: copy_block(dst, pitch, job_.reference.at(x, y), job_.reference.stride); return true;
+        case kBlockSkip:
+            copy_block(dst, pitch, job_.reference.at(x, y), job_.reference.stride);
+            return true;
         case kBlockMotion:
             bundles_.push_offset(kBundleXOffsets, d.motion_x);
             bundles_.push_offset(kBundleYOffsets, d.motion_y);
@@ -109,13 +111,18 @@ bool BlockCoder::code_scaled(uint32_t bx, uint32_t by, uint8_t sub_type, uint16_
 bool BlockCoder::code_content(uint8_t type, uint16_t param, const uint8_t src[64], uint8_t out[64],
                               BitWriter& own) {
     switch (type) {
-        case kBlockRun: code_run(param, src, out, own); return true;
-        case kBlockIntra: return code_intra(param, src, out, own);
+        case kBlockRun:
+            code_run(param, src, out, own);
+            return true;
+        case kBlockIntra:
+            return code_intra(param, src, out, own);
         case kBlockFill:
             bundles_.push(kBundleColors, static_cast<uint8_t>(param));
             std::memset(out, static_cast<uint8_t>(param), 64);
             return true;
-        case kBlockPattern: code_pattern(param, src, out); return true;
+        case kBlockPattern:
+            code_pattern(param, src, out);
+            return true;
         default:  // RAW
             for (int i = 0; i < 64; ++i) bundles_.push(kBundleColors, src[i]);
             std::memcpy(out, src, 64);
@@ -191,7 +198,8 @@ void BlockCoder::code_residue(uint16_t m, const uint8_t src[64], const uint8_t* 
                               BitWriter& own) {
     const ptrdiff_t ref_stride = job_.reference.stride;
     int16_t diff[64];
-    for (int i = 0; i < 64; ++i) diff[i] = static_cast<int16_t>(src[i] - moved[(i >> 3) * ref_stride + (i & 7)]);
+    for (int i = 0; i < 64; ++i)
+        diff[i] = static_cast<int16_t>(src[i] - moved[(i >> 3) * ref_stride + (i & 7)]);
     own.put(m, 7);
     // The residue data cut where a decoder reading m + 1 operations stops,
     // read back as that decoder reads it.
@@ -201,7 +209,8 @@ void BlockCoder::code_residue(uint16_t m, const uint8_t src[64], const uint8_t* 
     scratch_.align();
     static_assert(std::endian::native == std::endian::little, "words are read back as little-endian bytes");
     const std::vector<uint32_t>& words = scratch_.words();
-    BitReader reader(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(words.data()), 4 * words.size()));
+    BitReader reader(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(words.data()), 4 * words.size()));
     int16_t residue[64];
     decode_residue(reader, m, residue);
     scratch_.truncate(bits);

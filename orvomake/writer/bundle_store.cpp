@@ -8,10 +8,14 @@ namespace {
 // Most values one 8 x 8 block can add to a bundle.
 uint32_t values_per_block(Bundle b) {
     switch (b) {
-        case kBundleColors: return 64;
-        case kBundlePatterns: return 8;
-        case kBundleRuns: return 64;
-        default: return 1;
+        case kBundleColors:
+            return 64;
+        case kBundlePatterns:
+            return 8;
+        case kBundleRuns:
+            return 64;
+        default:
+            return 1;
     }
 }
 

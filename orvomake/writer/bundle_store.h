@@ -20,11 +20,11 @@ namespace fw {
 inline constexpr uint32_t kChunkCloseCount = 512;
 
 struct BundleStore {
-    std::vector<uint8_t> bytes;  // every bundle but the DC ones (offsets as int8_t)
-    std::vector<int16_t> dc;     // intra and inter DC
-    uint32_t size = 0;           // values stored so far
-    uint32_t capacity = 0;       // largest count the count field carries
-    uint32_t chunk_start = 0;    // first value of the open chunk
+    std::vector<uint8_t> bytes;        // every bundle but the DC ones (offsets as int8_t)
+    std::vector<int16_t> dc;           // intra and inter DC
+    uint32_t size = 0;                 // values stored so far
+    uint32_t capacity = 0;             // largest count the count field carries
+    uint32_t chunk_start = 0;          // first value of the open chunk
     std::vector<uint32_t> chunk_ends;  // one past the last value of each closed chunk
     std::vector<uint32_t> row_ends;    // `size` after each block row
 
@@ -33,7 +33,8 @@ struct BundleStore {
         return {bytes.data() + chunk_begin(c), chunk_ends[c] - chunk_begin(c)};
     }
     std::span<const int8_t> chunk_offsets(size_t c) const {
-        return {reinterpret_cast<const int8_t*>(bytes.data()) + chunk_begin(c), chunk_ends[c] - chunk_begin(c)};
+        return {reinterpret_cast<const int8_t*>(bytes.data()) + chunk_begin(c),
+                chunk_ends[c] - chunk_begin(c)};
     }
     std::span<const int16_t> chunk_dc(size_t c) const {
         return {dc.data() + chunk_begin(c), chunk_ends[c] - chunk_begin(c)};

@@ -49,7 +49,8 @@ void count_type_symbols(std::span<const uint8_t> chunk, uint32_t (&hist)[16]) {
 
 void count_color_symbols(std::span<const uint8_t> chunk, uint32_t (&ctx)[16][16], uint32_t (&low)[16],
                          uint32_t& high) {
-    const bool repeat = std::adjacent_find(chunk.begin(), chunk.end(), std::not_equal_to<uint8_t>()) == chunk.end();
+    const bool repeat =
+        std::adjacent_find(chunk.begin(), chunk.end(), std::not_equal_to<uint8_t>()) == chunk.end();
     for (uint8_t v : repeat ? chunk.first(std::min<size_t>(1, chunk.size())) : chunk) {
         ++ctx[high][v >> 4];
         ++low[v & 15];

@@ -8,7 +8,8 @@ namespace fw {
 namespace {
 
 bool plane_ok(const PlaneView& p, uint32_t width, uint32_t height) {
-    return p.data != nullptr && p.width == width && p.height == height && p.stride >= static_cast<ptrdiff_t>(width);
+    return p.data != nullptr && p.width == width && p.height == height &&
+           p.stride >= static_cast<ptrdiff_t>(width);
 }
 
 bool motion_ok(const BlockDecision& d, uint32_t bx, uint32_t by, uint32_t width, uint32_t height) {
@@ -24,12 +25,17 @@ bool motion_ok(const BlockDecision& d, uint32_t bx, uint32_t by, uint32_t width,
 // the sub-types of scaled areas).
 bool content_param_ok(uint32_t type, uint32_t param) {
     switch (type) {
-        case kBlockRun: return param <= 0x0FFF;  // pattern in bits 8..11, tolerance below
-        case kBlockIntra: return param < 16;
-        case kBlockFill: return param <= 255;
+        case kBlockRun:
+            return param <= 0x0FFF;  // pattern in bits 8..11, tolerance below
+        case kBlockIntra:
+            return param < 16;
+        case kBlockFill:
+            return param <= 255;
         case kBlockPattern:
-        case kBlockRaw: return true;
-        default: return false;
+        case kBlockRaw:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -60,7 +66,8 @@ bool decisions_ok(const PlaneWriteJob& job, bool& needs_reference) {
                 // to an area started on the row above.
                 const BlockDecision& above = d[(by - 1) * bw + bx];
                 if (cur.type == kBlockScaled) {
-                    if (above.type != kBlockScaled || bx + 1 >= bw || d[by * bw + bx + 1].type != kBlockScaled)
+                    if (above.type != kBlockScaled || bx + 1 >= bw ||
+                        d[by * bw + bx + 1].type != kBlockScaled)
                         return false;
                     bx += 2;
                     continue;
@@ -70,13 +77,15 @@ bool decisions_ok(const PlaneWriteJob& job, bool& needs_reference) {
                 if (odd || bx + 1 >= bw || by + 1 >= bh) return false;
                 const uint8_t sub = d[by * bw + bx + 1].type;
                 if (!is_scaled_sub_type(sub) || !content_param_ok(sub, cur.param)) return false;
-                if (d[(by + 1) * bw + bx].type != kBlockScaled || d[(by + 1) * bw + bx + 1].type != kBlockScaled)
+                if (d[(by + 1) * bw + bx].type != kBlockScaled ||
+                    d[(by + 1) * bw + bx + 1].type != kBlockScaled)
                     return false;
                 bx += 2;
                 continue;
             }
             switch (cur.type) {
-                case kBlockSkip: break;
+                case kBlockSkip:
+                    break;
                 case kBlockMotion:
                 case kBlockInter:
                 case kBlockResidue:

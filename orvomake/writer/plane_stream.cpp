@@ -72,16 +72,33 @@ private:
         const BundleStore& s = bundles_[b];
         write_count(out, s.chunk_ends[c] - s.chunk_begin(c), width_[b]);
         switch (b) {
-            case kBundleBlockTypes: write_type_values(out, enc_.block_types, s.chunk_bytes(c)); break;
-            case kBundleSubTypes: write_type_values(out, enc_.sub_types, s.chunk_bytes(c)); break;
-            case kBundleColors: write_color_values(out, enc_.color_ctx, enc_.colors, s.chunk_bytes(c), high_); break;
-            case kBundlePatterns: write_pattern_values(out, enc_.patterns, s.chunk_bytes(c)); break;
-            case kBundleXOffsets: write_offset_values(out, enc_.x_offsets, s.chunk_offsets(c)); break;
-            case kBundleYOffsets: write_offset_values(out, enc_.y_offsets, s.chunk_offsets(c)); break;
-            case kBundleIntraDc: return write_dc_values(out, true, s.chunk_dc(c));
-            case kBundleInterDc: return write_dc_values(out, false, s.chunk_dc(c));
-            case kBundleRuns: write_run_values(out, enc_.runs, s.chunk_bytes(c)); break;
-            default: break;
+            case kBundleBlockTypes:
+                write_type_values(out, enc_.block_types, s.chunk_bytes(c));
+                break;
+            case kBundleSubTypes:
+                write_type_values(out, enc_.sub_types, s.chunk_bytes(c));
+                break;
+            case kBundleColors:
+                write_color_values(out, enc_.color_ctx, enc_.colors, s.chunk_bytes(c), high_);
+                break;
+            case kBundlePatterns:
+                write_pattern_values(out, enc_.patterns, s.chunk_bytes(c));
+                break;
+            case kBundleXOffsets:
+                write_offset_values(out, enc_.x_offsets, s.chunk_offsets(c));
+                break;
+            case kBundleYOffsets:
+                write_offset_values(out, enc_.y_offsets, s.chunk_offsets(c));
+                break;
+            case kBundleIntraDc:
+                return write_dc_values(out, true, s.chunk_dc(c));
+            case kBundleInterDc:
+                return write_dc_values(out, false, s.chunk_dc(c));
+            case kBundleRuns:
+                write_run_values(out, enc_.runs, s.chunk_bytes(c));
+                break;
+            default:
+                break;
         }
         return true;
     }
@@ -103,7 +120,8 @@ void report(PlaneWriteStat& stat, uint64_t bits, uint32_t n) {
     stat.values = n + 1;
 }
 
-void fill_stats(const ChunkScheduler& sched, const PlaneBundleStore& bundles, PlaneWriteStat (&stats)[kStatKinds]) {
+void fill_stats(const ChunkScheduler& sched, const PlaneBundleStore& bundles,
+                PlaneWriteStat (&stats)[kStatKinds]) {
     for (PlaneWriteStat& s : stats) s = PlaneWriteStat{};
     report(stats[kRateBlockType], sched.bits(kBundleBlockTypes), bundles[kBundleBlockTypes].size);
     report(stats[kRateSubBlockType], sched.bits(kBundleSubTypes), bundles[kBundleSubTypes].size);

@@ -43,15 +43,19 @@ PlaneWriteResult PlaneWriter::write(const PlaneWriteJob& job) {
     const PlaneStreamInput in{s.bundles, std::span<const BitWriter>(s.row_bits.data(), bh),
                               static_cast<int>(job.source.width), job.out.size()};
     switch (write_plane_stream(in, s.stream, s.tree_scratch, res.stats)) {
-        case StreamStatus::kOk: break;
-        case StreamStatus::kUncodable: return res;
-        case StreamStatus::kTooLong: res.status = PlaneWriteStatus::kOutputTooSmall; return res;
+        case StreamStatus::kOk:
+            break;
+        case StreamStatus::kUncodable:
+            return res;
+        case StreamStatus::kTooLong:
+            res.status = PlaneWriteStatus::kOutputTooSmall;
+            return res;
     }
     const std::vector<uint32_t>& words = s.stream.words();
     for (size_t i = 0; i < words.size(); ++i) {
         const uint32_t w = words[i];
-        const uint8_t le[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16),
-                               static_cast<uint8_t>(w >> 24)};
+        const uint8_t le[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                               static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24)};
         std::memcpy(job.out.data() + 4 * i, le, 4);
     }
     res.bytes = static_cast<uint32_t>(4 * words.size());

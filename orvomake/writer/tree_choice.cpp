@@ -90,11 +90,15 @@ TreePlan choose_tree(const uint32_t (&histogram)[16], BitWriter& scratch) {
 
 void write_tree(BitWriter& w, const TreePlan& plan) {
     switch (plan.form) {
-        case TreePlan::kIdentity: write_tree_identity(w); break;
+        case TreePlan::kIdentity:
+            write_tree_identity(w);
+            break;
         case TreePlan::kList:
             write_tree_list(w, plan.tree.table, std::span<const uint8_t>(plan.tree.sym, plan.listed));
             break;
-        case TreePlan::kMerge: write_tree_merge(w, plan.tree.table, plan.depth, plan.tree.sym); break;
+        case TreePlan::kMerge:
+            write_tree_merge(w, plan.tree.table, plan.depth, plan.tree.sym);
+            break;
     }
 }
 

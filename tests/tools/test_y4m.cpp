@@ -149,6 +149,7 @@ TEST_F(Y4mReaderTest, StreamsEndCleanlyOrAreCutShort) {
         {"cut inside FRAME", two + "FRA", 2, R::truncated},
         {"cut after FRAME", two + "FRAME", 2, R::truncated},
         {"cut inside a FRAME line", two + "FRAME Ixy", 2, R::truncated},
+        {"blank line after the frames", two + "\n", 2, R::bad_frame},
         {"junk instead of FRAME", two + "JUNK\n" + std::string(12, 'x'), 2, R::bad_frame},
         {"FRAMEX", two + frame_of(3, 12, "FRAMEX\n"), 2, R::bad_frame},
         {"overlong FRAME line", frame_of(1, 12) + "FRAME " + std::string(3000, 'a') + "\n", 1, R::bad_frame},

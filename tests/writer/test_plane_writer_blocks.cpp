@@ -48,9 +48,9 @@ TEST(PlaneWriterBlocks, PatternPutsTheMajorityColorFirst) {
     // as near to both and goes to the second color).
     struct Case {
         const char* name;
-        int first_count;     // leading samples of value 10
-        uint8_t rest;        // value of the others
-        uint8_t c0, c1;      // colors sent, in order
+        int first_count;  // leading samples of value 10
+        uint8_t rest;     // value of the others
+        uint8_t c0, c1;   // colors sent, in order
     };
     const Case cases[] = {
         {"40 first", 40, 200, 10, 200},
@@ -109,7 +109,8 @@ TEST(PlaneWriterBlocks, RunCuttingAndTheLastSample) {
             const std::vector<uint8_t> bytes = out.own.bytes();
             BitReader r(bytes);
             EXPECT_EQ(r.read(4), p);
-            for (size_t i = 0; i < k.runs.size(); ++i) EXPECT_EQ(r.read_bit(), (k.flags >> i) & 1u) << "run " << i;
+            for (size_t i = 0; i < k.runs.size(); ++i)
+                EXPECT_EQ(r.read_bit(), (k.flags >> i) & 1u) << "run " << i;
             EXPECT_EQ(out.recon, std::vector<uint8_t>(block, block + 64));  // tolerance 0 keeps every sample
         }
     }

@@ -41,7 +41,8 @@ TEST(PlaneWriterRoundTrip, RandomDecisionsOfEveryType) {
     uint32_t seed = 1;
     for (const RoundTripCase& rc : cases) {
         for (int rep = 0; rep < rc.reps; ++rep, ++seed) {
-            SCOPED_TRACE(testing::Message() << rc.w << "x" << rc.h << (rc.key_frame ? " key" : "") << " seed " << seed);
+            SCOPED_TRACE(testing::Message()
+                         << rc.w << "x" << rc.h << (rc.key_frame ? " key" : "") << " seed " << seed);
             std::mt19937 rng(seed);
             WriterCase c(rc.w, rc.h);
             fwtest::textured_source(c, rng);
@@ -121,8 +122,10 @@ TEST(PlaneWriterRoundTrip, MotionReachesEveryPlaneEdge) {
                 BlockDecision& d = c.at(bx, by);
                 d.type = types[(bx + by) % 3];
                 d.param = d.type == kBlockResidue ? 127 : 15;
-                d.motion_x = static_cast<int8_t>(corner & 1 ? std::min(15, 32 - 8 * bx) : std::max(-15, -8 * bx));
-                d.motion_y = static_cast<int8_t>(corner & 2 ? std::min(15, 32 - 8 * by) : std::max(-15, -8 * by));
+                d.motion_x =
+                    static_cast<int8_t>(corner & 1 ? std::min(15, 32 - 8 * bx) : std::max(-15, -8 * bx));
+                d.motion_y =
+                    static_cast<int8_t>(corner & 2 ? std::min(15, 32 - 8 * by) : std::max(-15, -8 * by));
             }
         SCOPED_TRACE(corner);
         expect_round_trip(c);

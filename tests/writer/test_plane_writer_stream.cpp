@@ -83,7 +83,7 @@ TEST(PlaneWriterStream, AllFillPlaneOfOneColor) {
     EXPECT_EQ(r.read(10), 64u);
     EXPECT_EQ(r.read(1), 0u);
     for (uint32_t want : {6u, 15u, 14u, 14u, 12u, 6u, 6u, 6u}) EXPECT_EQ(symbol(r, trees.t[0]), want);
-    EXPECT_EQ(r.read(10), 0u);  // sub-block types
+    EXPECT_EQ(r.read(10), 0u);   // sub-block types
     EXPECT_EQ(r.read(10), 64u);  // colors: one color repeated
     EXPECT_EQ(r.read(1), 1u);
     EXPECT_EQ(symbol(r, trees.t[2]), 5u);
@@ -125,7 +125,8 @@ TEST(PlaneWriterStream, StatisticsThresholds) {
         {kBlockFill, 9, 30, kRateSubBlockType, false, 0},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << int(k.type) << " blocks " << k.blocks << " kind " << k.kind);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(k.type) << " blocks " << k.blocks << " kind " << k.kind);
         WriterCase c(8 * k.blocks, 8);
         std::mt19937 rng(k.blocks);
         fwtest::random_samples(c.source, rng);
@@ -174,15 +175,42 @@ TEST(PlaneWriterStream, InvalidJobsAreRefused) {
         {"recon stride below width", [](WriterCase&, PlaneWriteJob& j) { j.recon_stride = 16; }},
         {"too few decisions", [](WriterCase&, PlaneWriteJob& j) { j.decisions = j.decisions.first(5); }},
         {"block type 10", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1).type = 10; }},
-        {"RUN param above 0x0FFF", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1) = {kBlockRun, 0x1000, 0, 0}; }},
-        {"INTRA quantiser 16", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1) = {kBlockIntra, 16, 0, 0}; }},
-        {"INTER quantiser 16", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1) = {kBlockInter, 16, 0, 0}; }},
-        {"FILL color 256", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1) = {kBlockFill, 256, 0, 0}; }},
-        {"RESIDUE count 128", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 1) = {kBlockResidue, 128, 0, 0}; }},
-        {"motion 16", [](WriterCase& c, PlaneWriteJob&) { c.at(2, 2) = {kBlockMotion, 0, 16, 0}; }},
-        {"motion left of the plane", [](WriterCase& c, PlaneWriteJob&) { c.at(0, 1) = {kBlockMotion, 0, -1, 0}; }},
-        {"motion below the plane", [](WriterCase& c, PlaneWriteJob&) { c.at(1, 3) = {kBlockInter, 0, 0, 1}; }},
-        {"residue right of the plane", [](WriterCase& c, PlaneWriteJob&) { c.at(3, 0) = {kBlockResidue, 0, 1, 0}; }},
+        {"RUN param above 0x0FFF",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 1) = {kBlockRun, 0x1000, 0, 0};
+         }},
+        {"INTRA quantiser 16",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 1) = {kBlockIntra, 16, 0, 0};
+         }},
+        {"INTER quantiser 16",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 1) = {kBlockInter, 16, 0, 0};
+         }},
+        {"FILL color 256",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 1) = {kBlockFill, 256, 0, 0};
+         }},
+        {"RESIDUE count 128",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 1) = {kBlockResidue, 128, 0, 0};
+         }},
+        {"motion 16",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(2, 2) = {kBlockMotion, 0, 16, 0};
+         }},
+        {"motion left of the plane",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(0, 1) = {kBlockMotion, 0, -1, 0};
+         }},
+        {"motion below the plane",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(1, 3) = {kBlockInter, 0, 0, 1};
+         }},
+        {"residue right of the plane",
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(3, 0) = {kBlockResidue, 0, 1, 0};
+         }},
         {"scaled on an odd row",
          [](WriterCase& c, PlaneWriteJob&) {
              c.at(0, 1) = {kBlockScaled, 9, 0, 0};
@@ -216,10 +244,13 @@ TEST(PlaneWriterStream, InvalidJobsAreRefused) {
              c.at(1, 0) = {kBlockIntra, 0, 0, 0};
          }},
         {"lower half without an area above",
-         [](WriterCase& c, PlaneWriteJob&) { c.at(2, 1) = c.at(3, 1) = {kBlockScaled, 0, 0, 0}; }},
+         [](WriterCase& c, PlaneWriteJob&) {
+             c.at(2, 1) = c.at(3, 1) = {kBlockScaled, 0, 0, 0};
+         }},
         {"reference needed but missing", [](WriterCase&, PlaneWriteJob& j) { j.reference.data = nullptr; }},
         {"reference of another size", [](WriterCase&, PlaneWriteJob& j) { j.reference.height = 24; }},
-        {"reference shared with recon", [](WriterCase& c, PlaneWriteJob& j) { j.recon = c.reference.data(); }},
+        {"reference shared with recon",
+         [](WriterCase& c, PlaneWriteJob& j) { j.recon = c.reference.data(); }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -45,8 +45,8 @@ std::vector<uint8_t> runs_of(std::initializer_list<std::pair<uint8_t, int>> runs
 
 TEST(PlaneWriterTrees, TypeSymbolHistogramMatchesTheTypeCoder) {
     std::vector<std::vector<uint8_t>> chunks = {
-        runs_of({{0, 40}}),                          // repeat form: no symbols
-        runs_of({{6, 64}}),                          // one literal, then runs
+        runs_of({{0, 40}}),  // repeat form: no symbols
+        runs_of({{6, 64}}),  // one literal, then runs
         runs_of({{0, 3}, {6, 1}}),
         runs_of({{9, 1}}),
     };
@@ -65,7 +65,8 @@ TEST(PlaneWriterTrees, TypeSymbolHistogramMatchesTheTypeCoder) {
         count_type_symbols(chunks[i], hist);
         BitWriter w;
         write_type_values(w, enc, chunks[i]);
-        const bool zero_form = std::all_of(chunks[i].begin(), chunks[i].end(), [](uint8_t v) { return v == 0; });
+        const bool zero_form =
+            std::all_of(chunks[i].begin(), chunks[i].end(), [](uint8_t v) { return v == 0; });
         EXPECT_EQ(w.bit_count(), zero_form ? 5u : 1 + coded_bits(hist, enc));
     }
 }
@@ -82,7 +83,8 @@ TEST(PlaneWriterTrees, ColorOffsetRunAndPatternHistogramsMatchTheirCoders) {
     uint64_t flags = 0;
     for (int i = 0; i < 12; ++i) {
         std::vector<uint8_t> chunk(1 + rng() % 30, static_cast<uint8_t>(rng()));
-        if (i % 3) for (uint8_t& v : chunk) v = static_cast<uint8_t>(rng());
+        if (i % 3)
+            for (uint8_t& v : chunk) v = static_cast<uint8_t>(rng());
         count_color_symbols(chunk, ctx_hist, low_hist, high_c);
         write_color_values(w, ctx, low, chunk, high_w);
         ++flags;
@@ -94,7 +96,8 @@ TEST(PlaneWriterTrees, ColorOffsetRunAndPatternHistogramsMatchTheirCoders) {
 
     // Offsets: a sign bit after every non-zero magnitude; all zero is the
     // repeat form.
-    for (const std::vector<int8_t>& chunk : {std::vector<int8_t>{0, 0, 0}, std::vector<int8_t>{0, -15, 15, 3, 0, -1}}) {
+    for (const std::vector<int8_t>& chunk :
+         {std::vector<int8_t>{0, 0, 0}, std::vector<int8_t>{0, -15, 15, 3, 0, -1}}) {
         uint32_t hist[16] = {};
         count_offset_symbols(chunk, hist);
         BitWriter ow;
@@ -104,7 +107,8 @@ TEST(PlaneWriterTrees, ColorOffsetRunAndPatternHistogramsMatchTheirCoders) {
         const bool zero_form = signs == 0;
         EXPECT_EQ(ow.bit_count(), zero_form ? 5u : 1 + coded_bits(hist, other) + signs);
     }
-    for (const std::vector<uint8_t>& chunk : {std::vector<uint8_t>(9, 0), std::vector<uint8_t>{0, 15, 15, 2}}) {
+    for (const std::vector<uint8_t>& chunk :
+         {std::vector<uint8_t>(9, 0), std::vector<uint8_t>{0, 15, 15, 2}}) {
         uint32_t hist[16] = {};
         count_run_symbols(chunk, hist);
         BitWriter rw;

@@ -26,9 +26,13 @@ struct WriterCase {
     std::vector<fw::BlockDecision> decisions;
 
     WriterCase(int width, int height, int extra_pitch = 8)
-        : w(width), h(height), pitch(width + extra_pitch),
-          source(static_cast<size_t>(pitch) * height, 0), reference(source.size(), 0),
-          recon(source.size(), 0xEE), out(static_cast<size_t>(width) * height * 11 / 10 + 64),
+        : w(width),
+          h(height),
+          pitch(width + extra_pitch),
+          source(static_cast<size_t>(pitch) * height, 0),
+          reference(source.size(), 0),
+          recon(source.size(), 0xEE),
+          out(static_cast<size_t>(width) * height * 11 / 10 + 64),
           decisions(static_cast<size_t>(width / 8) * (height / 8)) {}
 
     int bw() const { return w / 8; }
@@ -40,7 +44,8 @@ struct WriterCase {
     fw::PlaneWriteJob job() {
         fw::PlaneWriteJob j;
         j.source = fw::PlaneView{source.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pitch};
-        j.reference = fw::PlaneView{reference.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pitch};
+        j.reference =
+            fw::PlaneView{reference.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), pitch};
         j.decisions = decisions;
         j.recon = recon.data();
         j.recon_stride = pitch;
@@ -92,10 +97,18 @@ inline void textured_source(WriterCase& c, std::mt19937& rng) {
             const int region = ((x / 8) + 3 * (y / 8)) % 4;
             uint8_t v;
             switch (region) {
-                case 0: v = static_cast<uint8_t>(rng()); break;                       // noise
-                case 1: v = static_cast<uint8_t>((x * 3 + y * 5) & 255); break;     // ramps
-                case 2: v = static_cast<uint8_t>(((x ^ y) & 4) ? 250 : 3); break;   // hard edges
-                default: v = c.ref(std::min(x + 3, c.w - 1), y) + static_cast<uint8_t>(rng() % 5); break;
+                case 0:
+                    v = static_cast<uint8_t>(rng());
+                    break;  // noise
+                case 1:
+                    v = static_cast<uint8_t>((x * 3 + y * 5) & 255);
+                    break;  // ramps
+                case 2:
+                    v = static_cast<uint8_t>(((x ^ y) & 4) ? 250 : 3);
+                    break;  // hard edges
+                default:
+                    v = c.ref(std::min(x + 3, c.w - 1), y) + static_cast<uint8_t>(rng() % 5);
+                    break;
             }
             c.src(x, y) = v;
         }
@@ -106,9 +119,12 @@ inline int random_offset(std::mt19937& rng, int pos, int limit) {
     // Often the extreme offsets the plane allows, to reach its edges.
     const int lo = std::max(-15, -pos), hi = std::min(15, limit - 8 - pos);
     switch (rng() % 4) {
-        case 0: return lo;
-        case 1: return hi;
-        default: return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+        case 0:
+            return lo;
+        case 1:
+            return hi;
+        default:
+            return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
     }
 }
 
@@ -119,7 +135,8 @@ inline int inter_quantiser_for(const WriterCase& c, int bx, int by, const fw::Bl
     int32_t F[64];
     int16_t coef[64];
     const uint8_t* src = c.source.data() + static_cast<ptrdiff_t>(8 * by) * c.pitch + 8 * bx;
-    const uint8_t* ref = c.reference.data() + static_cast<ptrdiff_t>(8 * by + d.motion_y) * c.pitch + 8 * bx + d.motion_x;
+    const uint8_t* ref =
+        c.reference.data() + static_cast<ptrdiff_t>(8 * by + d.motion_y) * c.pitch + 8 * bx + d.motion_x;
     fw::fdct_inter(src, c.pitch, ref, c.pitch, F);
     for (; q < 15; ++q) {
         fw::quantise(F, t.inter_recip[q], coef);
@@ -134,12 +151,17 @@ inline uint16_t random_param(std::mt19937& rng, uint8_t type) {
             const uint32_t tol = rng() % 3 == 0 ? 0 : (rng() % 2 ? rng() % 16 : rng() % 256);
             return static_cast<uint16_t>((rng() % 16) << 8 | tol);
         }
-        case fw::kBlockResidue: return static_cast<uint16_t>(rng() % 2 ? rng() % 128 : rng() % 12);
+        case fw::kBlockResidue:
+            return static_cast<uint16_t>(rng() % 2 ? rng() % 128 : rng() % 12);
         case fw::kBlockIntra:
-        case fw::kBlockInter: return static_cast<uint16_t>(rng() % 16);
-        case fw::kBlockFill: return static_cast<uint16_t>(rng() % 256);
-        case fw::kBlockPattern: return static_cast<uint16_t>(rng());
-        default: return 0;
+        case fw::kBlockInter:
+            return static_cast<uint16_t>(rng() % 16);
+        case fw::kBlockFill:
+            return static_cast<uint16_t>(rng() % 256);
+        case fw::kBlockPattern:
+            return static_cast<uint16_t>(rng());
+        default:
+            return 0;
     }
 }
 
@@ -153,8 +175,8 @@ struct DecisionMix {
 inline void random_decisions(WriterCase& c, std::mt19937& rng, bool key_frame, const DecisionMix& mix = {}) {
     std::vector<uint8_t> pool;
     for (int t = 0; t < 10; ++t) {
-        const bool needs_ref = t == fw::kBlockSkip || t == fw::kBlockMotion || t == fw::kBlockInter ||
-                               t == fw::kBlockResidue;
+        const bool needs_ref =
+            t == fw::kBlockSkip || t == fw::kBlockMotion || t == fw::kBlockInter || t == fw::kBlockResidue;
         if (key_frame && needs_ref) continue;
         for (int i = 0; i < mix.weight[t]; ++i) pool.push_back(static_cast<uint8_t>(t));
     }
@@ -170,15 +192,16 @@ inline void random_decisions(WriterCase& c, std::mt19937& rng, bool key_frame, c
                 if (!fits) t = fw::kBlockRaw;
             }
             if (t == fw::kBlockScaled) {
-                static const uint8_t subs[] = {fw::kBlockRun, fw::kBlockIntra, fw::kBlockFill, fw::kBlockPattern,
-                                               fw::kBlockRaw};
+                static const uint8_t subs[] = {fw::kBlockRun, fw::kBlockIntra, fw::kBlockFill,
+                                               fw::kBlockPattern, fw::kBlockRaw};
                 const uint8_t sub = subs[rng() % 5];
                 d = fw::BlockDecision{fw::kBlockScaled, random_param(rng, sub), 0, 0};
                 c.at(bx + 1, by) = fw::BlockDecision{sub, 0, 0, 0};
                 c.at(bx, by + 1) = fw::BlockDecision{fw::kBlockScaled, 0, 0, 0};
                 c.at(bx + 1, by + 1) = fw::BlockDecision{fw::kBlockScaled, 0, 0, 0};
                 for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) taken[static_cast<size_t>(by + dy) * c.bw() + bx + dx] = true;
+                    for (int dx = 0; dx < 2; ++dx)
+                        taken[static_cast<size_t>(by + dy) * c.bw() + bx + dx] = true;
                 continue;
             }
             d = fw::BlockDecision{t, random_param(rng, t), 0, 0};
@@ -186,7 +209,8 @@ inline void random_decisions(WriterCase& c, std::mt19937& rng, bool key_frame, c
                 d.motion_x = static_cast<int8_t>(random_offset(rng, 8 * bx, c.w));
                 d.motion_y = static_cast<int8_t>(random_offset(rng, 8 * by, c.h));
             }
-            if (t == fw::kBlockInter) d.param = static_cast<uint16_t>(inter_quantiser_for(c, bx, by, d, d.param));
+            if (t == fw::kBlockInter)
+                d.param = static_cast<uint16_t>(inter_quantiser_for(c, bx, by, d, d.param));
             taken[static_cast<size_t>(by) * c.bw() + bx] = true;
         }
     }

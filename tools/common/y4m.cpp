@@ -407,14 +407,18 @@ bool Reader::count_frames(uint64_t& count, Result& ending, std::string& error) {
         }
         const std::string_view got(line, static_cast<size_t>(n));
         const size_t nl = got.find('\n');
-        const std::string_view text = got.substr(0, nl);
-        if (!text.starts_with(kFrame) || (text.size() > kFrame.size() && text[kFrame.size()] != ' ')) {
-            ending = text.size() < kFrame.size() && kFrame.starts_with(text) ? Result::truncated
-                                                                             : Result::bad_frame;
+        const bool complete = nl != std::string_view::npos;
+        const std::string_view text = got.substr(0, complete ? nl : got.size());
+        const bool frame_line =
+            text.starts_with(kFrame) && (text.size() == kFrame.size() || text[kFrame.size()] == ' ');
+        // The same verdicts as read_frame gives for this line.
+        if (!complete) {
+            const bool cut = text.size() < kMaxFrameLine - 1 && (frame_line || kFrame.starts_with(text));
+            ending = cut ? Result::truncated : Result::bad_frame;
             return true;
         }
-        if (nl == std::string_view::npos) {
-            ending = got.size() == sizeof line ? Result::bad_frame : Result::truncated;
+        if (!frame_line) {
+            ending = Result::bad_frame;
             return true;
         }
         if (size - pos - nl - 1 < frame) {
