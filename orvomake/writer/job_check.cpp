@@ -62,8 +62,9 @@ bool decisions_ok(const PlaneWriteJob& job, bool& needs_reference) {
         for (uint32_t bx = 0; bx < bw;) {
             const BlockDecision& cur = d[by * bw + bx];
             if (odd) {
-                // Lower half of an area: both records SCALED, and they belong
-                // to an area started on the row above.
+                // Lower half of an area: both records SCALED below a SCALED
+                // top-left record (a top-right record holds a sub-type, never
+                // SCALED, so the area starts exactly here).
                 const BlockDecision& above = d[(by - 1) * bw + bx];
                 if (cur.type == kBlockScaled) {
                     if (above.type != kBlockScaled || bx + 1 >= bw ||
@@ -74,7 +75,7 @@ bool decisions_ok(const PlaneWriteJob& job, bool& needs_reference) {
                 }
             }
             if (cur.type == kBlockScaled) {
-                if (odd || bx + 1 >= bw || by + 1 >= bh) return false;
+                if (odd || bx + 1 >= bw || by + 1 >= bh) return false;  // areas start on even rows
                 const uint8_t sub = d[by * bw + bx + 1].type;
                 if (!is_scaled_sub_type(sub) || !content_param_ok(sub, cur.param)) return false;
                 if (d[(by + 1) * bw + bx].type != kBlockScaled ||

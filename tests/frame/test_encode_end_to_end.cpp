@@ -3,6 +3,7 @@
 // encoder's reconstruction, and the processor count changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kvtutil/reader/reader_record.h"
 #include "orvomake.h"
 #include "orvomake/session/frame_coder.h"
+#include "orvomake/session/pixel_convert.h"
 #include "tests/frame/synthetic_clip.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/support/test_env.h"
@@ -22,9 +24,11 @@ namespace {
 // right after the frame was stored: at the next frame's first report, or
 // after the batch.
 std::map<uint32_t, std::vector<uint8_t>> g_recon[4];
+std::map<uint32_t, uint64_t> g_frame_error;  // the session's error of each stored frame
 
 void capture(OrvoMakeSession* s) {
     if (!s || s->stored == 0 || g_recon[0].count(s->stored - 1)) return;
+    g_frame_error[s->stored - 1] = s->frame_error[s->stored - 1];
     for (int p = 0; p < 4; ++p) {
         const uint8_t* plane = s->recon[s->recon_index][p];
         if (!plane) continue;
@@ -53,6 +57,7 @@ struct Clip {
 // length.
 uint64_t encode(const Clip& c, const std::string& path, int32_t processors) {
     for (auto& m : g_recon) m.clear();
+    g_frame_error.clear();
     const int32_t before = OrvoMakeSetMaxCPUs(processors);
     const fw::BatchCoder previous = fw::SetBatchCoder(capturing_coder);
     OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, 0,
@@ -108,6 +113,33 @@ void expect_decodes_to_reconstruction(const Clip& c, const std::string& path) {
     OrvoReaderClose(r);
 }
 
+// The session's error of each frame is the sum over the coded planes of
+// |reconstruction - source|, the source being the clip's pixels converted.
+void expect_frame_errors(const Clip& c) {
+    const bool gray = (c.option / 100) % 10 != 0, alpha = c.option >= 1000;
+    const uint32_t lw = (c.width + 7) & ~7u, lh = (c.height + 7) & ~7u;
+    const uint32_t cw = ((c.width + 1) / 2 + 7) & ~7u, ch = ((c.height + 1) / 2 + 7) & ~7u;
+    std::vector<uint8_t> planes[4] = {std::vector<uint8_t>(size_t{lw} * lh), std::vector<uint8_t>(size_t{cw} * ch),
+                                      std::vector<uint8_t>(size_t{cw} * ch), std::vector<uint8_t>(size_t{lw} * lh)};
+    fw::PlaneTargets t{planes[0].data(), gray ? nullptr : planes[1].data(), gray ? nullptr : planes[2].data(),
+                       alpha ? planes[3].data() : nullptr, lw, lh, cw, ch};
+    const bool coded[4] = {true, !gray, !gray, alpha};
+    for (uint32_t f = 0; f < c.frames; ++f) {
+        const std::vector<uint32_t> px = fwtest::synthetic_frame(c.width, c.height, f, c.frames);
+        fw::ConvertFrame(reinterpret_cast<const uint8_t*>(px.data()), static_cast<int32_t>(c.width * 4), c.width,
+                         c.height, t);
+        uint64_t error = 0;
+        for (int p = 0; p < 4; ++p) {
+            if (!coded[p]) continue;
+            const std::vector<uint8_t>& r = g_recon[p][f];
+            ASSERT_EQ(r.size(), planes[p].size());
+            for (size_t i = 0; i < r.size(); ++i) error += static_cast<uint64_t>(std::abs(r[i] - planes[p][i]));
+        }
+        EXPECT_EQ(g_frame_error[f], error) << "frame " << f;
+        EXPECT_GT(error, 0u) << "frame " << f;  // these clips are never coded losslessly
+    }
+}
+
 TEST(EncodeEndToEnd, FilesMeetTheDataRateAndDecodeToTheReconstruction) {
     // Targets of 200000 and 1000000 bytes per second at 25 frames per second.
     const Clip clips[] = {
@@ -128,6 +160,7 @@ TEST(EncodeEndToEnd, FilesMeetTheDataRateAndDecodeToTheReconstruction) {
         ASSERT_EQ(f.frames, c.frames);
         for (uint32_t k = 0; k < c.frames; ++k) EXPECT_EQ((f.index[k] & 1) != 0, k == 0 || k == c.frames / 2) << k;
         expect_decodes_to_reconstruction(c, path);
+        expect_frame_errors(c);
     }
 }
 

@@ -173,6 +173,47 @@ TEST_F(RateControlSession, UnchangedFramesShareEquallyAndFloorsAndCapApply) {
     OrvoMakeClose(s, 1);
 }
 
+// Noise as 16-bit stereo sound: it compresses poorly.
+uint32_t noisy_sound(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {
+    auto& rng = *static_cast<std::mt19937*>(user);
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint32_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+TEST_F(RateControlSession, AudioReservationLargerThanTheWindowLeavesTheFloor) {
+    // 44100 Hz stereo at 25 frames per second: 7056 decoded bytes a frame,
+    // more than a window of 4 x 500 bytes can hold even when well compressed.
+    // The track's sound runs 0.75 s ahead of the pictures, so from frame 21
+    // on the track has nothing left to send and nothing is set aside.
+    struct Case {
+        const char* name;
+        bool sound;
+    };
+    constexpr uint32_t kFrames = 40;
+    for (const Case c : {Case{"with sound", true}, Case{"without sound", false}}) {
+        SCOPED_TRACE(c.name);
+        g_log = Log{};
+        g_log.luma_bytes = {100};
+        std::mt19937 rng(9);
+        OrvoMakeTrack track{7, 44100, 16, 2, 50, &rng, noisy_sound};
+        OrvoMakeSession* s = OrvoMake(dir_.file("a.orv").c_str(), 64 * 4, 64, 64, kFrames, 0, 100, 25, 1,
+                                      c.sound ? 1 : 0, c.sound ? &track : nullptr, 4, nullptr);
+        ASSERT_NE(s, nullptr);
+        for (uint32_t f = 0; f < kFrames; ++f)
+            OrvoMakePutVideo(s, 500, 100000, f == 0, flat(static_cast<uint8_t>(f * 5)).data());
+        ASSERT_EQ(g_log.frames.size(), kFrames);
+        for (const FrameSeen& f : g_log.frames) {
+            if (f.frame > 16) break;
+            if (c.sound)
+                EXPECT_EQ(f.budget, 50u) << f.frame;  // the tenth of the target
+            else
+                EXPECT_GT(f.budget, 50u) << f.frame;
+        }
+        EXPECT_GT(OrvoMakeClose(s, 0), 0u);
+    }
+}
+
 TEST_F(RateControlSession, OverspendingLeavesLaterFramesTheTenthOfTheirTarget) {
     // Every packet far above its target: the window is soon overdrawn and each
     // frame gets the floor T / 10.
