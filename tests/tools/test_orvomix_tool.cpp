@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "orvomake.h"
 #include "orvomake/session/audio_timing.h"
+#include "tools/common/orvo_sound.h"
 #include "tests/reader/random_movie.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
@@ -198,6 +201,88 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
     const ToolRun r = run(command("orvomix", {movie_, sound_, existing, "/o"}));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_orvo(existing).tracks, 1u);
+}
+
+TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
+    const std::string with_sound = dir_.file("with.orv");
+    ToolRun r = run(command("orvomix", {movie_, sound_, with_sound, "/t3"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = dir_.file("out.orv");
+    r = run(command("orvomix", {movie_, with_sound, out, "/t4", "/i0", "/c1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto file = fwtest::read_orvo(out);
+    ASSERT_EQ(file.tracks, 1u);
+    EXPECT_EQ(file.ids[0], 4u);
+    EXPECT_EQ(file.formats[0], 0x50005622u);  // 22050 Hz mono, 16-bit, DCT
+    expect_same_video(out);
+    // Coded twice (and made mono): still the chord's first channel and
+    // second channel averaged, well above the noise.
+    const auto decoded = fwtest::decode_track(out, 0);
+    const uint64_t total = fw::AudioTrackTotal(44100, 5, 25, 1);
+    ASSERT_EQ(decoded.bytes.size(), total);
+    const auto stereo = fwtest::chord_signal(22050, 2, total * 2);
+    std::vector<int16_t> mono(total / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+    EXPECT_GE(fwtest::snr_db(mono, decoded.samples16()), 8.0);
+
+    r = run(command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
+}
+
+uint32_t chord_fill(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {
+    return static_cast<fwtest::ChordSource*>(user)->fill(buffer, bytes);
+}
+
+// An Orvo track read as a sound source: the reader's decoded samples, a
+// selection in milliseconds, and a rewind that starts the decoder over.
+TEST(OrvoSoundReader, DeliversTheDecodedTrack) {
+    fwtest::ScratchDir dir;
+    const std::string path = dir.file("m.orv");
+    fwtest::ChordSource a{22050, 1}, b{11025, 2};
+    const OrvoMakeTrack tracks[2] = {{1, 22050, 16, 1, 4, &a, chord_fill}, {2, 11025, 8, 2, 4, &b, chord_fill}};
+    OrvoMakeSession* s = OrvoMake(path.c_str(), 64, 16, 16, 50, 0, 0, 25, 1, 2, tracks, 4, nullptr);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint32_t> pixels(256, 0xFF404040u);
+    for (int f = 0; f < 50; ++f) OrvoMakePutVideo(s, 200, 400, f == 0, pixels.data());
+    ASSERT_GT(OrvoMakeClose(s, 0), 0u);
+
+    for (uint32_t index : {0u, 1u}) {
+        SCOPED_TRACE(index);
+        const auto decoded = fwtest::decode_track(path, index);
+        std::vector<int16_t> want;  // the reader's samples as 16-bit values
+        if (decoded.bits == 16) {
+            want = decoded.samples16();
+        } else {
+            for (uint8_t v : decoded.bytes) want.push_back(static_cast<int16_t>((v - 128) * 256));
+        }
+        fw::tools::OrvoSoundReader r;
+        ASSERT_EQ(r.open(path, 0, index), "");
+        const fw::tools::PcmFormat f = r.pcm_format();
+        EXPECT_EQ(f.rate, decoded.rate);
+        EXPECT_EQ(f.channels, decoded.channels);
+        EXPECT_EQ(f.bits, decoded.bits);
+        EXPECT_EQ(r.frames(), uint64_t{f.rate} * 2);  // two seconds
+        std::vector<int16_t> got(want.size() + 64);
+        for (int pass = 0; pass < 2; ++pass) {
+            const uint32_t n = r.read(got.data(), static_cast<uint32_t>(got.size() / f.channels));
+            ASSERT_EQ(n, r.frames());
+            EXPECT_TRUE(std::equal(want.begin(), want.begin() + n * f.channels, got.begin())) << "pass " << pass;
+            r.rewind();
+        }
+        r.select(500, 1000);
+        ASSERT_EQ(r.frames(), f.rate - f.rate / 2);  // 1000 ms minus 500 ms, each cut to whole frames
+        const uint32_t n = r.read(got.data(), 100);
+        ASSERT_EQ(n, 100u);
+        const size_t from = size_t{f.rate} / 2 * f.channels;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100 * f.channels, want.begin() + from));
+    }
+    fw::tools::OrvoSoundReader r;
+    EXPECT_EQ(r.open(path, 0, 2), "No sound found in the Orvo file.");
+    EXPECT_FALSE(r.not_orvo());
+    EXPECT_EQ(r.open(dir.file("missing.orv"), 0, 0), "Error opening file.");
+    EXPECT_TRUE(r.not_orvo());
 }
 
 }  // namespace

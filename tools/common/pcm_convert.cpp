@@ -1,13 +1,16 @@
-// Rate and channel conversion of WAVE samples.
+// Rate and channel conversion of sound samples.
 #include "pcm_convert.h"
+
+#include <cstddef>
 
 namespace fw::tools {
 
-PcmConverter::PcmConverter(WavReader& source, uint32_t out_rate, uint32_t out_channels)
+PcmConverter::PcmConverter(PcmSource& source, uint32_t out_rate, uint32_t out_channels)
     : source_(source),
-      in_rate_(source.format().rate),
-      out_rate_(out_rate ? out_rate : source.format().rate),
-      out_channels_(out_channels == 1 || out_channels == 2 ? out_channels : source.format().channels) {}
+      in_rate_(source.pcm_format().rate),
+      out_rate_(out_rate ? out_rate : source.pcm_format().rate),
+      out_channels_(out_channels == 1 || out_channels == 2 ? out_channels : source.pcm_format().channels),
+      in_channels_(source.pcm_format().channels) {}
 
 void PcmConverter::rewind() {
     source_.rewind();
@@ -18,13 +21,13 @@ void PcmConverter::rewind() {
 }
 
 bool PcmConverter::next_input(Frame& f) {
-    const uint32_t channels = source_.format().channels;
+    const uint32_t channels = in_channels_;
     if (used_ == buffered_) {
         buffered_ = source_.read(buffer_, static_cast<uint32_t>(sizeof buffer_ / sizeof buffer_[0] / 2));
         used_ = 0;
         if (buffered_ == 0) return false;
     }
-    const int16_t* s = buffer_ + size_t{used_} * channels;
+    const int16_t* s = buffer_ + std::size_t{used_} * channels;
     f.left = s[0];
     f.right = channels == 2 ? s[1] : s[0];
     ++used_;

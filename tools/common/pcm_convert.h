@@ -1,4 +1,4 @@
-// Converts the 16-bit samples of a WAVE reader to another rate and channel
+// Converts the 16-bit samples of a sound source to another rate and channel
 // count: a lower rate averages the input frames that fall on each output
 // frame, a higher rate interpolates linearly between neighbouring input
 // frames with 10 fractional bits; two channels become one by their mean, one
@@ -7,13 +7,14 @@
 
 #include <cstdint>
 
-#include "wav_reader.h"
+#include "pcm_source.h"
 
 namespace fw::tools {
 
 class PcmConverter {
 public:
-    PcmConverter(WavReader& source, uint32_t out_rate, uint32_t out_channels);
+    // out_rate 0 and out_channels other than 1 or 2 keep the source's.
+    PcmConverter(PcmSource& source, uint32_t out_rate, uint32_t out_channels);
 
     uint32_t rate() const { return out_rate_; }
     uint32_t channels() const { return out_channels_; }
@@ -31,8 +32,8 @@ private:
     bool next_input(Frame& f);
     void put(int16_t* out, uint32_t at, const Frame& f) const;
 
-    WavReader& source_;
-    uint32_t in_rate_, out_rate_, out_channels_;
+    PcmSource& source_;
+    uint32_t in_rate_, out_rate_, out_channels_, in_channels_;
     int16_t buffer_[8192];
     uint32_t buffered_ = 0, used_ = 0;  // frames in buffer_ and frames taken
     uint64_t in_read_ = 0;              // input frames taken so far

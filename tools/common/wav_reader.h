@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pcm_source.h"
+
 namespace fw::tools {
 
 struct WavFormat {
@@ -30,29 +32,30 @@ template <typename ReadAt>
 WavStatus WavParse(ReadAt&& read, uint64_t file_size, WavFormat& out);
 
 // A WAVE file opened for reading its samples as 16-bit values.
-class WavReader {
+class WavReader final : public PcmSource {
 public:
     WavReader() = default;
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
-    ~WavReader();
+    ~WavReader() override;
 
     WavStatus open(const std::string& path);
     const WavFormat& format() const { return format_; }
+    PcmFormat pcm_format() const override { return {format_.rate, format_.channels, format_.bits}; }
 
     // Restricts reading to the part from start_ms on, and up to end_ms when
     // end_ms >= start_ms (end_ms < 0: to the end). Positions are cut to whole
     // sample frames. Rewinds.
     void select(int64_t start_ms, int64_t end_ms);
     // Sample frames in the selection.
-    uint64_t frames() const { return (end_ - begin_) / format_.frame_bytes; }
+    uint64_t frames() const override { return format_.frame_bytes ? (end_ - begin_) / format_.frame_bytes : 0; }
 
     // Reads up to `count` sample frames as 16-bit values (8-bit samples become
     // (byte - 128) * 256), channels interleaved as stored. Returns the frames
     // read: fewer only at the end of the selection or after a read error.
-    uint32_t read(int16_t* out, uint32_t count);
-    void rewind() { pos_ = begin_; }
-    bool failed() const { return failed_; }
+    uint32_t read(int16_t* out, uint32_t count) override;
+    void rewind() override { pos_ = begin_; }
+    bool failed() const override { return failed_; }
 
 private:
     int fd_ = -1;

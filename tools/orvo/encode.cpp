@@ -23,6 +23,11 @@ namespace {
 using tools::y4m::Reader;
 
 constexpr const char* kCaption = "Orvo Compressor";
+// Highest frame number used (the frame sources' "whole file" end); it keeps the
+// session's frame index within bounds.
+constexpr uint64_t kLastFrame = 16777215;
+// Bytes of standard input between two status updates while it is copied.
+constexpr uint64_t kSpoolReportBytes = uint64_t{8} << 20;
 
 // ---- Cancellation -------------------------------------------------------------
 
@@ -165,13 +170,16 @@ std::string ending_text(Reader::Result ending, uint64_t whole) {
 bool measure(Run& r) {
     const Options& o = r.options;
     r.first = o.start ? o.start : 1;
-    uint64_t last = o.end ? o.end : UINT32_MAX;
+    uint64_t last = o.end ? o.end : UINT64_MAX;
     if (!r.reader.seekable() && o.end == 0) {
         StatusSet("Reading standard input...");
         std::string error;
         const bool ok = r.reader.spool(
-            [](uint64_t bytes) {
-                StatusSet(("Reading standard input: " + comma(bytes) + " bytes").c_str());
+            [next = kSpoolReportBytes](uint64_t bytes) mutable {
+                if (bytes >= next) {
+                    StatusSet(("Reading standard input: " + comma(bytes) + " bytes").c_str());
+                    next = bytes + kSpoolReportBytes;
+                }
                 return !cancel_requested();
             },
             error);
@@ -197,6 +205,15 @@ bool measure(Run& r) {
             return false;
         }
         last = std::min(last, total);
+    }
+    if (last > kLastFrame) {
+        notice("Only frames up to " + std::to_string(kLastFrame) + " are compressed.");
+        last = kLastFrame;
+    }
+    if (r.first > last) {
+        error_message("The start frame " + std::to_string(r.first) +
+                      " is past the last frame that can be used (" + std::to_string(kLastFrame) + ").");
+        return false;
     }
     r.frames = static_cast<uint32_t>(last - r.first + 1);
     return true;

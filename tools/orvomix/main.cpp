@@ -1,7 +1,8 @@
 // orvomix "movie.orv" "sound" "output.orv" [switches] [/#N]: gives an Orvo
 // movie a new sound track, replaces one, or removes one (sound "-"), copying
 // the video unchanged. The sound is a PCM WAVE file (8 or 16 bits, mono or
-// stereo), converted to the output format asked for.
+// stereo) or a sound track of another Orvo movie, converted to the output
+// format asked for.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,16 +20,18 @@
 #include "kvt_reader.h"
 #include "kvt_status.h"
 #include "orvomake.h"
+#include "orvo_sound.h"
 #include "pcm_convert.h"
 #include "wav_reader.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: orvomix \"movie.orv\" \"sound.wav\" | - \"output.orv\" [switches]\n"
+    "Usage: orvomix \"movie.orv\" \"sound\" | - \"output.orv\" [switches]\n"
     "\n"
     "Gives the movie a sound track (or replaces the one with the same track\n"
     "number); the sound \"-\" removes that track. The video is copied unchanged.\n"
+    "The sound is a PCM WAVE file or the sound track of another Orvo movie.\n"
     "A movie inside another file is named \"file|offset\".\n"
     "\n"
     "  /o        overwrite the output without asking\n"
@@ -41,11 +44,13 @@ const char kUsage[] =
     "  /rN       output sample rate (default: the sound's)\n"
     "  /b8 /b16  output bits;  /c1 /c2  output channels (default: the sound's)\n"
     "  /sMS /eMS use the sound from MS milliseconds on, up to MS milliseconds\n"
+    "  /iN       take the sound from track N of an Orvo sound input (0 = first)\n"
     "  /#N       report to the front end N\n";
 
 struct Options {
     std::string movie, sound, output;
-    uint32_t movie_offset = 0;
+    uint32_t movie_offset = 0, sound_offset = 0;
+    uint32_t input_track = 0;
     bool overwrite = false, loop = false;
     int32_t level = 4;
     uint32_t track = 1;
@@ -53,7 +58,7 @@ struct Options {
     uint32_t rate_den = 0;
     int32_t start_frame = 0;
     int32_t out_rate = 0, out_bits = 0, out_channels = 0;
-    int32_t start_ms = 0, end_ms = -1;
+    int32_t start_ms = 0, end_ms = 0;
 };
 
 int usage_error(const std::string& text) {
@@ -89,12 +94,12 @@ std::string leftover_switch(const char* line) {
 }
 
 // "file|offset" names a movie inside another file.
-void split_movie_name(Options& o) {
-    const size_t bar = o.movie.rfind('|');
-    int32_t offset = 0;
-    if (bar != std::string::npos && parse_number(o.movie.substr(bar + 1), offset) && offset >= 0) {
-        o.movie_offset = static_cast<uint32_t>(offset);
-        o.movie.resize(bar);
+void split_offset(std::string& name, uint32_t& offset) {
+    const size_t bar = name.rfind('|');
+    int32_t value = 0;
+    if (bar != std::string::npos && parse_number(name.substr(bar + 1), value) && value >= 0) {
+        offset = static_cast<uint32_t>(value);
+        name.resize(bar);
     }
 }
 
@@ -125,12 +130,14 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     if (o.out_rate < 0 || o.out_rate > 65535) return usage_error("The sample rate /r must be 1 to 65535 Hz.");
     o.out_bits = line.number('B', 0);
     o.out_channels = line.number('C', 0);
-    o.start_ms = std::abs(line.number('S', 0));  // WAVE sound has no frames: a minus only marks milliseconds
-    const int32_t end = line.number('E', 0);
-    o.end_ms = end == 0 ? -1 : std::abs(end);
-    if (line.number('I', 0) != 0) {
-        std::fprintf(stderr, "orvomix: /i (input track) is not available for WAVE input; ignored.\n");
-    }
+    // Minus values count video frames of an Orvo sound input (from frame n
+    // on, up to frame n); a WAVE file has no frames, so there they are
+    // milliseconds too. An end of 0 means no end.
+    o.start_ms = line.number('S', 0);
+    o.end_ms = line.number('E', 0);
+    const int32_t input_track = line.number('I', 0);
+    if (input_track < 0) return usage_error("The input track /i cannot be negative.");
+    o.input_track = static_cast<uint32_t>(input_track);
     if (const std::string unknown = leftover_switch(line.c_str()); !unknown.empty()) {
         return usage_error("Unknown switch: " + unknown);
     }
@@ -140,17 +147,47 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     if (o.movie.empty() || o.sound.empty() || o.output.empty()) return usage_error("Three names are needed.");
     const std::string extra = line.next_name();
     if (!extra.empty()) return usage_error("Unexpected argument: " + extra);
-    split_movie_name(o);
+    split_offset(o.movie, o.movie_offset);
+    if (o.sound != "-") split_offset(o.sound, o.sound_offset);
     return 0;
 }
 
 // The sound of the new track, handed to the mixer as it asks for it.
 struct Sound {
     fw::tools::WavReader wav;
+    fw::tools::OrvoSoundReader orvo;
+    fw::tools::PcmSource* source = nullptr;  // whichever of the two is open
     std::optional<fw::tools::PcmConverter> convert;
     bool loop = false;
     uint32_t frame_bytes = 0;
 };
+
+// Opens the sound input: a WAVE file, else an Orvo movie's track. Returns an
+// empty text or what to tell the user.
+std::string open_sound(const Options& o, Sound& sound) {
+    const fw::tools::WavStatus status = o.sound_offset == 0 ? sound.wav.open(o.sound) : fw::tools::WavStatus::kNotWave;
+    auto end_or_none = [](int64_t end) { return end == 0 ? -1 : end; };
+    if (status == fw::tools::WavStatus::kOk) {
+        sound.wav.select(std::abs(int64_t{o.start_ms}), end_or_none(std::abs(int64_t{o.end_ms})));
+        sound.source = &sound.wav;
+        return {};
+    }
+    if (status == fw::tools::WavStatus::kNotWave) {
+        const std::string why = sound.orvo.open(o.sound, o.sound_offset, o.input_track);
+        if (why.empty()) {
+            auto ms = [&](int64_t v, bool start) {
+                if (v >= 0) return v;
+                return sound.orvo.movie_ms(static_cast<uint64_t>(-v) - (start ? 1 : 0));
+            };
+            sound.orvo.select(ms(o.start_ms, true), end_or_none(ms(o.end_ms, false)));
+            sound.source = &sound.orvo;
+            return {};
+        }
+        if (!sound.orvo.not_orvo()) return why;
+    }
+    return std::string("Error opening the audio input file.\n\n") + o.sound + ": " +
+           fw::tools::WavStatusText(status);
+}
 
 uint32_t fill_sound(OrvoMixProgress*, void* user, void* buffer, uint32_t bytes) {
     auto& s = *static_cast<Sound*>(user);
@@ -158,7 +195,7 @@ uint32_t fill_sound(OrvoMixProgress*, void* user, void* buffer, uint32_t bytes) 
     const uint32_t channels = s.convert->channels();
     const uint32_t wanted = bytes / s.frame_bytes;
     uint32_t done = s.convert->read(out, wanted);
-    while (done < wanted && s.loop && s.wav.frames() > 0 && !s.wav.failed()) {
+    while (done < wanted && s.loop && s.source->frames() > 0 && !s.source->failed()) {
         s.convert->rewind();
         const uint32_t more = s.convert->read(out + size_t{done} * channels, wanted - done);
         if (more == 0) break;
@@ -229,17 +266,14 @@ int run(const Options& o) {
     Sound sound;
     OrvoMixTrack track{o.track, 1, 16, 1, 0, &sound, nullptr};
     if (o.sound != "-") {
-        const fw::tools::WavStatus status = sound.wav.open(o.sound);
-        if (status != fw::tools::WavStatus::kOk) {
-            const std::string text = std::string("Error opening the audio input file.\n\n") + o.sound + ": " +
-                                     fw::tools::WavStatusText(status);
-            StatusMessage(text.c_str(), 1);
+        const std::string why = open_sound(o, sound);
+        if (!why.empty()) {
+            StatusMessage(why.c_str(), 1);
             return 1;
         }
-        sound.wav.select(o.start_ms, o.end_ms);
         sound.loop = o.loop;
-        const fw::tools::WavFormat& f = sound.wav.format();
-        sound.convert.emplace(sound.wav, static_cast<uint32_t>(o.out_rate), static_cast<uint32_t>(o.out_channels));
+        const fw::tools::PcmFormat f = sound.source->pcm_format();
+        sound.convert.emplace(*sound.source, static_cast<uint32_t>(o.out_rate), static_cast<uint32_t>(o.out_channels));
         sound.frame_bytes = 2 * sound.convert->channels();
         track.rate = sound.convert->rate();
         track.channels = sound.convert->channels();
