@@ -244,7 +244,9 @@ bool Reader::open(const std::string& name, std::string& error) {
     std::string line;
     bool complete = false;
     if (!read_line(line, kMaxHeaderLine, complete)) {
-        error = failure_ == Result::io_error ? "Error reading the input." : "The input is empty.";
+        error = failure_ == Result::io_error  ? "Error reading the input."
+                : failure_ == Result::stopped ? "Reading was stopped."
+                                              : "The input is empty.";
         return false;
     }
     if (!complete) {

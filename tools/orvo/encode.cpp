@@ -97,7 +97,7 @@ struct Run {
     uint32_t started = 0;  // frames whose compression began
     bool session_reported = false;
     uint32_t start_ms = 0;
-    uint32_t last_report_ms = 0;
+    std::string summary;  // for standard output, without a front end
 };
 
 Run* g_run = nullptr;
@@ -294,7 +294,7 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
     return Outcome::done;
 }
 
-void summarise(const Run& r, uint64_t length, bool cancelled) {
+void summarise(Run& r, uint64_t length, bool cancelled) {
     const uint32_t stored = r.started;
     const uint32_t ms = KVTTimerRead() - r.start_ms;
     char elapsed[64];
@@ -314,8 +314,7 @@ void summarise(const Run& r, uint64_t length, bool cancelled) {
     if (r.owner != 0) {
         StatusSet(text.c_str());  // becomes the summary the front end shows
     } else {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
+        r.summary = text;  // printed once the status line is gone
     }
 }
 
@@ -378,6 +377,7 @@ int compress(const Options& options, intptr_t owner) {
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {
+        if (cancel_requested()) return kExitCancelled;
         error_message(options.input + ": " + error);
         return kExitFailure;
     }
@@ -391,6 +391,10 @@ int compress(const Options& options, intptr_t owner) {
         status = kExitCancelled;
     }
     StatusClose(owner != 0 ? 1 : 0);
+    if (!r.summary.empty()) {
+        std::printf("%s\n", r.summary.c_str());
+        std::fflush(stdout);
+    }
     return status;
 }
 

@@ -383,4 +383,48 @@ TEST_F(OrvoProgramTest, FrontEndCancelKeepsTheFramesDone) {
     EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
 }
 
+// Without a terminal or a front end, Ctrl-C (SIGINT) cancels without a
+// question. The program is waiting for its fourth frame from a named pipe
+// (or still handing over the first three) when the signal comes; with a
+// look-ahead of 4 nothing has been compressed, so no file is left.
+TEST_F(OrvoProgramTest, InterruptWithoutATerminalCancels) {
+    const std::string fifo = dir_.file("in.y4m");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = dir_.file("interrupted.orv");
+    const std::string clip_bytes = make_clip(8, 8, 3);
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const std::string program = fwtest::bin_dir() + "/orvo";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
+        ::close(output[0]);
+        ::execl(program.c_str(), program.c_str(), fifo.c_str(), out.c_str(), "/e10", "/p4", nullptr);
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    // The program opens the pipe after setting up its signal handling, and
+    // this open returns once it has.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, clip_bytes.data(), clip_bytes.size()), static_cast<ssize_t>(clip_bytes.size()));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    ::close(output[0]);
+    ::close(writer);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << text;
+    EXPECT_NE(text.find("Cancelled before the first frame was compressed"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+}
+
 }  // namespace
