@@ -1,10 +1,10 @@
 // Opening and checking the mixer's input movie.
 #include "orvomake/mixer/mix_input.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace fw {
 namespace {
@@ -61,14 +61,15 @@ MixInputStatus MixInputOpen(MixInput& in, const char* name, uint64_t offset) {
     in.fd = name ? open(name, O_RDONLY | O_CLOEXEC) : -1;
     if (in.fd < 0) return MixInputStatus::kCannotOpen;
     posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    struct stat st{};
+    struct stat st {};
     if (fstat(in.fd, &st) != 0) return MixInputStatus::kCannotOpen;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     in.base = offset;
     in.available = size > offset ? size - offset : 0;
 
     uint8_t bytes[4 * kHdrWords];
-    if (in.available < sizeof bytes || !read_at(in.fd, in.base, bytes, sizeof bytes)) return MixInputStatus::kNotOrvo;
+    if (in.available < sizeof bytes || !read_at(in.fd, in.base, bytes, sizeof bytes))
+        return MixInputStatus::kNotOrvo;
     for (int i = 0; i < kHdrWords; ++i) in.header[i] = le32(bytes + 4 * i);
     if (!accepted_magic(in.header[kHdrMagic])) return MixInputStatus::kNotOrvo;
 
@@ -91,8 +92,8 @@ bool MixInputReadPacket(const MixInput& in, uint32_t k, std::span<uint8_t> out) 
     return size <= out.size() && read_at(in.fd, in.base + in.packet_offset(k), out.data(), size);
 }
 
-bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks, std::vector<std::span<const uint8_t>>& chunks,
-                    std::span<const uint8_t>& rest) {
+bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks,
+                    std::vector<std::span<const uint8_t>>& chunks, std::span<const uint8_t>& rest) {
     chunks.clear();
     size_t pos = 0;
     for (uint32_t t = 0; t < tracks; ++t) {

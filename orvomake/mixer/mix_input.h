@@ -12,8 +12,18 @@ namespace fw {
 
 // Header words, in file order.
 enum MixHeaderField : int {
-    kHdrMagic = 0, kHdrSize, kHdrFrames, kHdrLargest, kHdrCapacity, kHdrWidth, kHdrHeight,
-    kHdrRateNum, kHdrRateDen, kHdrFlags, kHdrTracks, kHdrWords
+    kHdrMagic = 0,
+    kHdrSize,
+    kHdrFrames,
+    kHdrLargest,
+    kHdrCapacity,
+    kHdrWidth,
+    kHdrHeight,
+    kHdrRateNum,
+    kHdrRateDen,
+    kHdrFlags,
+    kHdrTracks,
+    kHdrWords
 };
 
 struct MixInput {
@@ -34,7 +44,9 @@ struct MixInput {
     uint32_t frames() const { return header[kHdrFrames]; }
     uint32_t tracks() const { return header[kHdrTracks]; }
     uint64_t packet_offset(uint32_t k) const { return index[k] & ~1u; }
-    uint32_t packet_size(uint32_t k) const { return static_cast<uint32_t>(packet_offset(k + 1) - packet_offset(k)); }
+    uint32_t packet_size(uint32_t k) const {
+        return static_cast<uint32_t>(packet_offset(k + 1) - packet_offset(k));
+    }
     bool key(uint32_t k) const { return index[k] & 1u; }
 };
 
@@ -52,7 +64,7 @@ bool MixInputReadPacket(const MixInput& in, uint32_t k, std::span<uint8_t> out);
 // The audio chunks of a packet: chunk i is [L][L bytes] for input track i;
 // `rest` is what follows them (the video part). False when a chunk runs past
 // the packet.
-bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks, std::vector<std::span<const uint8_t>>& chunks,
-                    std::span<const uint8_t>& rest);
+bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks,
+                    std::vector<std::span<const uint8_t>>& chunks, std::span<const uint8_t>& rest);
 
 }  // namespace fw

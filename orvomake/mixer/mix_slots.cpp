@@ -45,10 +45,12 @@ std::vector<MixSlot> MixPlanSlots(const MixInputTracks& input, std::span<OrvoMix
     return slots;
 }
 
-uint64_t MixLeadingSilence(int32_t audio_offset, uint32_t bytes_per_second, uint32_t rate_num, uint32_t rate_den) {
+uint64_t MixLeadingSilence(int32_t audio_offset, uint32_t bytes_per_second, uint32_t rate_num,
+                           uint32_t rate_den) {
     uint64_t bytes = 0;
     if (audio_offset > 0) {
-        bytes = AudioBytesForFrames(bytes_per_second, static_cast<uint64_t>(audio_offset) - 1, rate_num, rate_den);
+        bytes = AudioBytesForFrames(bytes_per_second, static_cast<uint64_t>(audio_offset) - 1, rate_num,
+                                    rate_den);
     } else if (audio_offset < 0) {
         bytes = static_cast<uint64_t>(-static_cast<int64_t>(audio_offset)) * bytes_per_second / 1000;
     }

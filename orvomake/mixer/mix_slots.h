@@ -25,8 +25,8 @@ struct MixSlot {
     AudioTrackParams params{};         // encoded: the descriptor's values
     OrvoMixFillCallback fill = nullptr;
     void* user_data = nullptr;
-    TrackState track{};                // encoded: encoder and interleaving state
-    uint64_t silence = 0;              // encoded: decoded bytes of silence still to deliver first
+    TrackState track{};    // encoded: encoder and interleaving state
+    uint64_t silence = 0;  // encoded: decoded bytes of silence still to deliver first
 };
 
 // The input's track tables, as the plan needs them.
@@ -44,6 +44,7 @@ std::vector<MixSlot> MixPlanSlots(const MixInputTracks& input, std::span<OrvoMix
 // Decoded bytes of silence before a new or replacing track: audio offset
 // n > 0 gives n - 1 frames at num / den frames per second, -m gives m
 // milliseconds; rounded down to a multiple of 4.
-uint64_t MixLeadingSilence(int32_t audio_offset, uint32_t bytes_per_second, uint32_t rate_num, uint32_t rate_den);
+uint64_t MixLeadingSilence(int32_t audio_offset, uint32_t bytes_per_second, uint32_t rate_num,
+                           uint32_t rate_den);
 
 }  // namespace fw

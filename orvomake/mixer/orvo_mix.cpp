@@ -2,13 +2,13 @@
 // video part of every packet and the packets of kept tracks are copied byte
 // for byte; replaced and new tracks are coded again from their fill callbacks
 // with the packet rules of encoder sessions.
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "orvomake.h"
@@ -138,7 +138,7 @@ bool write_start(FileWriter& w, const MixInput& in, const MixRun& run, uint32_t 
     return ok;
 }
 
-enum class FrameResult { kOk, kDamaged, kWriteFailed };
+enum class FrameResult { kOk, kCancelled, kDamaged, kWriteFailed };
 
 // Packet j of the output: the slots' audio packets in slot order, then the
 // input packet's video part.
@@ -161,8 +161,8 @@ FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet,
             ok = FileWriterWrite(out, chunk.data(), chunk.size());
         } else if (s.kind == SlotKind::kEncoded) {
             MixFillContext context{&s, &run.progress};
-            const uint64_t target =
-                AudioPacketTarget(s.track.bytes_per_second, s.track.three_quarters, j, run.rate_num, run.rate_den);
+            const uint64_t target = AudioPacketTarget(s.track.bytes_per_second, s.track.three_quarters, j,
+                                                      run.rate_num, run.rate_den);
             ok = AudioWritePacket(out, s.track, target, AudioFill{mix_fill, &context});
         }
     }
@@ -173,6 +173,35 @@ FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet,
     out_index[j + 1] = static_cast<uint32_t>(end) | (in.index[j + 1] & kOrvoKeyBit);
     if (end - start > largest) largest = static_cast<uint32_t>(end - start);
     return FrameResult::kOk;
+}
+
+// Every input frame in order, with a progress report before each; a cancel
+// request stops after the frame in progress.
+FrameResult mix_frames(const MixInput& in, std::vector<MixSlot>& slots, FileWriter& out,
+                       std::vector<uint32_t>& out_index, uint32_t& largest, MixRun& run) {
+    std::vector<uint8_t> packet(in.largest_packet);
+    for (uint32_t j = 0; j < in.frames(); ++j) {
+        run.progress.frame = j;
+        run.progress.output_length = static_cast<uint32_t>(FileWriterTell(out));
+        const bool cancel = run.callback && run.callback(ORVOMAKE_PROGRESS, &run.progress, "") != 0;
+        const FrameResult result = mix_frame(in, j, packet, slots, out, out_index, largest, run);
+        if (result != FrameResult::kOk) return result;
+        if (cancel) return FrameResult::kCancelled;
+    }
+    return FrameResult::kOk;
+}
+
+// The final header: the input's frame count, the output's largest packet,
+// track tables and index; then the file is committed and closed.
+bool finish_output(FileWriter& out, const MixInput& in, const std::vector<MixSlot>& slots,
+                   const std::vector<uint32_t>& out_index, uint32_t largest) {
+    const std::vector<OrvoTrackTables> tables = output_tables(slots);
+    OrvoHeaderPatch patch;
+    patch.frame_count = in.frames();
+    patch.largest_packet = largest;
+    patch.tracks = OrvoTrackView(tables);
+    patch.index = out_index;
+    return OrvoHeaderUpdate(out, patch) && FileWriterCommit(out) && FileWriterClose(out);
 }
 
 void sync_directory_of(const std::string& path) {
@@ -201,8 +230,9 @@ void move_into_place(MixRun& run, const std::string& temp, const char* output) {
     sync_directory_of(output);
 }
 
-uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num, uint32_t rate_den,
-             int32_t audio_offset, std::span<OrvoMixTrack> descriptors, OrvoMixCallback callback) {
+uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+             uint32_t rate_den, int32_t audio_offset, std::span<OrvoMixTrack> descriptors,
+             OrvoMixCallback callback) {
     MixRun run;
     run.callback = callback;
 
@@ -229,13 +259,13 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
     }
     temp.created = true;
 
-    const FrameRate rate = rate_num != 0 && rate_den != 0 ? ReduceFrameRate(rate_num, rate_den)
-                                                          : FrameRate{in.header[kHdrRateNum], in.header[kHdrRateDen]};
+    const FrameRate rate = rate_num != 0 && rate_den != 0
+                               ? ReduceFrameRate(rate_num, rate_den)
+                               : FrameRate{in.header[kHdrRateNum], in.header[kHdrRateDen]};
     run.rate_num = rate.num;
     run.rate_den = rate.den;
 
-    std::vector<MixSlot> slots =
-        MixPlanSlots({in.max_decoded, in.formats, in.ids}, descriptors);
+    std::vector<MixSlot> slots = MixPlanSlots({in.max_decoded, in.formats, in.ids}, descriptors);
     SlotEncoders encoders{slots};
     if (!open_encoders(slots, in.frames(), audio_offset, run)) return 0;
     if (!write_start(temp.file, in, run, output_track_count(slots))) {
@@ -243,35 +273,22 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
         return 0;
     }
 
-    std::vector<uint8_t> packet(in.largest_packet);
     std::vector<uint32_t> out_index(in.index.size(), 0);
     uint32_t largest = 0;
-    bool cancelled = false;
-    for (uint32_t j = 0; j < in.frames() && !cancelled; ++j) {
-        run.progress.frame = j;
-        run.progress.output_length = static_cast<uint32_t>(FileWriterTell(temp.file));
-        if (callback && callback(ORVOMAKE_PROGRESS, &run.progress, "") != 0) cancelled = true;
-        switch (mix_frame(in, j, packet, slots, temp.file, out_index, largest, run)) {
-            case FrameResult::kOk:
-                break;
-            case FrameResult::kDamaged:
-                run.message(kMixMsgDamaged);
-                return 0;
-            case FrameResult::kWriteFailed:
-                run.message(kMixMsgWrite);
-                return 0;
-        }
+    switch (mix_frames(in, slots, temp.file, out_index, largest, run)) {
+        case FrameResult::kOk:
+            break;
+        case FrameResult::kCancelled:
+            return 0;  // the temporary file goes with `temp`
+        case FrameResult::kDamaged:
+            run.message(kMixMsgDamaged);
+            return 0;
+        case FrameResult::kWriteFailed:
+            run.message(kMixMsgWrite);
+            return 0;
     }
-    if (cancelled) return 0;  // the temporary file goes with `temp`
-
-    const std::vector<OrvoTrackTables> tables = output_tables(slots);
-    OrvoHeaderPatch patch;
-    patch.frame_count = in.frames();
-    patch.largest_packet = largest;
-    patch.tracks = OrvoTrackView(tables);
-    patch.index = out_index;
     const uint64_t length = FileWriterLength(temp.file);
-    if (!OrvoHeaderUpdate(temp.file, patch) || !FileWriterCommit(temp.file) || !FileWriterClose(temp.file)) {
+    if (!finish_output(temp.file, in, slots, out_index, largest)) {
         run.message(kMixMsgWrite);
         return 0;
     }

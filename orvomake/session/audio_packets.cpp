@@ -49,8 +49,8 @@ bool AudioWritePackets(Session& session) {
     for (uint32_t t = 0; t < session.track_count; ++t) {
         TrackState& track = session.tracks[t];
         SessionFill context{&session, &track};
-        const uint64_t target = AudioPacketTarget(track.bytes_per_second, track.three_quarters, session.stored,
-                                                  session.rate_num, session.rate_den);
+        const uint64_t target = AudioPacketTarget(track.bytes_per_second, track.three_quarters,
+                                                  session.stored, session.rate_num, session.rate_den);
         if (!AudioWritePacket(file, track, target, AudioFill{session_fill, &context})) return false;
     }
     return true;

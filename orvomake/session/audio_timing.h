@@ -15,7 +15,8 @@ constexpr uint32_t AudioBytesPerSecond(uint32_t rate, uint32_t channels) { retur
 inline uint64_t AudioBytesForFrames(uint32_t bytes_per_second, uint64_t frames, uint32_t rate_num,
                                     uint32_t rate_den) {
     if (rate_num == 0) return 0;
-    const unsigned __int128 v = static_cast<unsigned __int128>(bytes_per_second) * frames * rate_den / rate_num;
+    const unsigned __int128 v =
+        static_cast<unsigned __int128>(bytes_per_second) * frames * rate_den / rate_num;
     return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v);
 }
 
@@ -30,7 +31,8 @@ inline uint64_t AudioPacketTarget(uint32_t bytes_per_second, uint32_t three_quar
 
 // Decoded bytes a track produces over a file of `frames` frames, rounded up
 // to a multiple of 4.
-inline uint64_t AudioTrackTotal(uint32_t bytes_per_second, uint32_t frames, uint32_t rate_num, uint32_t rate_den) {
+inline uint64_t AudioTrackTotal(uint32_t bytes_per_second, uint32_t frames, uint32_t rate_num,
+                                uint32_t rate_den) {
     const uint64_t total = AudioBytesForFrames(bytes_per_second, frames, rate_num, rate_den);
     return total > UINT64_MAX - 3 ? UINT64_MAX & ~uint64_t{3} : (total + 3) & ~uint64_t{3};
 }

@@ -5,10 +5,10 @@
 // every failure with its message word for word.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "orvomake.h"
@@ -60,7 +60,8 @@ int32_t log_callback(int32_t kind, OrvoMixProgress* p, const char* text) {
 // track 1 (44100 Hz stereo) and track 2 (22050 Hz mono).
 void make_input(const std::string& path) {
     ChordSource a{44100, 2}, b{22050, 1};
-    const OrvoMakeTrack tracks[2] = {{1, 44100, 16, 2, 4, &a, session_fill}, {2, 22050, 16, 1, 4, &b, session_fill}};
+    const OrvoMakeTrack tracks[2] = {{1, 44100, 16, 2, 4, &a, session_fill},
+                                     {2, 22050, 16, 1, 4, &b, session_fill}};
     OrvoMakeSession* s = OrvoMake(path.c_str(), 64, 16, 16, kFrames, 4, 0, 25, 1, 2, tracks, 4, nullptr);
     ASSERT_NE(s, nullptr);
     std::vector<uint32_t> pixels(256);
@@ -80,8 +81,8 @@ protected:
         make_input(input_);
     }
     uint32_t mix(std::vector<OrvoMixTrack>& d, int32_t audio_offset = 0, uint32_t num = 0, uint32_t den = 0) {
-        return OrvoMix(input_.c_str(), output_.c_str(), 0, num, den, audio_offset, static_cast<uint32_t>(d.size()),
-                       d.data(), log_callback);
+        return OrvoMix(input_.c_str(), output_.c_str(), 0, num, den, audio_offset,
+                       static_cast<uint32_t>(d.size()), d.data(), log_callback);
     }
     // Video parts and key flags of every packet are those of the input.
     void expect_same_video(const fwtest::OrvoReadBack& in, const fwtest::OrvoReadBack& out) {
@@ -199,7 +200,8 @@ TEST_F(OrvoMixTest, AudioOffsetsPutSilenceBeforeTheNewSound) {
         EXPECT_LT(source.frames_delivered * 2 + c.silence, total + 2048);
     }
     EXPECT_EQ(fw::MixLeadingSilence(-1, 44100, 25, 1), 44u);  // 44.1 rounded down to 4
-    EXPECT_EQ(fw::MixLeadingSilence(INT32_MIN, 262140, 25, 1), (uint64_t{2147483648u} * 262140 / 1000) & ~3ull);
+    EXPECT_EQ(fw::MixLeadingSilence(INT32_MIN, 262140, 25, 1),
+              (uint64_t{2147483648u} * 262140 / 1000) & ~3ull);
 }
 
 TEST_F(OrvoMixTest, ANewFrameRateTimesTheNewTracks) {
@@ -223,7 +225,8 @@ TEST_F(OrvoMixTest, AMovieInsideAnotherFileIsReadFromItsOffset) {
         f.write(reinterpret_cast<const char*>(movie.data()), static_cast<std::streamsize>(movie.size()));
     }
     std::vector<OrvoMixTrack> d = {{5, 22050, 16, 1, 4, nullptr, nullptr}};
-    ASSERT_EQ(OrvoMix(wrapped.c_str(), output_.c_str(), 1000, 0, 0, 0, 1, d.data(), log_callback), movie.size());
+    ASSERT_EQ(OrvoMix(wrapped.c_str(), output_.c_str(), 1000, 0, 0, 0, 1, d.data(), log_callback),
+              movie.size());
     EXPECT_EQ(fwtest::read_file(output_), movie);
 }
 
@@ -258,8 +261,8 @@ TEST_F(OrvoMixTest, AnOutputThatCannotBeDeletedLeavesTheResultUnderTheTemporaryN
     const uint32_t length = mix(d);
     EXPECT_EQ(length, fs::file_size(input_));
     ASSERT_EQ(g_log.messages.size(), 1u);
-    EXPECT_EQ(g_log.messages[0],
-              "Orvo couldn't overwrite, '" + output_ + "', so the new Orvo file is called: '" + output_ + ".tmp'.");
+    EXPECT_EQ(g_log.messages[0], "Orvo couldn't overwrite, '" + output_ +
+                                     "', so the new Orvo file is called: '" + output_ + ".tmp'.");
     EXPECT_EQ(fwtest::read_file(output_ + ".tmp"), fwtest::read_file(input_));
 }
 
@@ -355,7 +358,8 @@ TEST_F(OrvoMixTest, NewTracksNeedAUsableRate) {
         // Matched by identifier, so its rate is looked at even when 0.
         std::vector<OrvoMixTrack> d = {{2, rate, 16, 1, 4, &source, mix_fill}};
         EXPECT_EQ(mix(d), 0u);
-        EXPECT_EQ(g_log.messages, std::vector<std::string>{"A new sound track needs a sample rate of 1 to 65535 Hz."});
+        EXPECT_EQ(g_log.messages,
+                  std::vector<std::string>{"A new sound track needs a sample rate of 1 to 65535 Hz."});
         EXPECT_FALSE(fs::exists(output_));
         EXPECT_FALSE(fs::exists(output_ + ".tmp"));
     }

@@ -45,7 +45,8 @@ struct ChordSource {
         const auto frames = static_cast<uint32_t>(can / frame_bytes);
         auto* out = static_cast<int16_t*>(buffer);
         for (uint32_t f = 0; f < frames; ++f)
-            for (uint32_t c = 0; c < channels; ++c) out[f * channels + c] = chord_sample(rate, frames_delivered + f, c);
+            for (uint32_t c = 0; c < channels; ++c)
+                out[f * channels + c] = chord_sample(rate, frames_delivered + f, c);
         frames_delivered += frames;
         return frames * frame_bytes;
     }

@@ -104,7 +104,8 @@ TEST_P(SessionSound, TracksDecodeToTheAnnouncedLengthAheadOfTheVideo) {
             const uint32_t d = fwtest::chunk_decoded(packets[k].chunks[t]);
             largest = std::max(largest, d);
             produced += d;
-            const uint64_t due = std::min(total, fw::AudioPacketTarget(bps, bps * 3 / 4, k, c.rate_num, c.rate_den));
+            const uint64_t due =
+                std::min(total, fw::AudioPacketTarget(bps, bps * 3 / 4, k, c.rate_num, c.rate_den));
             EXPECT_GE(produced, due) << "frame " << k;
             EXPECT_LT(produced, due + yield) << "frame " << k;
         }
@@ -126,11 +127,12 @@ TEST_P(SessionSound, TracksDecodeToTheAnnouncedLengthAheadOfTheVideo) {
             EXPECT_EQ(decoded.bits, 8u);
             ASSERT_EQ(decoded.bytes.size(), total / 2);  // one byte per decoded 16-bit sample
             std::vector<int16_t> widened(decoded.bytes.size());
-            for (size_t i = 0; i < widened.size(); ++i) widened[i] = static_cast<int16_t>((decoded.bytes[i] - 128) * 256);
+            for (size_t i = 0; i < widened.size(); ++i)
+                widened[i] = static_cast<int16_t>((decoded.bytes[i] - 128) * 256);
             snr = fwtest::snr_db(want, widened);
         }
-        std::printf("  %s, track %u: %u Hz, %u ch, %u-bit, quality %u: SNR %.1f dB\n", c.name, t, tc.rate, channels,
-                    tc.bits == 16 ? 16u : 8u, tc.quality, snr);
+        std::printf("  %s, track %u: %u Hz, %u ch, %u-bit, quality %u: SNR %.1f dB\n", c.name, t, tc.rate,
+                    channels, tc.bits == 16 ? 16u : 8u, tc.quality, snr);
         EXPECT_GE(snr, c.min_snr);
     }
 }
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SessionCase{"stereo_44100", 30, 25, 1, {{7, 44100, 16, 2, 4}}, 15.0},
                       SessionCase{"rdft_stereo_22050_ntsc", 40, 30000, 1001, {{2, 22050, 16, 2, 104}}, 24.0},
                       SessionCase{"eight_bit_mono_44100", 20, 25, 1, {{3, 44100, 8, 1, 4}}, 13.0},
-                      SessionCase{"two_tracks", 30, 15, 1, {{1, 44100, 16, 2, 4}, {2, 22050, 16, 1, 4}}, 14.0}),
+                      SessionCase{
+                          "two_tracks", 30, 15, 1, {{1, 44100, 16, 2, 4}, {2, 22050, 16, 1, 4}}, 14.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A source that runs dry is followed by silence until the track has its
@@ -184,7 +187,8 @@ protected:
     void SetUp() override {
         path_ = dir_.file("packets.bin");
         ASSERT_TRUE(fw::FileWriterCreate(file_, path_.c_str()));
-        ASSERT_EQ(fw::AudioTrackSetup(track_, {9, 22050, 16, 1, 4}, 25, 25, 1), fw::AudioTrackSetupResult::kOk);
+        ASSERT_EQ(fw::AudioTrackSetup(track_, {9, 22050, 16, 1, 4}, 25, 25, 1),
+                  fw::AudioTrackSetupResult::kOk);
     }
     void TearDown() override {
         fw::AudioTrackEncoderRelease(track_);
@@ -259,7 +263,8 @@ TEST(AudioTrackSetupTest, AmountsAndRefusals) {
     using R = fw::AudioTrackSetupResult;
     const Case cases[] = {
         {{1, 22050, 16, 1, 4}, 25, 25, 1, R::kOk, 0x50005622u, 44100, 44100},
-        {{1, 44100, 16, 2, 150}, 10, 30000, 1001, R::kOk, 0xE000AC44u, 176400, 58860},  // 58858.8 rounded up to 4
+        {{1, 44100, 16, 2, 150}, 10, 30000, 1001, R::kOk, 0xE000AC44u, 176400, 58860},  // 58858.8 rounded up
+                                                                                        // to 4
         {{1, 11025, 8, 1, 99}, 3, 25, 1, R::kOk, 0x10002B11u, 22050, 2648},  // 2646 rounded up to 4
         {{1, 8000, 16, 3, 4}, 1, 1, 1, R::kOk, 0x50001F40u, 16000, 16000},   // 3 channels: mono
         {{1, 22050, 16, 1, 4}, 25, 0, 1, R::kOk, 0x50005622u, 44100, 0},     // no duration: no sound due

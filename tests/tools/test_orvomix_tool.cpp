@@ -6,21 +6,21 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "orvomake.h"
 #include "orvomake/session/audio_timing.h"
-#include "tools/common/orvo_sound.h"
 #include "tests/reader/random_movie.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
 #include "tests/support/test_env.h"
+#include "tools/common/orvo_sound.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ void write_wave(const std::string& path, uint32_t rate, uint32_t channels, uint3
 class OrvomixTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fwtest::MovieSpec m{"movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
+        const fwtest::MovieSpec m{
+            "movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
         movie_ = dir_.file("in.orv");
         fwtest::write_file(movie_, fwtest::build_orvo(fwtest::make_movie(m, 3).file));
         sound_ = dir_.file("sound.wav");
@@ -222,7 +223,8 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
     ASSERT_EQ(decoded.bytes.size(), total);
     const auto stereo = fwtest::chord_signal(22050, 2, total * 2);
     std::vector<int16_t> mono(total / 2);
-    for (size_t i = 0; i < mono.size(); ++i) mono[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
     EXPECT_GE(fwtest::snr_db(mono, decoded.samples16()), 8.0);
 
     r = run(command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
@@ -241,7 +243,8 @@ TEST(OrvoSoundReader, DeliversTheDecodedTrack) {
     fwtest::ScratchDir dir;
     const std::string path = dir.file("m.orv");
     fwtest::ChordSource a{22050, 1}, b{11025, 2};
-    const OrvoMakeTrack tracks[2] = {{1, 22050, 16, 1, 4, &a, chord_fill}, {2, 11025, 8, 2, 4, &b, chord_fill}};
+    const OrvoMakeTrack tracks[2] = {{1, 22050, 16, 1, 4, &a, chord_fill},
+                                     {2, 11025, 8, 2, 4, &b, chord_fill}};
     OrvoMakeSession* s = OrvoMake(path.c_str(), 64, 16, 16, 50, 0, 0, 25, 1, 2, tracks, 4, nullptr);
     ASSERT_NE(s, nullptr);
     const std::vector<uint32_t> pixels(256, 0xFF404040u);
@@ -268,7 +271,8 @@ TEST(OrvoSoundReader, DeliversTheDecodedTrack) {
         for (int pass = 0; pass < 2; ++pass) {
             const uint32_t n = r.read(got.data(), static_cast<uint32_t>(got.size() / f.channels));
             ASSERT_EQ(n, r.frames());
-            EXPECT_TRUE(std::equal(want.begin(), want.begin() + n * f.channels, got.begin())) << "pass " << pass;
+            EXPECT_TRUE(std::equal(want.begin(), want.begin() + n * f.channels, got.begin()))
+                << "pass " << pass;
             r.rewind();
         }
         r.select(500, 1000);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/pcm_convert.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
+#include "tools/common/pcm_convert.h"
 #include "tools/common/wav_reader.h"
 
 namespace {
@@ -233,7 +233,8 @@ TEST_F(WavFile, ConversionAveragesDownAndInterpolatesUp) {
     // input frames, left and right together.
     {
         fw::tools::WavReader r;
-        ASSERT_EQ(r.open(write(22050, 2, 16, pcm16({100, 300, 500, 700, -1000, -3000, 1, 2}))), WavStatus::kOk);
+        ASSERT_EQ(r.open(write(22050, 2, 16, pcm16({100, 300, 500, 700, -1000, -3000, 1, 2}))),
+                  WavStatus::kOk);
         fw::tools::PcmConverter c(r, 11025, 1);
         int16_t out[4] = {};
         ASSERT_EQ(c.read(out, 4), 2u);

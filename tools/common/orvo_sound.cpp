@@ -51,9 +51,10 @@ std::string OrvoSoundReader::open(const std::string& path, uint64_t offset, uint
     format_ = {track_->sample_rate, track_->channels, track_->bits};
     packet_.assign(size_t{track_->buffer_size} + 16, 0);
     // The movie's duration at the track's rate.
-    total_ = reader_->rate_num == 0 ? 0
-                                    : static_cast<uint64_t>(static_cast<unsigned __int128>(format_.rate) *
-                                                            reader_->frames * reader_->rate_div / reader_->rate_num);
+    total_ = reader_->rate_num == 0
+                 ? 0
+                 : static_cast<uint64_t>(static_cast<unsigned __int128>(format_.rate) * reader_->frames *
+                                         reader_->rate_div / reader_->rate_num);
     select(0, -1);
     return {};
 }
@@ -71,7 +72,8 @@ void OrvoSoundReader::select(int64_t start_ms, int64_t end_ms) {
 
 int64_t OrvoSoundReader::movie_ms(uint64_t frames) const {
     if (!reader_ || reader_->rate_num == 0) return 0;
-    const unsigned __int128 ms = static_cast<unsigned __int128>(frames) * 1000 * reader_->rate_div / reader_->rate_num;
+    const unsigned __int128 ms =
+        static_cast<unsigned __int128>(frames) * 1000 * reader_->rate_div / reader_->rate_num;
     return ms > INT64_MAX ? INT64_MAX : static_cast<int64_t>(ms);
 }
 

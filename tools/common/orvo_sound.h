@@ -49,11 +49,11 @@ private:
     OrvoAudioTrack* track_ = nullptr;
     uint32_t index_ = 0;
     PcmFormat format_{};
-    std::vector<uint8_t> packet_;  // decoded bytes of the current frame
-    uint32_t held_ = 0, used_ = 0;  // bytes in packet_ and bytes taken
-    uint32_t next_frame_ = 0;       // frames whose sound has been decoded
-    uint64_t total_ = 0;            // sample frames over the movie's duration
-    uint64_t skip_ = 0, length_ = 0;  // the selection, in sample frames
+    std::vector<uint8_t> packet_;      // decoded bytes of the current frame
+    uint32_t held_ = 0, used_ = 0;     // bytes in packet_ and bytes taken
+    uint32_t next_frame_ = 0;          // frames whose sound has been decoded
+    uint64_t total_ = 0;               // sample frames over the movie's duration
+    uint64_t skip_ = 0, length_ = 0;   // the selection, in sample frames
     uint64_t to_skip_ = 0, left_ = 0;  // what is still to discard and to deliver
     bool failed_ = false;
     bool not_orvo_ = false;

@@ -83,7 +83,8 @@ uint32_t PcmConverter::read(int16_t* out, uint32_t count) {
                 ++a_index_;
             }
             const auto frac = static_cast<int32_t>(position % out_rate_ * 1024 / out_rate_);
-            const Frame v{a_.left + (b_.left - a_.left) * frac / 1024, a_.right + (b_.right - a_.right) * frac / 1024};
+            const Frame v{a_.left + (b_.left - a_.left) * frac / 1024,
+                          a_.right + (b_.right - a_.right) * frac / 1024};
             put(out, done++, v);
             ++out_done_;
         }

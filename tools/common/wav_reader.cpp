@@ -1,10 +1,10 @@
 // WAVE files: opening, selection and sample reading.
 #include "wav_reader.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace fw::tools {
 namespace {
@@ -25,11 +25,16 @@ size_t pread_all(int fd, uint64_t at, void* dst, size_t n) {
 
 const char* WavStatusText(WavStatus status) {
     switch (status) {
-        case WavStatus::kOk: return "";
-        case WavStatus::kCannotOpen: return "The file cannot be opened.";
-        case WavStatus::kNotWave: return "The file is not a WAVE file.";
-        case WavStatus::kUnsupported: return "Only PCM sound with 8 or 16 bits, 1 or 2 channels and 1 to 65535 Hz can be read.";
-        case WavStatus::kNoData: return "The file holds no sound data.";
+        case WavStatus::kOk:
+            return "";
+        case WavStatus::kCannotOpen:
+            return "The file cannot be opened.";
+        case WavStatus::kNotWave:
+            return "The file is not a WAVE file.";
+        case WavStatus::kUnsupported:
+            return "Only PCM sound with 8 or 16 bits, 1 or 2 channels and 1 to 65535 Hz can be read.";
+        case WavStatus::kNoData:
+            return "The file holds no sound data.";
     }
     return "";
 }
@@ -40,7 +45,7 @@ WavReader::~WavReader() {
 
 WavStatus WavReader::open(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
+    struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return WavStatus::kCannotOpen;
     auto read = [this](uint64_t at, void* dst, size_t n) { return pread_all(fd_, at, dst, n); };
     const WavStatus status = WavParse(read, static_cast<uint64_t>(st.st_size), format_);
@@ -80,7 +85,8 @@ uint32_t WavReader::read(int16_t* out, uint32_t count) {
         if (format_.bits == 8) {
             for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<int16_t>((buffer[i] - 128) * 256);
         } else {
-            for (size_t i = 0; i < samples; ++i) dst[i] = static_cast<int16_t>(wav_detail::le16(buffer + 2 * i));
+            for (size_t i = 0; i < samples; ++i)
+                dst[i] = static_cast<int16_t>(wav_detail::le16(buffer + 2 * i));
         }
         frames += static_cast<uint32_t>(whole / frame);
         pos_ += whole;

@@ -48,7 +48,9 @@ public:
     // sample frames. Rewinds.
     void select(int64_t start_ms, int64_t end_ms);
     // Sample frames in the selection.
-    uint64_t frames() const override { return format_.frame_bytes ? (end_ - begin_) / format_.frame_bytes : 0; }
+    uint64_t frames() const override {
+        return format_.frame_bytes ? (end_ - begin_) / format_.frame_bytes : 0;
+    }
 
     // Reads up to `count` sample frames as 16-bit values (8-bit samples become
     // (byte - 128) * 256), channels interleaved as stored. Returns the frames

@@ -50,7 +50,8 @@ WavStatus WavParse(ReadAt&& read, uint64_t file_size, WavFormat& out) {
         pos = body + size + (size & 1);  // chunks are padded to even sizes
     }
     if (!have_format) return WavStatus::kNotWave;
-    if ((f.channels != 1 && f.channels != 2) || (f.bits != 8 && f.bits != 16) || f.rate == 0 || f.rate > 65535) {
+    if ((f.channels != 1 && f.channels != 2) || (f.bits != 8 && f.bits != 16) || f.rate == 0 ||
+        f.rate > 65535) {
         return WavStatus::kUnsupported;
     }
     if (!have_data) return WavStatus::kNoData;

@@ -19,8 +19,8 @@
 #include "arg_line.h"
 #include "kvt_reader.h"
 #include "kvt_status.h"
-#include "orvomake.h"
 #include "orvo_sound.h"
+#include "orvomake.h"
 #include "pcm_convert.h"
 #include "wav_reader.h"
 
@@ -165,7 +165,8 @@ struct Sound {
 // Opens the sound input: a WAVE file, else an Orvo movie's track. Returns an
 // empty text or what to tell the user.
 std::string open_sound(const Options& o, Sound& sound) {
-    const fw::tools::WavStatus status = o.sound_offset == 0 ? sound.wav.open(o.sound) : fw::tools::WavStatus::kNotWave;
+    const fw::tools::WavStatus status =
+        o.sound_offset == 0 ? sound.wav.open(o.sound) : fw::tools::WavStatus::kNotWave;
     auto end_or_none = [](int64_t end) { return end == 0 ? -1 : end; };
     if (status == fw::tools::WavStatus::kOk) {
         sound.wav.select(std::abs(int64_t{o.start_ms}), end_or_none(std::abs(int64_t{o.end_ms})));
@@ -219,7 +220,7 @@ int32_t mix_callback(int32_t kind, OrvoMixProgress* progress, const char* text) 
 }
 
 bool exists(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(name.c_str(), &st) == 0;
 }
 
@@ -240,7 +241,8 @@ MovieFacts movie_facts(const Options& o) {
         OrvoReader* r = OrvoReaderOpen(ORVO_FD_SOURCE(fd), 0x8A04000);
         if (r) {
             facts.frames = r->frames;
-            for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t) facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
+            for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t)
+                facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
             OrvoReaderClose(r);
         }
     }
@@ -256,7 +258,8 @@ int run(const Options& o) {
     }
 
     if (exists(o.output) && !o.overwrite) {
-        const std::string question = "The file '" + o.output + "' already exists. Do you want to overwrite it?";
+        const std::string question =
+            "The file '" + o.output + "' already exists. Do you want to overwrite it?";
         if (!StatusAsk(question.c_str(), 1)) {
             std::fprintf(stderr, "orvomix: %s exists; not overwritten (use /o).\n", o.output.c_str());
             return 1;
@@ -273,7 +276,8 @@ int run(const Options& o) {
         }
         sound.loop = o.loop;
         const fw::tools::PcmFormat f = sound.source->pcm_format();
-        sound.convert.emplace(*sound.source, static_cast<uint32_t>(o.out_rate), static_cast<uint32_t>(o.out_channels));
+        sound.convert.emplace(*sound.source, static_cast<uint32_t>(o.out_rate),
+                              static_cast<uint32_t>(o.out_channels));
         sound.frame_bytes = 2 * sound.convert->channels();
         track.rate = sound.convert->rate();
         track.channels = sound.convert->channels();
@@ -283,8 +287,9 @@ int run(const Options& o) {
     }
 
     StatusOpen("Orvo Mixer", o.movie.c_str(), nullptr);
-    const uint32_t length = OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
-                                    o.rate_den, o.start_frame, 1, &track, mix_callback);
+    const uint32_t length =
+        OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
+                o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
         StatusSet(g_cancelled ? "Cancelled." : "Nothing was written.");
         StatusClose(0);
