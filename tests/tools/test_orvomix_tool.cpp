@@ -19,6 +19,7 @@
 #include "tests/reader/random_movie.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
+#include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
 #include "tools/common/orvo_sound.h"
 
@@ -231,6 +232,28 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
+}
+
+// A track table claiming packets of nearly 4 GB: the tools' buffers are only
+// reserved, and the sound the packets really hold is written.
+TEST_F(OrvomixTool, HugeClaimedPacketSizesCostNothing) {
+    fwtest::OrvoFileSpec spec;
+    spec.track_max = {0xF0000000u};
+    spec.track_format = {0x50005622u};  // 22050 Hz mono, 16-bit, DCT
+    std::vector<uint8_t> packet(4, 0);  // L = 0: no sound in this frame
+    const auto video = fwtest::counting_packet(8, 3);
+    packet.insert(packet.end(), video.begin(), video.end());
+    spec.packets = {packet, packet};
+    const std::string in = dir_.file("claims.orv");
+    fwtest::write_file(in, fwtest::build_orvo(spec));
+    const std::string wav = dir_.file("claims.wav");
+    ToolRun r = run(command("orvoconv", {in, wav}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fwtest::read_file(wav).size(), 44u);
+    const std::string out = dir_.file("claims-out.orv");
+    r = run(command("orvomix", {movie_, in, out}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }
 
 uint32_t chord_fill(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {

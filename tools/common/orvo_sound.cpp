@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
 namespace fw::tools {
 namespace {
@@ -49,7 +50,13 @@ std::string OrvoSoundReader::open(const std::string& path, uint64_t offset, uint
         return kNoSound;
     }
     format_ = {track_->sample_rate, track_->channels, track_->bits};
-    packet_.assign(size_t{track_->buffer_size} + 16, 0);
+    // The size comes from the file's track table: the buffer is allocated
+    // untouched, so only what the packets really decode takes memory.
+    packet_.reset(new (std::nothrow) uint8_t[size_t{track_->buffer_size} + 16]);
+    if (!packet_) {
+        close_all();
+        return "Out of memory.";
+    }
     // The movie's duration at the track's rate.
     total_ = reader_->rate_num == 0
                  ? 0
@@ -93,7 +100,7 @@ void OrvoSoundReader::rewind() {
 
 bool OrvoSoundReader::decode_next_packet() {
     if (!track_ || failed_ || next_frame_ >= reader_->frames) return false;
-    held_ = OrvoAudioTrackDecode(track_, packet_.data());
+    held_ = OrvoAudioTrackDecode(track_, packet_.get());
     used_ = 0;
     ++next_frame_;
     if (reader_->read_error) failed_ = true;
@@ -110,7 +117,7 @@ uint32_t OrvoSoundReader::read(int16_t* out, uint32_t count) {
             if (!decode_next_packet()) break;
             continue;
         }
-        const uint8_t* p = packet_.data() + used_;
+        const uint8_t* p = packet_.get() + used_;
         used_ += frame_bytes;
         if (to_skip_ > 0) {
             --to_skip_;

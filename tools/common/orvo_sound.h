@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "kvt_reader.h"
 #include "pcm_source.h"
@@ -23,7 +23,8 @@ public:
     // Opens track `index` (0 = the first) of the movie at byte `offset` of
     // `path`. Returns an empty text, or why it could not: the reader's reason
     // when the file is no Orvo movie, "No sound found in the Orvo file." when
-    // the track does not exist or cannot be decoded.
+    // the track does not exist or cannot be decoded, "Out of memory." when the
+    // track's packet buffer cannot be had.
     std::string open(const std::string& path, uint64_t offset, uint32_t index);
     // Whether the last open failed because the file is not an Orvo movie.
     bool not_orvo() const { return not_orvo_; }
@@ -49,12 +50,12 @@ private:
     OrvoAudioTrack* track_ = nullptr;
     uint32_t index_ = 0;
     PcmFormat format_{};
-    std::vector<uint8_t> packet_;      // decoded bytes of the current frame
-    uint32_t held_ = 0, used_ = 0;     // bytes in packet_ and bytes taken
-    uint32_t next_frame_ = 0;          // frames whose sound has been decoded
-    uint64_t total_ = 0;               // sample frames over the movie's duration
-    uint64_t skip_ = 0, length_ = 0;   // the selection, in sample frames
-    uint64_t to_skip_ = 0, left_ = 0;  // what is still to discard and to deliver
+    std::unique_ptr<uint8_t[]> packet_;  // decoded bytes of the current frame
+    uint32_t held_ = 0, used_ = 0;       // bytes in packet_ and bytes taken
+    uint32_t next_frame_ = 0;            // frames whose sound has been decoded
+    uint64_t total_ = 0;                 // sample frames over the movie's duration
+    uint64_t skip_ = 0, length_ = 0;     // the selection, in sample frames
+    uint64_t to_skip_ = 0, left_ = 0;    // what is still to discard and to deliver
     bool failed_ = false;
     bool not_orvo_ = false;
 };

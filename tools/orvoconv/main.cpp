@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -129,11 +131,18 @@ int convert_sound(const std::string& in, const std::string& out_name, uint32_t n
     const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
     const std::vector<uint8_t> header = wav_header(rate, channels, bits, 0);
     bool ok = out.write(header.data(), header.size());
-    std::vector<uint8_t> buffer(size_t{track->buffer_size} + 16);
+    // The buffer size comes from the file's track table: it is allocated
+    // untouched, so only what the packets really decode takes memory.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t{track->buffer_size} + 16]);
+    if (!buffer) {
+        OrvoAudioTrackClose(track);
+        OrvoReaderClose(r);
+        return fail("Out of memory.", in);
+    }
     uint64_t data = 0;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
-        const uint32_t n = OrvoAudioTrackDecode(track, buffer.data());
-        ok = out.write(buffer.data(), n);
+        const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
+        ok = out.write(buffer.get(), n);
         data += n;
         OrvoReaderStep(r);
     }
