@@ -256,6 +256,29 @@ TEST_F(OrvomixTool, HugeClaimedPacketSizesCostNothing) {
     EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }
 
+// A sound shorter than the movie: silence after its end, unless /p loops it.
+TEST_F(OrvomixTool, LoopingFillsTheMovie) {
+    const std::string short_sound = dir_.file("short.wav");
+    write_wave(short_sound, 22050, 1, 2205);  // 0.1 s of a 0.2 s movie
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const std::string out = dir_.file(loop ? "loop.orv" : "once.orv");
+        ToolRun r = loop ? run(command("orvomix", {movie_, short_sound, out, "/p"}))
+                         : run(command("orvomix", {movie_, short_sound, out}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto samples = fwtest::decode_track(out, 0).samples16();
+        ASSERT_EQ(samples.size(), 4410u);
+        uint64_t tail = 0;  // the last 0.05 s, well past the first pass's end
+        for (size_t i = 4410 - 1102; i < samples.size(); ++i)
+            tail += static_cast<uint64_t>(std::abs(samples[i]));
+        if (loop) {
+            EXPECT_GT(tail, 1102u * 1000);
+        } else {
+            EXPECT_EQ(tail, 0u);
+        }
+    }
+}
+
 uint32_t chord_fill(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {
     return static_cast<fwtest::ChordSource*>(user)->fill(buffer, bytes);
 }
