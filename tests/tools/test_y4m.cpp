@@ -178,6 +178,28 @@ TEST_F(Y4mReaderTest, StreamsEndCleanlyOrAreCutShort) {
     }
 }
 
+TEST_F(Y4mReaderTest, CountingStopsAtTheLimit) {
+    const std::string path = write("YUV4MPEG2 W2 H2 F25:1 Cmono\n" + frame_of(1, 4) + frame_of(2, 4) + "FRA");
+    const struct {
+        uint64_t limit, count;
+        Reader::Result ending;
+    } cases[] = {{0, 0, Reader::Result::frame},
+                 {1, 1, Reader::Result::frame},
+                 {2, 2, Reader::Result::frame},
+                 {3, 2, Reader::Result::truncated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Reader reader;
+        std::string error;
+        ASSERT_TRUE(reader.open(path, error)) << error;
+        uint64_t count = 99;
+        Reader::Result ending = Reader::Result::end;
+        ASSERT_TRUE(reader.count_frames(count, ending, error, c.limit));
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(ending, c.ending);
+    }
+}
+
 TEST_F(Y4mReaderTest, SkippedFramesAreNotRead) {
     const std::string header = "YUV4MPEG2 W2 H2 F25:1 Cmono\n";
     const std::string path =

@@ -381,7 +381,7 @@ Reader::Result Reader::read_frame(std::span<uint8_t> frame) {
     return read_exact(frame.data(), frame.size());
 }
 
-bool Reader::count_frames(uint64_t& count, Result& ending, std::string& error) {
+bool Reader::count_frames(uint64_t& count, Result& ending, std::string& error, uint64_t limit) {
     count = 0;
     if (!seekable_) {
         error = "The input can't be measured.";
@@ -398,6 +398,10 @@ bool Reader::count_frames(uint64_t& count, Result& ending, std::string& error) {
     const uint64_t frame = header_.frame_bytes();
     char line[kMaxFrameLine];
     for (;;) {
+        if (count >= limit) {
+            ending = Result::frame;
+            return true;
+        }
         if (pos >= size) {
             ending = Result::end;
             return true;

@@ -86,9 +86,10 @@ public:
     Result read_frame(std::span<uint8_t> frame);
 
     // Counts the whole frames left from the current position without moving it
-    // (seekable inputs only). `ending` tells how the counted run ends: end,
-    // truncated or bad_frame.
-    bool count_frames(uint64_t& count, Result& ending, std::string& error);
+    // (seekable inputs only), stopping at `limit`. `ending` tells how the
+    // counted run ends: end, truncated or bad_frame, or frame when the limit
+    // was reached.
+    bool count_frames(uint64_t& count, Result& ending, std::string& error, uint64_t limit = UINT64_MAX);
 
     // Copies the rest of a non-seekable input into an unnamed temporary file
     // and reads from that from now on, so that its frames can be counted.

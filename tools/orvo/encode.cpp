@@ -170,6 +170,11 @@ std::string ending_text(Reader::Result ending, uint64_t whole) {
 bool measure(Run& r) {
     const Options& o = r.options;
     r.first = o.start ? o.start : 1;
+    if (r.first > kLastFrame) {
+        error_message("The start frame " + std::to_string(r.first) +
+                      " is past the last frame that can be used (" + std::to_string(kLastFrame) + ").");
+        return false;
+    }
     uint64_t last = o.end ? o.end : UINT64_MAX;
     if (!r.reader.seekable() && o.end == 0) {
         StatusSet("Reading standard input...");
@@ -192,11 +197,15 @@ bool measure(Run& r) {
         uint64_t total = 0;
         Reader::Result ending = Reader::Result::end;
         std::string error;
-        if (!r.reader.count_frames(total, ending, error)) {
+        // Counting stops one frame past what can be used, so that a longer
+        // input is still noticed.
+        if (!r.reader.count_frames(total, ending, error, std::min<uint64_t>(last, kLastFrame + 1))) {
             error_message(error);
             return false;
         }
-        if (ending != Reader::Result::end && total < last) notice(ending_text(ending, total));
+        if (ending != Reader::Result::end && ending != Reader::Result::frame && total < last) {
+            notice(ending_text(ending, total));
+        }
         if (total < r.first) {
             error_message(total == 0
                               ? std::string("The input holds no frames.")
@@ -209,11 +218,6 @@ bool measure(Run& r) {
     if (last > kLastFrame) {
         notice("Only frames up to " + std::to_string(kLastFrame) + " are compressed.");
         last = kLastFrame;
-    }
-    if (r.first > last) {
-        error_message("The start frame " + std::to_string(r.first) +
-                      " is past the last frame that can be used (" + std::to_string(kLastFrame) + ").");
-        return false;
     }
     r.frames = static_cast<uint32_t>(last - r.first + 1);
     return true;

@@ -7,8 +7,8 @@ namespace fw::orvo {
 
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 1;
-inline constexpr int kExitFailure = 2;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitCancelled = 130;
 
 // Runs the compression described by `options`, reporting through the status

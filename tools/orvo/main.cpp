@@ -56,7 +56,7 @@ The output is written as "output.orv.tmp" and renamed when complete.
 Ctrl-C asks whether to cancel (without a terminal it cancels at once); a
 cancelled run keeps the frames compressed so far.
 
-Exit codes: 0 done, 1 bad arguments, 2 failure, 130 cancelled.
+Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled.
 )";
 
 bool wants_help(int argc, char** argv) {

@@ -227,18 +227,18 @@ TEST_F(OrvoProgramTest, RefusalsAndFailures) {
         int status;
         const char* message;
     } cases[] = {
-        {"no arguments", {}, 1, "Usage: orvo"},
-        {"unknown switch", {in, out, "/q1"}, 1, "Unknown switch"},
-        {"alpha", {in, out, "/z1000"}, 1, "has no alpha plane"},
-        {"bad value", {in, out, "/d0"}, 1, "Switch /d0"},
-        {"same file", {in, in}, 2, "Output filename must be different than the input filename."},
-        {"missing input", {dir_.file("none.y4m"), out}, 2, "Can't open the input"},
-        {"interlaced", {interlaced, out}, 2, "Interlaced input (It) is not supported"},
-        {"no frames", {empty, out}, 2, "The input holds no frames."},
-        {"no rate", {no_rate, out}, 2, "give one with /f"},
-        {"start past the end", {in, out, "/s3"}, 2, "past the end of the input (2 frames)"},
-        {"output to stdout", {in, "-"}, 1, "can't be written to standard output"},
-        {"output is a directory", {in, dir_.path().string()}, 2, "is a directory"},
+        {"no arguments", {}, 2, "Usage: orvo"},
+        {"unknown switch", {in, out, "/q1"}, 2, "Unknown switch"},
+        {"alpha", {in, out, "/z1000"}, 2, "has no alpha plane"},
+        {"bad value", {in, out, "/d0"}, 2, "Switch /d0"},
+        {"same file", {in, in}, 1, "Output filename must be different than the input filename."},
+        {"missing input", {dir_.file("none.y4m"), out}, 1, "Can't open the input"},
+        {"interlaced", {interlaced, out}, 1, "Interlaced input (It) is not supported"},
+        {"no frames", {empty, out}, 1, "The input holds no frames."},
+        {"no rate", {no_rate, out}, 1, "give one with /f"},
+        {"start past the end", {in, out, "/s3"}, 1, "past the end of the input (2 frames)"},
+        {"output to stdout", {in, "-"}, 2, "can't be written to standard output"},
+        {"output is a directory", {in, dir_.path().string()}, 1, "is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +250,7 @@ TEST_F(OrvoProgramTest, RefusalsAndFailures) {
     }
     const ToolRun help = run_orvo({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Exit codes: 0 done, 1 bad arguments, 2 failure, 130 cancelled."),
+    EXPECT_NE(help.out.find("Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled."),
               std::string::npos);
 }
 
@@ -260,7 +260,7 @@ TEST_F(OrvoProgramTest, AnExistingOutputNeedsLeaveOrO) {
     write_file(out, "precious");
     // Without a terminal the question takes its default answer, No.
     const ToolRun refused = run_orvo({in, out});
-    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_EQ(refused.status, 1) << refused.out;
     EXPECT_NE(refused.out.find("exists, overwrite? No."), std::string::npos) << refused.out;
     std::ifstream f(out);
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
