@@ -32,10 +32,12 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun run(const std::string& command) {
+// Runs a command line with standard input read from `input` (a file, so that
+// all of it is there from the start).
+ToolRun run(const std::string& command, const std::string& input = "/dev/null") {
     ToolRun r{-1, {}};
     std::string line = command;
-    line.append(" 2>&1 </dev/null");
+    line.append(" 2>&1 <'").append(input).append("'");
     FILE* p = ::popen(line.c_str(), "r");
     if (!p) return r;
     char buffer[4096];
@@ -277,6 +279,26 @@ TEST_F(OrvomixTool, LoopingFillsTheMovie) {
             EXPECT_EQ(tail, 0u);
         }
     }
+}
+
+// Started by the front end (/#N): its Cancel, answered Yes, stops the mix
+// with nothing written and exit code 130; answered No, the mix goes on.
+TEST_F(OrvomixTool, FrontEndCancel) {
+    const std::string out = dir_.file("out.orv");
+    auto answers = [&](const char* name, const std::string& text) {
+        const std::string path = dir_.file(name);
+        fwtest::write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return path;
+    };
+    ToolRun r =
+        run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("yes.txt", "cancel\nanswer\tyes\n"));
+    EXPECT_EQ(r.status, 130) << r.out;
+    EXPECT_NE(r.out.find("ask\tyesno\tno\tOrvo Mixer\tDo you want to cancel?"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".tmp"));
+    r = run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("no.txt", "cancel\nanswer\tno\n"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }
 
 uint32_t chord_fill(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {
