@@ -140,16 +140,23 @@ bool write_start(FileWriter& w, const MixInput& in, const MixRun& run, uint32_t 
 
 enum class FrameResult { kOk, kCancelled, kDamaged, kWriteFailed };
 
+// Buffers reused from frame to frame: the input packet (as large as the
+// largest one) and its sound chunks.
+struct FrameWork {
+    std::vector<uint8_t> packet;
+    std::vector<std::span<const uint8_t>> chunks;
+};
+
 // Packet j of the output: the slots' audio packets in slot order, then the
 // input packet's video part.
-FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet, std::vector<MixSlot>& slots,
+FrameResult mix_frame(const MixInput& in, uint32_t j, FrameWork& work, std::vector<MixSlot>& slots,
                       FileWriter& out, std::vector<uint32_t>& out_index, uint32_t& largest, MixRun& run) {
-    std::vector<std::span<const uint8_t>> chunks;
     std::span<const uint8_t> video;
-    const std::span<const uint8_t> bytes = packet.first(in.packet_size(j));
-    if (!MixInputReadPacket(in, j, packet) || !MixSplitPacket(bytes, in.tracks(), chunks, video)) {
+    const std::span<const uint8_t> bytes = std::span(work.packet).first(in.packet_size(j));
+    if (!MixInputReadPacket(in, j, work.packet) || !MixSplitPacket(bytes, in.tracks(), work.chunks, video)) {
         return FrameResult::kDamaged;
     }
+    const auto& chunks = work.chunks;
     const uint64_t start = FileWriterTell(out);
     if (start > 0xFFFFFFFFull) return FrameResult::kWriteFailed;
     OrvoIndexBegin(out_index, j, static_cast<uint32_t>(start), in.key(j));
@@ -179,12 +186,14 @@ FrameResult mix_frame(const MixInput& in, uint32_t j, std::span<uint8_t> packet,
 // request stops after the frame in progress.
 FrameResult mix_frames(const MixInput& in, std::vector<MixSlot>& slots, FileWriter& out,
                        std::vector<uint32_t>& out_index, uint32_t& largest, MixRun& run) {
-    std::vector<uint8_t> packet(in.largest_packet);
+    FrameWork work;
+    work.packet.resize(in.largest_packet);
+    work.chunks.reserve(in.tracks());
     for (uint32_t j = 0; j < in.frames(); ++j) {
         run.progress.frame = j;
         run.progress.output_length = static_cast<uint32_t>(FileWriterTell(out));
         const bool cancel = run.callback && run.callback(ORVOMAKE_PROGRESS, &run.progress, "") != 0;
-        const FrameResult result = mix_frame(in, j, packet, slots, out, out_index, largest, run);
+        const FrameResult result = mix_frame(in, j, work, slots, out, out_index, largest, run);
         if (result != FrameResult::kOk) return result;
         if (cancel) return FrameResult::kCancelled;
     }

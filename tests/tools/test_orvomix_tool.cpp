@@ -32,10 +32,12 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun run(const std::string& command) {
+// Runs a command line with standard input read from `input` (a file, so that
+// all of it is there from the start).
+ToolRun run(const std::string& command, const std::string& input = "/dev/null") {
     ToolRun r{-1, {}};
     std::string line = command;
-    line.append(" 2>&1 </dev/null");
+    line.append(" 2>&1 <'").append(input).append("'");
     FILE* p = ::popen(line.c_str(), "r");
     if (!p) return r;
     char buffer[4096];
@@ -253,6 +255,49 @@ TEST_F(OrvomixTool, HugeClaimedPacketSizesCostNothing) {
     const std::string out = dir_.file("claims-out.orv");
     r = run(command("orvomix", {movie_, in, out}));
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
+}
+
+// A sound shorter than the movie: silence after its end, unless /p loops it.
+TEST_F(OrvomixTool, LoopingFillsTheMovie) {
+    const std::string short_sound = dir_.file("short.wav");
+    write_wave(short_sound, 22050, 1, 2205);  // 0.1 s of a 0.2 s movie
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const std::string out = dir_.file(loop ? "loop.orv" : "once.orv");
+        ToolRun r = loop ? run(command("orvomix", {movie_, short_sound, out, "/p"}))
+                         : run(command("orvomix", {movie_, short_sound, out}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto samples = fwtest::decode_track(out, 0).samples16();
+        ASSERT_EQ(samples.size(), 4410u);
+        uint64_t tail = 0;  // the last 0.05 s, well past the first pass's end
+        for (size_t i = 4410 - 1102; i < samples.size(); ++i)
+            tail += static_cast<uint64_t>(std::abs(samples[i]));
+        if (loop) {
+            EXPECT_GT(tail, 1102u * 1000);
+        } else {
+            EXPECT_EQ(tail, 0u);
+        }
+    }
+}
+
+// Started by the front end (/#N): its Cancel, answered Yes, stops the mix
+// with nothing written and exit code 130; answered No, the mix goes on.
+TEST_F(OrvomixTool, FrontEndCancel) {
+    const std::string out = dir_.file("out.orv");
+    auto answers = [&](const char* name, const std::string& text) {
+        const std::string path = dir_.file(name);
+        fwtest::write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return path;
+    };
+    ToolRun r =
+        run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("yes.txt", "cancel\nanswer\tyes\n"));
+    EXPECT_EQ(r.status, 130) << r.out;
+    EXPECT_NE(r.out.find("ask\tyesno\tno\tOrvo Mixer\tDo you want to cancel?"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".tmp"));
+    r = run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("no.txt", "cancel\nanswer\tno\n"));
+    EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }
 

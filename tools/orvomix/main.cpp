@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +46,9 @@ const char kUsage[] =
     "  /b8 /b16  output bits;  /c1 /c2  output channels (default: the sound's)\n"
     "  /sMS /eMS use the sound from MS milliseconds on, up to MS milliseconds\n"
     "  /iN       take the sound from track N of an Orvo sound input (0 = first)\n"
-    "  /#N       report to the front end N\n";
+    "  /#N       report to the front end N\n"
+    "\n"
+    "Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled.\n";
 
 struct Options {
     std::string movie, sound, output;
@@ -206,7 +209,32 @@ uint32_t fill_sound(OrvoMixProgress*, void* user, void* buffer, uint32_t bytes) 
 }
 
 uint32_t g_frames = 0;
+
+// Cancel requests: SIGINT or SIGTERM where the status services do not take
+// Ctrl-C themselves (no terminal and no front end), the status's own cancel,
+// or the user closing the status.
+volatile std::sig_atomic_t g_signalled = 0;
+volatile std::sig_atomic_t g_status_cancel = 0;
 bool g_cancelled = false;
+
+extern "C" void on_signal(int sig) {
+    if (g_signalled) {
+        std::signal(sig, SIG_DFL);  // a second signal ends the program the usual way
+        std::raise(sig);
+        return;
+    }
+    g_signalled = 1;
+}
+
+void on_status_cancel() { g_status_cancel = 1; }
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 int32_t mix_callback(int32_t kind, OrvoMixProgress* progress, const char* text) {
     if (kind == ORVOMAKE_MESSAGE) {
@@ -216,6 +244,7 @@ int32_t mix_callback(int32_t kind, OrvoMixProgress* progress, const char* text) 
     char line[96];
     std::snprintf(line, sizeof line, "Mixing frame %u of %u", progress->frame + 1, g_frames);
     if (StatusProgress(line, progress->frame, g_frames ? g_frames : 1) != 0) g_cancelled = true;
+    if (g_signalled || g_status_cancel) g_cancelled = true;
     return g_cancelled ? 1 : 0;
 }
 
@@ -286,14 +315,15 @@ int run(const Options& o) {
         track.fill = fill_sound;
     }
 
-    StatusOpen("Orvo Mixer", o.movie.c_str(), nullptr);
+    install_signal_handlers();
+    StatusOpen("Orvo Mixer", o.movie.c_str(), on_status_cancel);
     const uint32_t length =
         OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
                 o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
-        StatusSet(g_cancelled ? "Cancelled." : "Nothing was written.");
+        StatusSet(g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.");
         StatusClose(0);
-        return 1;
+        return g_cancelled ? 130 : 1;
     }
     char number[32];
     const char* what = o.sound == "-" ? (facts.has_track ? "removed" : "unchanged")
