@@ -217,6 +217,31 @@ TEST(RunGrouper, MatchesPlainGroupingOverAllSteps) {
     }
 }
 
+// The grouper takes over the groups of the previous call only when the
+// tolerance has not dropped: tolerances in any order, repeated, and above the
+// sample range give the plain grouping every time.
+TEST(RunGrouper, TolerancesInAnyOrder) {
+    const uint32_t tolerances[] = {5, 0, 255, 3, 3, 40, 17, 300, 16, 16, 1, 90, 89, 256, 0};
+    std::mt19937 rng(31);
+    for (int round = 0; round < 100; ++round) {
+        uint8_t seq[64];
+        const int spread = 1 + static_cast<int>(rng() % 256);
+        for (auto& v : seq) v = static_cast<uint8_t>(rng() % spread);
+        fw::RunGrouper grouper(seq);
+        for (uint32_t t : tolerances) {
+            uint8_t plain[64], cached[64];
+            uint32_t err = 0;
+            const uint32_t next = fw::run_group_medians(seq, t, plain);
+            ASSERT_EQ(grouper.group(t, cached, err), next) << "round " << round << " t " << t;
+            ASSERT_EQ(std::vector<uint8_t>(cached, cached + 64), std::vector<uint8_t>(plain, plain + 64))
+                << "round " << round << " t " << t;
+            uint32_t sad = 0;
+            for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
+            ASSERT_EQ(err, sad) << "round " << round << " t " << t;
+        }
+    }
+}
+
 // Extremes of the sample range, where spreads reach 255 and the groups near
 // the end of the sequence are cut short.
 TEST(RunGrouper, MatchesPlainGroupingAtExtremes) {
