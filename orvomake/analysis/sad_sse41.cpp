@@ -125,9 +125,11 @@ inline __m128i eight_sads(const __m128i rows[8], const uint8_t* r, ptrdiff_t str
 }
 
 // For a range of x offsets: the SADs of each row of offsets are all computed
-// eight at a time, then visited in the list's order, with the same choice and
-// early stop as the offset-by-offset scan (an abandoned offset could never
-// have won, so full sums choose the same).
+// eight at a time. The scan's answer is the first offset in visiting order
+// with the smallest SAD (an abandoned offset could never have won, and the
+// early stop at a SAD of 0 only ends a search nothing can improve on), so a
+// row is looked at offset by offset only when its minimum beats the best so
+// far.
 MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
                              ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
     int lo = 0, hi = 0;
@@ -137,7 +139,11 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
     for (int y = 0; y < 8; ++y) rows[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + y * block_stride));
     const __m128i b0 = _mm_unpacklo_epi64(rows[0], rows[1]), b1 = _mm_unpacklo_epi64(rows[2], rows[3]);
     const __m128i b2 = _mm_unpacklo_epi64(rows[4], rows[5]), b3 = _mm_unpacklo_epi64(rows[6], rows[7]);
-    alignas(16) uint16_t sads[64 + 8];  // by x - lo
+    // SADs by x - lo; the lanes past hi stay at 0xFFFF for the row minimum.
+    alignas(16) uint16_t sads[64 + 8];
+    const int count = hi - lo + 1;
+    const int chunks = (count + 7) / 8;
+    for (int i = count; i < 8 * chunks; ++i) sads[i] = 0xFFFF;
     MotionScan best{0, 0, ~0u};
     for (uint32_t j = 0; j < ny; ++j) {
         const uint8_t* row = origin + static_cast<ptrdiff_t>(ys[j]) * ref_stride;
@@ -155,11 +161,15 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
         s = _mm_add_epi64(s, _mm_sad_epu8(b2, two_rows(r + 4 * ref_stride, ref_stride)));
         s = _mm_add_epi64(s, _mm_sad_epu8(b3, two_rows(r + 6 * ref_stride, ref_stride)));
         sads[hi - lo] = static_cast<uint16_t>(hsum_sad(s));
-        for (uint32_t i = 0; i < nx; ++i) {
-            const uint32_t sum = sads[xs[i] - lo];
-            if (sum < best.sad) best = MotionScan{xs[i], ys[j], sum};
-            if (sum == 0 && (xs[i] & 3) == 0) return best;
-        }
+
+        __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
+        for (int c = 1; c < chunks; ++c) low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
+        const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
+        if (row_min >= best.sad) continue;
+        uint32_t i = 0;
+        while (sads[xs[i] - lo] != row_min) ++i;
+        best = MotionScan{xs[i], ys[j], row_min};
+        if (row_min == 0) return best;
     }
     return best;
 }
