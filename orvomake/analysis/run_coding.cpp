@@ -84,8 +84,6 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     std::memcpy(seq_, seq, 64);
     std::memset(seq_ + 64, 0, sizeof seq_ - 64);
     std::fill(known_, known_ + 64, uint16_t{0});
-    error_before_[0] = 0;
-    next_before_[0] = 256;
     // Running minimum and maximum over the 16 lanes from each start by
     // doubling steps; for the minimum the lanes shifted in are 255.
     const __m128i lanes = lane_index();
@@ -109,25 +107,11 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
 }
 
 uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
-    // The groups before the first whose stopping spread now fits are the same
-    // as last time: same starts, medians and SADs, same samples in out_.
-    uint32_t k = 0;
-    if (groups_ > 0 && tolerance >= last_tolerance_) {
-        while (k < groups_ && group_stop_[k] > tolerance) ++k;
-        if (k == groups_) {  // nothing grows: the same grouping
-            last_tolerance_ = tolerance;
-            std::memcpy(out, out_, 64);
-            error = error_before_[k];
-            return next_before_[k];
-        }
-    }
-    last_tolerance_ = tolerance;
-    uint32_t start = k > 0 ? group_start_[k] : 0;
-    uint32_t err = error_before_[k];
-    uint32_t next = next_before_[k];
-
     const __m128i lanes = lane_index();
+    uint32_t next = 256;
+    uint32_t err = 0;
     const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
+    uint32_t start = 0;
     while (start < 64) {
         // The group takes every sample whose spread from the start stays
         // within the tolerance (a prefix, as spreads only grow), at most 16
@@ -137,8 +121,7 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         const uint32_t room = std::min<uint32_t>(16, 64 - start);
         // The lanes within are a prefix: count its trailing ones.
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
-        const uint16_t stop = n < room ? spread_[start][n] : uint16_t{256};
-        next = std::min<uint32_t>(next, stop);
+        if (n < room) next = std::min<uint32_t>(next, spread_[start][n]);
         uint8_t m;
         if (spread_[start][n - 1] == 0) {
             m = seq_[start];
@@ -164,14 +147,8 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         // 16 copies of the median: the ones past the group are overwritten by
         // the groups that follow, or land in the padding.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start), _mm_set1_epi8(static_cast<char>(m)));
-        group_start_[k] = static_cast<uint8_t>(start);
-        group_stop_[k] = stop;
-        ++k;
-        error_before_[k] = err;
-        next_before_[k] = static_cast<uint16_t>(next);
         start += n;
     }
-    groups_ = k;
     std::memcpy(out, out_, 64);
     error = err;
     return next;

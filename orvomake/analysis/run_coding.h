@@ -35,9 +35,7 @@ class RunGrouper {
 public:
     explicit RunGrouper(const uint8_t seq[64]);
     // Same grouping and return value as run_group_medians; `error` receives
-    // the SAD between `out` and the sequence. With a tolerance no smaller
-    // than the previous call's, the groups in front of the first one that
-    // grows are taken over from that call.
+    // the SAD between `out` and the sequence.
     uint32_t group(uint32_t tolerance, uint8_t out[64], uint32_t& error);
 
 private:
@@ -51,15 +49,6 @@ private:
     uint8_t median_[64][16];
     uint16_t sad_[64][16];
     alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
-    // The groups of the last call: start, and the spread that stopped each
-    // one from growing (256 when it could not grow); the SAD and the
-    // smallest stopping spread of the groups before each one.
-    uint32_t last_tolerance_ = 0;
-    uint32_t groups_ = 0;
-    uint8_t group_start_[64];
-    uint16_t group_stop_[64];
-    uint32_t error_before_[65];
-    uint16_t next_before_[65];
 };
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one
