@@ -151,6 +151,21 @@ static void BM_CoefficientBits(benchmark::State& state) {
 }
 BENCHMARK(BM_CoefficientBits)->Arg(0)->Arg(4)->Arg(12);
 
+// The plain and SSE4.1 bit counts at quantisers 0, 4 and 12.
+static void coefficient_bits_bench(benchmark::State& state, bool simd) {
+    const fw::CoefficientBitsFn kernel = simd ? fw::coefficient_bits_sse41_kernel() : fw::coefficient_bits_reference;
+    if (!kernel) {
+        state.SkipWithError("kernel not available");
+        return;
+    }
+    const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(kernel(&blocks.coeffs[b * 64]));
+    state.SetItemsProcessed(state.iterations() * kBlocks);
+}
+BENCHMARK_CAPTURE(coefficient_bits_bench, plain, false)->Arg(0)->Arg(4)->Arg(12);
+BENCHMARK_CAPTURE(coefficient_bits_bench, sse41, true)->Arg(0)->Arg(4)->Arg(12);
+
 static void BM_DecodeCoefficients(benchmark::State& state) {
     const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));
     fw::BitWriter bw;

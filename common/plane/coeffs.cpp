@@ -122,33 +122,25 @@ bool encode_coefficients(BitWriter& bw, const int16_t coeffs[64], int quantiser)
 // position handled on its own at level c costs c + 2 bits when non-zero (its
 // value now, or a deferred entry that finds it later: the same total) and
 // c + 1 bits when zero. The groups 4..23, 24..43 and 44..63 are quads
-// 1..5, 6..10 and 11..15 of four positions each.
-uint32_t coefficient_bits(const int16_t coeffs[64]) {
-    uint32_t quad_or[16] = {};
-    int quad_nonzero[16] = {};
+// 1..5, 6..10 and 11..15 of four positions each; positions 1..3 are quad 0.
+uint32_t coefficient_bits_of_quads(const CoefficientQuads& q) {
     uint32_t largest = 0;
-    for (int k = 1; k < 64; ++k) {
-        const uint32_t mag = static_cast<uint32_t>(std::abs(static_cast<int32_t>(coeffs[kScan[k]])));
-        quad_or[k / 4] |= mag;
-        quad_nonzero[k / 4] += mag != 0;
-        largest |= mag;
-    }
+    for (int j = 0; j < 16; ++j) largest |= q.top[j];
     if (largest >= (1u << 15)) return 0;
     const auto top_level = [](uint32_t v) { return 31 - __builtin_clz(v); };  // v != 0
     const int s = largest ? top_level(largest) : -1;  // level of the first pass
 
     uint32_t bits = 8;  // plane count and quantiser index
-    if (s >= 0)
-        for (int k = 1; k <= 3; ++k) bits += static_cast<uint32_t>(s + 1 + (coeffs[kScan[k]] != 0));
+    if (s >= 0) bits += static_cast<uint32_t>(3 * (s + 1)) + q.nonzero[0];
     for (int g : {1, 6, 11}) {
-        const uint32_t rest = quad_or[g + 1] | quad_or[g + 2] | quad_or[g + 3] | quad_or[g + 4];
-        const uint32_t all = quad_or[g] | rest;
+        const uint32_t rest = q.top[g + 1] | q.top[g + 2] | q.top[g + 3] | q.top[g + 4];
+        const uint32_t all = q.top[g] | rest;
         if (!all) {
             bits += static_cast<uint32_t>(s + 1);
             continue;
         }
         const int l0 = top_level(all);
-        bits += static_cast<uint32_t>(s - l0 + 1 + 4 * (l0 + 1) + quad_nonzero[g]);
+        bits += static_cast<uint32_t>(s - l0 + 1 + 4 * (l0 + 1)) + q.nonzero[g];
         if (!rest) {
             bits += static_cast<uint32_t>(l0 + 1);
             continue;
@@ -156,15 +148,37 @@ uint32_t coefficient_bits(const int16_t coeffs[64]) {
         const int l1 = top_level(rest);
         bits += static_cast<uint32_t>(l0 - l1 + 1);
         for (int j = g + 1; j <= g + 4; ++j) {
-            if (!quad_or[j]) {
+            if (!q.top[j]) {
                 bits += static_cast<uint32_t>(l1 + 1);
             } else {
-                const int l2 = top_level(quad_or[j]);
-                bits += static_cast<uint32_t>(l1 - l2 + 1 + 4 * (l2 + 1) + quad_nonzero[j]);
+                const int l2 = top_level(q.top[j]);
+                bits += static_cast<uint32_t>(l1 - l2 + 1 + 4 * (l2 + 1)) + q.nonzero[j];
             }
         }
     }
     return bits;
+}
+
+uint32_t coefficient_bits_reference(const int16_t coeffs[64]) {
+    CoefficientQuads q{};
+    for (int k = 1; k < 64; ++k) {
+        const uint32_t mag = static_cast<uint32_t>(std::abs(static_cast<int32_t>(coeffs[kScan[k]])));
+        q.top[k / 4] |= mag;
+        q.nonzero[k / 4] += mag != 0;
+    }
+    return coefficient_bits_of_quads(q);
+}
+
+CoefficientBitsFn coefficient_bits_sse41_kernel() {
+    return __builtin_cpu_supports("sse4.1") && coefficient_quads_are_squares() ? coefficient_bits_sse41 : nullptr;
+}
+
+uint32_t coefficient_bits(const int16_t coeffs[64]) {
+    static const CoefficientBitsFn kernel = [] {
+        const CoefficientBitsFn k = coefficient_bits_sse41_kernel();
+        return k ? k : coefficient_bits_reference;
+    }();
+    return kernel(coeffs);
 }
 
 }  // namespace fw

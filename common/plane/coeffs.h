@@ -23,7 +23,30 @@ bool decode_coefficients(BitReader& br, int16_t coeffs[64], int& quantiser);
 bool encode_coefficients(BitWriter& bw, const int16_t coeffs[64], int quantiser);
 
 // Bits encode_coefficients would write (quantiser field included), or 0 when
-// the coefficients cannot be coded.
+// the coefficients cannot be coded. Uses the fastest kernel this processor
+// runs; every kernel gives the same count for any input.
 uint32_t coefficient_bits(const int16_t coeffs[64]);
+
+using CoefficientBitsFn = uint32_t (*)(const int16_t coeffs[64]);
+
+// The plain reference and the SSE4.1 kernel (null when not supported).
+uint32_t coefficient_bits_reference(const int16_t coeffs[64]);
+CoefficientBitsFn coefficient_bits_sse41_kernel();
+uint32_t coefficient_bits_sse41(const int16_t coeffs[64]);
+// The SSE4.1 kernel finds the quads below as aligned 2 x 2 squares of the
+// block; it is offered only while the scan keeps them so.
+bool coefficient_quads_are_squares();
+
+// What the bit count depends on, per quad of scan positions 4q .. 4q + 3
+// (position 0, the DC, counted as zero): a value whose highest set bit is the
+// highest set bit of the quad's magnitudes (their OR or their maximum), and
+// how many of its positions are non-zero.
+struct CoefficientQuads {
+    uint32_t top[16];
+    uint32_t nonzero[16];
+};
+
+// coefficient_bits from the quads; the kernels share it.
+uint32_t coefficient_bits_of_quads(const CoefficientQuads& q);
 
 }  // namespace fw

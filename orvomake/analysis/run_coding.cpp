@@ -72,26 +72,42 @@ uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t ou
     return next;
 }
 
+namespace {
+
+alignas(16) constexpr uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+inline __m128i lane_index() { return _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneIndex)); }
+
+}  // namespace
+
 RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     std::memcpy(seq_, seq, 64);
     std::memset(seq_ + 64, 0, sizeof seq_ - 64);
     std::fill(known_, known_ + 64, uint16_t{0});
+    // Running minimum and maximum over the 16 lanes from each start by
+    // doubling steps; for the minimum the lanes shifted in are 255.
+    const __m128i lanes = lane_index();
+    __m128i low_lanes[4];
+    for (int i = 0; i < 4; ++i) low_lanes[i] = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(1 << i)), lanes);
     for (uint32_t s = 0; s < 64; ++s) {
-        uint32_t lo = seq[s], hi = seq[s];
-        spread_[s][0] = 0;
-        for (uint32_t l = 1; l < 16; ++l) {
-            if (s + l < 64) {
-                lo = std::min<uint32_t>(lo, seq[s + l]);
-                hi = std::max<uint32_t>(hi, seq[s + l]);
-                spread_[s][l] = static_cast<uint8_t>(hi - lo);
-            } else {
-                spread_[s][l] = 255;
-            }
-        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + s));
+        __m128i lo = v, hi = v;
+        lo = _mm_min_epu8(lo, _mm_or_si128(_mm_slli_si128(lo, 1), low_lanes[0]));
+        hi = _mm_max_epu8(hi, _mm_slli_si128(hi, 1));
+        lo = _mm_min_epu8(lo, _mm_or_si128(_mm_slli_si128(lo, 2), low_lanes[1]));
+        hi = _mm_max_epu8(hi, _mm_slli_si128(hi, 2));
+        lo = _mm_min_epu8(lo, _mm_or_si128(_mm_slli_si128(lo, 4), low_lanes[2]));
+        hi = _mm_max_epu8(hi, _mm_slli_si128(hi, 4));
+        lo = _mm_min_epu8(lo, _mm_or_si128(_mm_slli_si128(lo, 8), low_lanes[3]));
+        hi = _mm_max_epu8(hi, _mm_slli_si128(hi, 8));
+        // Lanes past the end of the sequence read 255.
+        const __m128i past = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(63 - static_cast<int>(s))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(spread_[s]), _mm_or_si128(_mm_sub_epi8(hi, lo), past));
     }
 }
 
 uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
+    const __m128i lanes = lane_index();
     uint32_t next = 256;
     uint32_t err = 0;
     const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
@@ -114,17 +130,26 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
             if (!(known_[start] & bit)) {
                 known_[start] |= bit;
                 m = kernels_.median16(seq_ + start, n);
-                uint32_t sad = 0;
-                for (uint32_t k = start; k < start + n; ++k) sad += static_cast<uint32_t>(std::abs(seq_[k] - m));
+                // SAD of the group against its median: the lanes past the
+                // group are replaced by the median so that they add nothing.
+                const __m128i median = _mm_set1_epi8(static_cast<char>(m));
+                const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + start));
+                const __m128i group = _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, median));
+                const __m128i sad = _mm_sad_epu8(group, median);
                 median_[start][n - 1] = m;
-                sad_[start][n - 1] = static_cast<uint16_t>(sad);
+                sad_[start][n - 1] =
+                    static_cast<uint16_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
             }
             m = median_[start][n - 1];
             err += sad_[start][n - 1];
         }
-        std::memset(out + start, m, n);
+        // 16 copies of the median: the ones past the group are overwritten by
+        // the groups that follow, or land in the padding.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start), _mm_set1_epi8(static_cast<char>(m)));
         start += n;
     }
+    std::memcpy(out, out_, 64);
     error = err;
     return next;
 }

@@ -48,6 +48,7 @@ private:
     uint16_t known_[64];  // bit n - 1 set: group (start, n) is cached
     uint8_t median_[64][16];
     uint16_t sad_[64][16];
+    alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
 };
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one

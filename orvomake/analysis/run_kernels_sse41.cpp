@@ -74,40 +74,49 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
 }
 
 // Bitonic sorting network over the 16 byte lanes of one register: ten
-// compare-exchange stages, each a partner shuffle, min, max and a blend.
-struct SortNetwork {
-    alignas(16) uint8_t partner[4][16];   // by log2(j): lane i <- lane i ^ j
-    alignas(16) uint8_t take_min[10][16]; // per stage: 0xFF where the lane keeps the minimum
-    SortNetwork() {
-        for (int lj = 0; lj < 4; ++lj)
-            for (int i = 0; i < 16; ++i) partner[lj][i] = static_cast<uint8_t>(i ^ (1 << lj));
-        int stage = 0;
-        for (int k = 2; k <= 16; k <<= 1)
-            for (int j = k >> 1; j > 0; j >>= 1, ++stage)
-                for (int i = 0; i < 16; ++i)
-                    take_min[stage][i] = (((i & j) == 0) == ((i & k) == 0)) ? 0xFF : 0x00;
-    }
+// compare-exchange stages, each a partner shuffle, min, max and a blend. The
+// stages are written out so that every control comes from a constant table.
+struct SortTables {
+    alignas(16) uint8_t partner[4][16];    // by log2(j): lane i <- lane i ^ j
+    alignas(16) uint8_t take_min[10][16];  // per stage: 0xFF where the lane keeps the minimum
 };
 
-const SortNetwork& sort_network() {
-    static const SortNetwork net;
-    return net;
+constexpr SortTables make_sort_tables() {
+    SortTables t{};
+    for (int lj = 0; lj < 4; ++lj)
+        for (int i = 0; i < 16; ++i) t.partner[lj][i] = static_cast<uint8_t>(i ^ (1 << lj));
+    int stage = 0;
+    for (int k = 2; k <= 16; k <<= 1)
+        for (int j = k >> 1; j > 0; j >>= 1, ++stage)
+            for (int i = 0; i < 16; ++i) t.take_min[stage][i] = (((i & j) == 0) == ((i & k) == 0)) ? 0xFF : 0x00;
+    return t;
+}
+
+constexpr SortTables kSort = make_sort_tables();
+alignas(16) constexpr uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// One compare-exchange stage between lanes i and i ^ (1 << lj).
+inline __m128i exchange(__m128i v, int lj, int stage) {
+    const __m128i other = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kSort.partner[lj])));
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kSort.take_min[stage]));
+    return _mm_blendv_epi8(_mm_max_epu8(v, other), _mm_min_epu8(v, other), mask);
 }
 
 uint8_t median16_sse41(const uint8_t* p, uint32_t n) {
-    static const uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const SortNetwork& net = sort_network();
     // Lanes past n become 255 and sort behind every real sample.
-    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneIndex));
     const __m128i past = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n - 1)));
     __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), past);
-    int stage = 0;
-    for (int k = 2; k <= 16; k <<= 1)
-        for (int lj = __builtin_ctz(static_cast<unsigned>(k)) - 1; lj >= 0; --lj, ++stage) {
-            const __m128i other = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(net.partner[lj])));
-            const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(net.take_min[stage]));
-            v = _mm_blendv_epi8(_mm_max_epu8(v, other), _mm_min_epu8(v, other), mask);
-        }
+    v = exchange(v, 0, 0);  // sorted pairs
+    v = exchange(v, 1, 1);  // sorted fours
+    v = exchange(v, 0, 2);
+    v = exchange(v, 2, 3);  // sorted eights
+    v = exchange(v, 1, 4);
+    v = exchange(v, 0, 5);
+    v = exchange(v, 3, 6);  // all sixteen
+    v = exchange(v, 2, 7);
+    v = exchange(v, 1, 8);
+    v = exchange(v, 0, 9);
     alignas(16) uint8_t sorted[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(sorted), v);
     if (n & 1) return sorted[n / 2];

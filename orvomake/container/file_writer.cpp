@@ -53,6 +53,7 @@ bool FileWriterFlush(FileWriter& w) {
 bool FileWriterWrite(FileWriter& w, const void* data, size_t n) {
     if (w.failed || w.fd < 0) return fail(w);
     if (n > w.limit || w.pos > w.limit - n) return fail(w);
+    if (n == 0) return true;  // nothing to copy (data may then be null)
     const auto* src = static_cast<const unsigned char*>(data);
     if (!w.buffer) {
         w.buffer = static_cast<unsigned char*>(utilmalloc(kFileWriterBufferBytes));

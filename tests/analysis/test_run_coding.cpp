@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/plane/scan_tables.h"
@@ -170,10 +171,41 @@ namespace {
 // The cached grouping of the analysis walks the same tolerance steps as the
 // plain one, with the same samples, next tolerances and errors; the bit
 // estimate equals the cost of run_cut's runs.
-TEST(RunGrouper, MatchesPlainGroupingOverAllSteps) {
+void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& costs, const std::string& label) {
+    fw::RunGrouper grouper(seq);
+    uint32_t t = 0;
+    for (int steps = 0; steps < 300; ++steps) {
+        uint8_t plain[64], cached[64];
+        uint32_t err = 0;
+        const uint32_t next = fw::run_group_medians(seq, t, plain);
+        ASSERT_EQ(grouper.group(t, cached, err), next) << label << " t " << t;
+        ASSERT_EQ(std::vector<uint8_t>(cached, cached + 64), std::vector<uint8_t>(plain, plain + 64)) << label;
+        uint32_t sad = 0;
+        for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
+        ASSERT_EQ(err, sad) << label << " t " << t;
+
+        fw::RunCut cut;
+        fw::run_cut(plain, cut);
+        uint32_t bits = 1024 + (cut.last_single ? costs.color : 0);
+        for (uint32_t r = 0; r < cut.count; ++r)
+            bits += 256 + costs.run + (cut.runs[r].fill ? 1 : cut.runs[r].length) * costs.color;
+        ASSERT_EQ(fw::run_bits(plain, costs), bits) << label;
+
+        if (next >= 256) break;
+        ASSERT_GT(next, t) << label;
+        t = next;
+    }
+}
+
+fw::CostModel grouper_costs() {
     fw::CostModel costs;
     costs.color = 1111;
     costs.run = 333;
+    return costs;
+}
+
+TEST(RunGrouper, MatchesPlainGroupingOverAllSteps) {
+    const fw::CostModel costs = grouper_costs();
     std::mt19937 rng(21);
     for (int round = 0; round < 400; ++round) {
         uint8_t seq[64];
@@ -181,29 +213,30 @@ TEST(RunGrouper, MatchesPlainGroupingOverAllSteps) {
         const int base = static_cast<int>(rng() % 256);
         for (auto& v : seq) v = static_cast<uint8_t>(std::min(255, base + static_cast<int>(rng() % spread)));
         if (round % 4 == 0) std::sort(seq, seq + 64);  // long smooth runs
-        fw::RunGrouper grouper(seq);
-        uint32_t t = 0;
-        for (int steps = 0; steps < 300; ++steps) {
-            uint8_t plain[64], cached[64];
-            uint32_t err = 0;
-            const uint32_t next = fw::run_group_medians(seq, t, plain);
-            ASSERT_EQ(grouper.group(t, cached, err), next) << "round " << round << " t " << t;
-            ASSERT_EQ(std::vector<uint8_t>(cached, cached + 64), std::vector<uint8_t>(plain, plain + 64));
-            uint32_t sad = 0;
-            for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
-            ASSERT_EQ(err, sad);
+        expect_grouper_matches_plain(seq, costs, "round " + std::to_string(round));
+    }
+}
 
-            fw::RunCut cut;
-            fw::run_cut(plain, cut);
-            uint32_t bits = 1024 + (cut.last_single ? costs.color : 0);
-            for (uint32_t r = 0; r < cut.count; ++r)
-                bits += 256 + costs.run + (cut.runs[r].fill ? 1 : cut.runs[r].length) * costs.color;
-            ASSERT_EQ(fw::run_bits(plain, costs), bits);
-
-            if (next >= 256) break;
-            ASSERT_GT(next, t);
-            t = next;
-        }
+// Extremes of the sample range, where spreads reach 255 and the groups near
+// the end of the sequence are cut short.
+TEST(RunGrouper, MatchesPlainGroupingAtExtremes) {
+    struct Case {
+        const char* name;
+        uint8_t (*sample)(int i);
+    };
+    const Case cases[] = {
+        {"all 0", [](int) { return uint8_t{0}; }},
+        {"all 255", [](int) { return uint8_t{255}; }},
+        {"0 and 255 alternating", [](int i) { return static_cast<uint8_t>(i % 2 ? 255 : 0); }},
+        {"255 then 0 in eights", [](int i) { return static_cast<uint8_t>(i / 8 % 2 ? 0 : 255); }},
+        {"descending from 255", [](int i) { return static_cast<uint8_t>(255 - 4 * i); }},
+        {"lone 255 last", [](int i) { return static_cast<uint8_t>(i == 63 ? 255 : 0); }},
+        {"lone 0 first", [](int i) { return static_cast<uint8_t>(i == 0 ? 0 : 255); }},
+    };
+    for (const Case& c : cases) {
+        uint8_t seq[64];
+        for (int i = 0; i < 64; ++i) seq[i] = c.sample(i);
+        expect_grouper_matches_plain(seq, grouper_costs(), c.name);
     }
 }
 

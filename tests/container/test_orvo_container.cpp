@@ -191,6 +191,7 @@ TEST(FileWriter, RefusesToGrowPastItsLimitAndStaysFailed) {
     w.limit = 16;
     const uint8_t data[12] = {};
     EXPECT_TRUE(fw::FileWriterWrite(w, data, 12));
+    EXPECT_TRUE(fw::FileWriterWrite(w, nullptr, 0));  // an empty write needs no data
     EXPECT_TRUE(fw::FileWriterPut32(w, 7));    // ends exactly at the limit
     EXPECT_FALSE(fw::FileWriterPut32(w, 8));   // would pass it
     EXPECT_TRUE(w.failed);

@@ -162,6 +162,34 @@ TEST(CoefficientData, MostNegativeValueIsRefused) {
     EXPECT_EQ(fw::coefficient_bits(coeffs), 0u);
 }
 
+// Every bit count kernel agrees with the plain reference, which agrees with
+// the writer; the DC never counts, even at its extremes, and -32768 anywhere
+// else makes the block uncodable.
+TEST(CoefficientData, BitCountKernelsMatchReference) {
+    auto sets = coefficient_sets();
+    for (int16_t dc : {int16_t{-32768}, int16_t{32767}, int16_t{-1}}) {
+        std::vector<int16_t> c(64, 0);
+        c[0] = dc;
+        sets.push_back(c);
+        c[fw::kScan[63]] = 3;
+        sets.push_back(c);
+    }
+    for (int k = 1; k < 64; k += 5) {
+        std::vector<int16_t> c(64, 1);
+        c[fw::kScan[k]] = -32768;
+        sets.push_back(c);
+    }
+    std::vector<std::pair<const char*, fw::CoefficientBitsFn>> kernels = {{"dispatched", fw::coefficient_bits}};
+    if (fw::CoefficientBitsFn k = fw::coefficient_bits_sse41_kernel()) kernels.emplace_back("sse4.1", k);
+    for (size_t s = 0; s < sets.size(); ++s) {
+        const uint32_t want = fw::coefficient_bits_reference(sets[s].data());
+        BitWriter bw;
+        const bool coded = fw::encode_coefficients(bw, sets[s].data(), 0);
+        ASSERT_EQ(want, coded ? bw.bit_count() : 0u) << "set " << s;
+        for (const auto& [name, kernel] : kernels) ASSERT_EQ(kernel(sets[s].data()), want) << name << " set " << s;
+    }
+}
+
 // Every cut of a valid stream is reported, never read past.
 TEST(CoefficientData, TruncatedStreamsFail) {
     const auto sets = coefficient_sets();
