@@ -37,6 +37,29 @@ void take(Candidate* c, uint32_t kept, uint32_t pick) {
     c[kept] = chosen;
 }
 
+// The order of (bits, error, position) when every bits value is below 2^23:
+// the three fields packed into one 64-bit key (23 + 32 + 9 bits) sort with
+// plain integer compares. The first candidate in that order is always kept,
+// and every later one whose error is not below its error never is, so those
+// are left out. Writes the positions of the others to `order` and returns
+// their count.
+uint32_t sort_packed(const Candidate* c, uint32_t n, uint32_t* order) {
+    static_assert(kCandidateCapacity <= 512, "positions take 9 bits of the key");
+    uint64_t keys[kCandidateCapacity];
+    uint64_t first = ~uint64_t{0};
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = uint64_t{c[i].bits} << 41 | uint64_t{c[i].error} << 9 | i;
+        first = std::min(first, keys[i]);
+    }
+    const uint32_t first_error = static_cast<uint32_t>(first >> 9);
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (keys[i] == first || c[i].error < first_error) keys[m++] = keys[i];
+    std::sort(keys, keys + m);
+    for (uint32_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(keys[i] & 511);
+    return m;
+}
+
 }  // namespace
 
 uint32_t candidate_staircase(Candidate* c, uint32_t n) {
@@ -55,23 +78,32 @@ uint32_t candidate_staircase(Candidate* c, uint32_t n) {
     // In order of (bits, error, position) the next step after a kept candidate
     // is the first later one with more bits and a smaller error, so one sort
     // and one pass give the staircase.
-    struct Key {
-        uint32_t bits, error, index;
-    };
-    Key keys[kCandidateCapacity];
     Candidate copy[kCandidateCapacity];
+    uint32_t all_bits = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        keys[i] = Key{c[i].bits, c[i].error, i};
         copy[i] = c[i];
+        all_bits |= c[i].bits;
     }
-    std::sort(keys, keys + n, [](const Key& a, const Key& b) {
-        if (a.bits != b.bits) return a.bits < b.bits;
-        if (a.error != b.error) return a.error < b.error;
-        return a.index < b.index;
-    });
+    uint32_t order[kCandidateCapacity];
+    uint32_t m = n;
+    if (all_bits < (1u << 23)) {
+        m = sort_packed(copy, n, order);
+    } else {
+        struct Key {
+            uint32_t bits, error, index;
+        };
+        Key keys[kCandidateCapacity];
+        for (uint32_t i = 0; i < n; ++i) keys[i] = Key{c[i].bits, c[i].error, i};
+        std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+            if (a.bits != b.bits) return a.bits < b.bits;
+            if (a.error != b.error) return a.error < b.error;
+            return a.index < b.index;
+        });
+        for (uint32_t i = 0; i < n; ++i) order[i] = keys[i].index;
+    }
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const Candidate& x = copy[keys[i].index];
+    for (uint32_t i = 0; i < m; ++i) {
+        const Candidate& x = copy[order[i]];
         if (kept > 0 && (x.bits <= c[kept - 1].bits || x.error >= c[kept - 1].error)) continue;
         c[kept++] = x;
         if (x.error == 0) break;
@@ -84,35 +116,27 @@ uint32_t candidate_hull(Candidate* c, uint32_t n) {
     // Every hull point is on the staircase (a candidate beaten in both bits
     // and error by another would lose the slope comparison to it), and the
     // staircase keeps the first of equal candidates as the hull does; so the
-    // slope search runs over the staircase only.
+    // hull is built over the staircase only. Its points come in order of
+    // strictly increasing bits and strictly decreasing error, so one pass
+    // builds the hull as a chain: a point is dropped when the descent into it
+    // is less steep than the descent out of it to the next point. Points on a
+    // straight stretch stay, as the steepest step with the fewest extra bits
+    // visits each of them.
     n = candidate_staircase(c, n);
-    take(c, 0, first_cheapest(c, n));
-    uint32_t kept = 1;
-    for (;;) {
-        const Candidate last = c[kept - 1];
-        uint32_t pick = n;
-        uint64_t pick_gain = 0, pick_cost = 0;
-        for (uint32_t i = kept; i < n; ++i) {
-            if (c[i].bits <= last.bits || c[i].error >= last.error) continue;
-            const uint64_t gain = last.error - c[i].error;
-            const uint64_t cost = c[i].bits - last.bits;
-            if (pick == n) {
-                pick = i;
-                pick_gain = gain;
-                pick_cost = cost;
-                continue;
-            }
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Candidate r = c[i];
+        while (kept >= 2) {
+            const Candidate& a = c[kept - 2];
+            const Candidate& b = c[kept - 1];
             // Compare slopes gain / cost exactly.
-            const unsigned __int128 lhs = static_cast<unsigned __int128>(gain) * pick_cost;
-            const unsigned __int128 rhs = static_cast<unsigned __int128>(pick_gain) * cost;
-            if (lhs > rhs || (lhs == rhs && cost < pick_cost)) {
-                pick = i;
-                pick_gain = gain;
-                pick_cost = cost;
-            }
+            const uint64_t gain_in = a.error - b.error, cost_in = b.bits - a.bits;
+            const uint64_t gain_out = b.error - r.error, cost_out = r.bits - b.bits;
+            if (static_cast<unsigned __int128>(gain_in) * cost_out >= static_cast<unsigned __int128>(gain_out) * cost_in)
+                break;
+            --kept;
         }
-        if (pick == n) break;
-        take(c, kept++, pick);
+        c[kept++] = r;
     }
     return kept;
 }

@@ -56,10 +56,10 @@ uint32_t sad_enlarged_sse41(const uint8_t* small64, const uint8_t* area256) {
     return hsum_sad(acc);
 }
 
-// The block's rows stay in four registers for the whole scan; each offset
-// costs four psadbw with a check after every row.
-MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
-                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+// The offset-by-offset scan for any list of offsets: the block's rows stay in
+// four registers; each offset costs four psadbw with a check after every row.
+MotionScan motion_scan_offsets(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                               ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
     const __m128i b0 = two_rows(block, block_stride);
     const __m128i b1 = two_rows(block + 2 * block_stride, block_stride);
     const __m128i b2 = two_rows(block + 4 * block_stride, block_stride);
@@ -87,6 +87,76 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
                 }
             }
             if (abandoned) continue;
+            if (sum < best.sad) best = MotionScan{xs[i], ys[j], sum};
+            if (sum == 0 && (xs[i] & 3) == 0) return best;
+        }
+    }
+    return best;
+}
+
+// The x offsets as one range [lo, hi] holding each value once, as the motion
+// search lays them out; false for any other list.
+bool contiguous_range(const int8_t* xs, uint32_t nx, int& lo, int& hi) {
+    if (nx == 0 || nx > 64) return false;
+    lo = hi = xs[0];
+    for (uint32_t i = 1; i < nx; ++i) {
+        lo = xs[i] < lo ? xs[i] : lo;
+        hi = xs[i] > hi ? xs[i] : hi;
+    }
+    if (hi - lo + 1 != static_cast<int>(nx)) return false;
+    uint64_t seen = 0;
+    for (uint32_t i = 0; i < nx; ++i) seen |= uint64_t{1} << (xs[i] - lo);
+    return seen == (nx == 64 ? ~uint64_t{0} : (uint64_t{1} << nx) - 1);
+}
+
+// Full SADs of the block (rows in the low halves of `rows`) at eight
+// neighbouring offsets from `r`: mpsadbw compares four block samples with
+// eight windows at once, the left and right halves of each row in turn. Reads
+// 16 samples of each reference row, so r + 8 must itself be an offset inside
+// the plane.
+inline __m128i eight_sads(const __m128i rows[8], const uint8_t* r, ptrdiff_t stride) {
+    __m128i acc = _mm_setzero_si128();
+    for (int y = 0; y < 8; ++y) {
+        const __m128i ref = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + y * stride));
+        acc = _mm_add_epi16(acc, _mm_mpsadbw_epu8(ref, rows[y], 0));
+        acc = _mm_add_epi16(acc, _mm_mpsadbw_epu8(ref, rows[y], 5));
+    }
+    return acc;  // at most 64 * 255 per lane: no overflow
+}
+
+// For a range of x offsets: the SADs of each row of offsets are all computed
+// eight at a time, then visited in the list's order, with the same choice and
+// early stop as the offset-by-offset scan (an abandoned offset could never
+// have won, so full sums choose the same).
+MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+    int lo = 0, hi = 0;
+    if (!contiguous_range(xs, nx, lo, hi) || hi - lo < 8)
+        return motion_scan_offsets(block, block_stride, origin, ref_stride, xs, nx, ys, ny);
+    __m128i rows[8];
+    for (int y = 0; y < 8; ++y) rows[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + y * block_stride));
+    const __m128i b0 = _mm_unpacklo_epi64(rows[0], rows[1]), b1 = _mm_unpacklo_epi64(rows[2], rows[3]);
+    const __m128i b2 = _mm_unpacklo_epi64(rows[4], rows[5]), b3 = _mm_unpacklo_epi64(rows[6], rows[7]);
+    alignas(16) uint16_t sads[64 + 8];  // by x - lo
+    MotionScan best{0, 0, ~0u};
+    for (uint32_t j = 0; j < ny; ++j) {
+        const uint8_t* row = origin + static_cast<ptrdiff_t>(ys[j]) * ref_stride;
+        // Groups of eight from lo while their reads stay inside; the last
+        // group ends just before hi (overlapping the one before), and hi
+        // itself is summed on its own.
+        for (int x0 = lo;; x0 += 8) {
+            const int at = x0 + 8 <= hi ? x0 : hi - 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sads + (at - lo)), eight_sads(rows, row + at, ref_stride));
+            if (at != x0 || x0 + 8 == hi) break;
+        }
+        const uint8_t* r = row + hi;
+        __m128i s = _mm_sad_epu8(b0, two_rows(r, ref_stride));
+        s = _mm_add_epi64(s, _mm_sad_epu8(b1, two_rows(r + 2 * ref_stride, ref_stride)));
+        s = _mm_add_epi64(s, _mm_sad_epu8(b2, two_rows(r + 4 * ref_stride, ref_stride)));
+        s = _mm_add_epi64(s, _mm_sad_epu8(b3, two_rows(r + 6 * ref_stride, ref_stride)));
+        sads[hi - lo] = static_cast<uint16_t>(hsum_sad(s));
+        for (uint32_t i = 0; i < nx; ++i) {
+            const uint32_t sum = sads[xs[i] - lo];
             if (sum < best.sad) best = MotionScan{xs[i], ys[j], sum};
             if (sum == 0 && (xs[i] & 3) == 0) return best;
         }

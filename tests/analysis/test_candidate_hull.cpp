@@ -107,8 +107,11 @@ TEST(CandidateStaircase, MatchesDefinitionOnRandomSets) {
         const uint32_t n = round == 0 ? 600 : 1 + rng() % 120;
         const uint32_t range = 5 + rng() % 200;
         std::vector<fw::Candidate> v(n);
+        // Every third set has bits of 2^24 and more, beyond the packed keys of
+        // the usual sort.
+        const uint32_t scale = round % 3 == 2 ? 1u << 24 : 1;
         for (uint32_t i = 0; i < n; ++i)
-            v[i] = fw::Candidate{static_cast<uint32_t>(rng() % range), static_cast<uint32_t>(rng() % range),
+            v[i] = fw::Candidate{static_cast<uint32_t>(rng() % range) * scale, static_cast<uint32_t>(rng() % range),
                                  static_cast<uint16_t>(i), 0};
         // Definition: cheapest (ties: smaller error, then earlier), then
         // repeatedly the cheapest strict improvement, up to error 0.

@@ -88,6 +88,33 @@ TEST(MotionSearch, MatchesBruteForce) {
     }
 }
 
+// Plane sizes that give every shape of offset range, from a single offset to
+// the full 31 in both directions, with the reference exactly as large as the
+// plane (nothing to read past its last row or column), and noisy planes where
+// the best offsets have large SADs.
+TEST(MotionSearch, MatchesBruteForceOnEveryPlaneSize) {
+    struct Size {
+        uint32_t w, h;
+    };
+    const Size sizes[] = {{8, 8}, {16, 8}, {24, 16}, {32, 24}, {40, 40}, {72, 16}, {16, 72}};
+    const fw::SadKernels* kernels[] = {&fw::sad_kernels_c(), fw::sad_kernels_sse41()};
+    for (const Size& sz : sizes) {
+        for (uint32_t seed = 1; seed <= 2; ++seed) {
+            TestPlane ref(sz.w, sz.h), src(sz.w, sz.h);
+            std::mt19937 rng(seed * 97 + sz.w);
+            for (auto& v : ref.data) v = static_cast<uint8_t>(rng());
+            for (auto& v : src.data) v = static_cast<uint8_t>(seed == 1 ? rng() : 255 - (rng() % 4));
+            for (const fw::SadKernels* k : kernels) {
+                if (!k) continue;
+                for (uint32_t by = 0; by < sz.h / 8; ++by)
+                    for (uint32_t bx = 0; bx < sz.w / 8; ++bx)
+                        ASSERT_EQ(search(src, ref, bx, by, *k), brute_force(src, ref, bx, by))
+                            << k->name << " " << sz.w << "x" << sz.h << " seed " << seed << " block " << bx << "," << by;
+            }
+        }
+    }
+}
+
 // A flat plane: every offset has SAD 0, so the search stops at the first one.
 // Ties keep the first offset in visiting order, and a SAD-0 hit at an x that
 // is not a multiple of 4 keeps searching but stays the answer.

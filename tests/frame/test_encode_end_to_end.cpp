@@ -9,44 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "kvt_reader.h"
-#include "kvtutil/reader/reader_record.h"
 #include "orvomake.h"
-#include "orvomake/session/frame_coder.h"
 #include "orvomake/session/pixel_convert.h"
 #include "tests/frame/synthetic_clip.h"
 #include "tests/session/orvo_read_back.h"
+#include "tests/support/recon_capture.h"
 #include "tests/support/test_env.h"
 
 namespace {
-
-// The reconstruction planes (Y, Cr, Cb, alpha) of every stored frame, caught
-// right after the frame was stored: at the next frame's first report, or
-// after the batch.
-std::map<uint32_t, std::vector<uint8_t>> g_recon[4];
-std::map<uint32_t, uint64_t> g_frame_error;  // the session's error of each stored frame
-
-void capture(OrvoMakeSession* s) {
-    if (!s || s->stored == 0 || g_recon[0].count(s->stored - 1)) return;
-    g_frame_error[s->stored - 1] = s->frame_error[s->stored - 1];
-    for (int p = 0; p < 4; ++p) {
-        const uint8_t* plane = s->recon[s->recon_index][p];
-        if (!plane) continue;
-        const bool chroma = p == ORVOMAKE_PLANE_CR || p == ORVOMAKE_PLANE_CB;
-        const size_t bytes = chroma ? size_t{s->chroma_width} * s->chroma_height : size_t{s->luma_width} * s->luma_height;
-        g_recon[p][s->stored - 1].assign(plane, plane + bytes);
-    }
-}
-
-int32_t progress(int32_t kind, OrvoMakeSession* s, const char* text) {
-    if (kind == ORVOMAKE_PROGRESS && std::strcmp(text, "Compressing") == 0) capture(s);
-    return 0;
-}
-
-void capturing_coder(fw::Session& s, bool final) {
-    fw::FrameCoderCompressBatch(s, final);
-    capture(&s);
-}
 
 struct Clip {
     const char* name;
@@ -55,13 +25,12 @@ struct Clip {
 
 // Encodes the clip with `processors` worker processors; returns the file
 // length.
-uint64_t encode(const Clip& c, const std::string& path, int32_t processors) {
-    for (auto& m : g_recon) m.clear();
-    g_frame_error.clear();
+uint64_t encode(const Clip& c, const std::string& path, int32_t processors, fwtest::ReconCapture& recon) {
+    recon.clear();
     const int32_t before = OrvoMakeSetMaxCPUs(processors);
-    const fw::BatchCoder previous = fw::SetBatchCoder(capturing_coder);
-    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, 0,
-                                  c.option, 25, 1, 0, nullptr, c.preview, progress);
+    OrvoMakeSession* s =
+        OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, 0, c.option,
+                 25, 1, 0, nullptr, c.preview, fwtest::ReconCapture::progress);
     uint64_t length = 0;
     if (s) {
         for (uint32_t f = 0; f < c.frames; ++f) {
@@ -70,72 +39,41 @@ uint64_t encode(const Clip& c, const std::string& path, int32_t processors) {
         }
         length = OrvoMakeClose(s, 0);
     }
-    fw::SetBatchCoder(previous);
     OrvoMakeSetMaxCPUs(before);
     return length;
 }
 
-// Decodes every frame and compares each plane with the reconstruction.
-void expect_decodes_to_reconstruction(const Clip& c, const std::string& path) {
-    OrvoReader* r = OrvoReaderOpen(path.c_str(), 0x8104000);
-    ASSERT_NE(r, nullptr) << OrvoReaderLastError();
-    ASSERT_EQ(r->frames, c.frames);
-    const auto& x = *fw::record_of(r);
-    const bool gray = (c.option / 100) % 10 != 0, alpha = c.option >= 1000;
-    const uint32_t lw = (c.width + 7) & ~7u, lh = (c.height + 7) & ~7u;
-    const uint32_t cw = ((c.width + 1) / 2 + 7) & ~7u, ch = ((c.height + 1) / 2 + 7) & ~7u;
-    for (uint32_t f = 0; f < c.frames; ++f) {
-        SCOPED_TRACE(f);
-        ASSERT_EQ(OrvoReaderDecodeFrame(r), 0u);
-        const uint8_t* set = x.planes[x.plane_set];
-        const size_t luma_bytes = size_t{x.luma_width} * x.luma_height;
-        const struct {
-            int index;
-            const uint8_t* base;
-            uint32_t pitch, w, h;
-            bool present;
-        } planes[] = {
-            {ORVOMAKE_PLANE_Y, set, x.luma_width, lw, lh, true},
-            {ORVOMAKE_PLANE_CR, set + luma_bytes, x.luma_width / 2, cw, ch, !gray},
-            {ORVOMAKE_PLANE_CB, set + luma_bytes + luma_bytes / 4, x.luma_width / 2, cw, ch, !gray},
-            {ORVOMAKE_PLANE_ALPHA, x.alpha[x.plane_set], x.luma_width, lw, lh, alpha},
-        };
-        for (const auto& p : planes) {
-            if (!p.present) continue;
-            const std::vector<uint8_t>& want = g_recon[p.index][f];
-            ASSERT_EQ(want.size(), size_t{p.w} * p.h) << "plane " << p.index;
-            for (uint32_t y = 0; y < p.h; ++y)
-                ASSERT_EQ(std::memcmp(p.base + size_t{y} * p.pitch, want.data() + size_t{y} * p.w, p.w), 0)
-                    << "plane " << p.index << " row " << y;
-        }
-        OrvoReaderStep(r);
-    }
-    OrvoReaderClose(r);
-}
-
 // The session's error of each frame is the sum over the coded planes of
 // |reconstruction - source|, the source being the clip's pixels converted.
-void expect_frame_errors(const Clip& c) {
+void expect_frame_errors(const Clip& c, const std::map<uint32_t, fwtest::ReconFrame>& recon) {
     const bool gray = (c.option / 100) % 10 != 0, alpha = c.option >= 1000;
     const uint32_t lw = (c.width + 7) & ~7u, lh = (c.height + 7) & ~7u;
     const uint32_t cw = ((c.width + 1) / 2 + 7) & ~7u, ch = ((c.height + 1) / 2 + 7) & ~7u;
-    std::vector<uint8_t> planes[4] = {std::vector<uint8_t>(size_t{lw} * lh), std::vector<uint8_t>(size_t{cw} * ch),
-                                      std::vector<uint8_t>(size_t{cw} * ch), std::vector<uint8_t>(size_t{lw} * lh)};
-    fw::PlaneTargets t{planes[0].data(), gray ? nullptr : planes[1].data(), gray ? nullptr : planes[2].data(),
-                       alpha ? planes[3].data() : nullptr, lw, lh, cw, ch};
+    std::vector<uint8_t> planes[4] = {
+        std::vector<uint8_t>(size_t{lw} * lh), std::vector<uint8_t>(size_t{cw} * ch),
+        std::vector<uint8_t>(size_t{cw} * ch), std::vector<uint8_t>(size_t{lw} * lh)};
+    fw::PlaneTargets t{planes[0].data(),
+                       gray ? nullptr : planes[1].data(),
+                       gray ? nullptr : planes[2].data(),
+                       alpha ? planes[3].data() : nullptr,
+                       lw,
+                       lh,
+                       cw,
+                       ch};
     const bool coded[4] = {true, !gray, !gray, alpha};
     for (uint32_t f = 0; f < c.frames; ++f) {
         const std::vector<uint32_t> px = fwtest::synthetic_frame(c.width, c.height, f, c.frames);
-        fw::ConvertFrame(reinterpret_cast<const uint8_t*>(px.data()), static_cast<int32_t>(c.width * 4), c.width,
-                         c.height, t);
+        fw::ConvertFrame(reinterpret_cast<const uint8_t*>(px.data()), static_cast<int32_t>(c.width * 4),
+                         c.width, c.height, t);
         uint64_t error = 0;
         for (int p = 0; p < 4; ++p) {
             if (!coded[p]) continue;
-            const std::vector<uint8_t>& r = g_recon[p][f];
+            const std::vector<uint8_t>& r = recon.at(f).planes[p];
             ASSERT_EQ(r.size(), planes[p].size());
-            for (size_t i = 0; i < r.size(); ++i) error += static_cast<uint64_t>(std::abs(r[i] - planes[p][i]));
+            for (size_t i = 0; i < r.size(); ++i)
+                error += static_cast<uint64_t>(std::abs(r[i] - planes[p][i]));
         }
-        EXPECT_EQ(g_frame_error[f], error) << "frame " << f;
+        EXPECT_EQ(recon.at(f).error, error) << "frame " << f;
         EXPECT_GT(error, 0u) << "frame " << f;  // these clips are never coded losslessly
     }
 }
@@ -151,24 +89,28 @@ TEST(EncodeEndToEnd, FilesMeetTheDataRateAndDecodeToTheReconstruction) {
     for (const Clip& c : clips) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("clip.orv");
-        const uint64_t length = encode(c, path, 2);
+        fwtest::ReconCapture recon;
+        const uint64_t length = encode(c, path, 2, recon);
         ASSERT_GT(length, 0u);
         const double requested = double{1.0} * c.target * c.frames;
-        EXPECT_NEAR(static_cast<double>(length) / requested, 1.0, 0.15) << length << " bytes for " << requested;
+        EXPECT_NEAR(static_cast<double>(length) / requested, 1.0, 0.15)
+            << length << " bytes for " << requested;
         // Key frames where they were asked for.
         const fwtest::OrvoReadBack f = fwtest::read_orvo(path);
         ASSERT_EQ(f.frames, c.frames);
-        for (uint32_t k = 0; k < c.frames; ++k) EXPECT_EQ((f.index[k] & 1) != 0, k == 0 || k == c.frames / 2) << k;
-        expect_decodes_to_reconstruction(c, path);
-        expect_frame_errors(c);
+        for (uint32_t k = 0; k < c.frames; ++k)
+            EXPECT_EQ((f.index[k] & 1) != 0, k == 0 || k == c.frames / 2) << k;
+        fwtest::expect_decodes_to_reconstruction(path, recon.frames(), c.width, c.height, c.option);
+        expect_frame_errors(c, recon.frames());
     }
 }
 
 TEST(EncodeEndToEnd, OneAndTwoProcessorsWriteTheSameFile) {
     const Clip c{"320 x 240, 24 frames", 320, 240, 24, 8000, 8, 0};
     fwtest::ScratchDir dir;
-    ASSERT_GT(encode(c, dir.file("one.orv"), 1), 0u);
-    ASSERT_GT(encode(c, dir.file("two.orv"), 2), 0u);
+    fwtest::ReconCapture recon;
+    ASSERT_GT(encode(c, dir.file("one.orv"), 1, recon), 0u);
+    ASSERT_GT(encode(c, dir.file("two.orv"), 2, recon), 0u);
     const std::vector<uint8_t> one = fwtest::read_file(dir.file("one.orv"));
     const std::vector<uint8_t> two = fwtest::read_file(dir.file("two.orv"));
     ASSERT_EQ(one.size(), two.size());

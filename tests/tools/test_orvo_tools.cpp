@@ -3,9 +3,6 @@
 // behind, and the facts kvtinfo prints.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,41 +10,15 @@
 #include "kvt_reader.h"
 #include "tests/reader/random_movie.h"
 #include "tests/support/test_env.h"
+#include "tests/support/tool_run.h"
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun run(const std::string& command) {
-    ToolRun r{-1, {}};
-    std::string line = command;
-    line.append(" 2>&1");
-    FILE* p = ::popen(line.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string read_all(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// The program with its arguments, each in single quotes.
-std::string command(const char* name, std::initializer_list<std::string> args) {
-    std::string line;
-    line.append("'").append(fwtest::bin_dir()).append("/").append(name).append("'");
-    for (const std::string& a : args) line.append(" '").append(a).append("'");
-    return line;
 }
 
 class OrvoToolsTest : public ::testing::Test {
@@ -71,13 +42,13 @@ TEST_F(OrvoToolsTest, Y4mHoldsTheDecodedPlanesCroppedToThePicture) {
         const fwtest::Movie movie = fwtest::make_movie(m, 11);
         const std::string in = movie_file(movie);
         const std::string out = dir_.file("out file.y4m");
-        const ToolRun r = run(command("orvoconv", {in, out}));
+        const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("orvoconv", {in, out}));
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
         const std::string y4m = read_all(out);
         const std::string header = std::string("YUV4MPEG2 W") + std::to_string(m.width) + " H" +
-                                   std::to_string(m.height) + " F25:1 Ip A1:1 " + (m.gray ? "Cmono" : "C420jpeg") +
-                                   " XCOLORRANGE=LIMITED\n";
+                                   std::to_string(m.height) + " F25:1 Ip A1:1 " +
+                                   (m.gray ? "Cmono" : "C420jpeg") + " XCOLORRANGE=LIMITED\n";
         ASSERT_EQ(y4m.substr(0, header.size()), header);
         size_t pos = header.size();
         const uint32_t cw = (m.width + 1) / 2, ch = (m.height + 1) / 2;
@@ -93,7 +64,9 @@ TEST_F(OrvoToolsTest, Y4mHoldsTheDecodedPlanesCroppedToThePicture) {
                 if (m.gray && o.index != fwtest::kLuma) continue;
                 const fwtest::Plane& p = f.planes[o.index];
                 for (uint32_t y = 0; y < o.h; ++y) {
-                    ASSERT_EQ(y4m.compare(pos, o.w, reinterpret_cast<const char*>(p.samples.data()) + y * p.w, o.w), 0)
+                    ASSERT_EQ(
+                        y4m.compare(pos, o.w, reinterpret_cast<const char*>(p.samples.data()) + y * p.w, o.w),
+                        0)
                         << "plane " << o.index << " row " << y;
                     pos += o.w;
                 }
@@ -109,7 +82,7 @@ TEST_F(OrvoToolsTest, RawFramesMatchTheLibraryCopy) {
     movie.file.video_flags |= 0x40000000;  // shown doubled both ways
     const std::string in = movie_file(movie);
     const std::string out = dir_.file("out.BGRA");
-    const ToolRun r = run(command("orvoconv", {in, out}));
+    const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("orvoconv", {in, out}));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string raw = read_all(out);
     const size_t frame_bytes = size_t{40} * 24 * 4;
@@ -120,7 +93,9 @@ TEST_F(OrvoToolsTest, RawFramesMatchTheLibraryCopy) {
     for (size_t k = 0; k < 3; ++k) {
         ASSERT_EQ(OrvoReaderDecodeFrame(reader), 0u);
         OrvoReaderBlit(reader, pixels.data(), 160, 24, 0, 0, 5);
-        EXPECT_EQ(raw.compare(k * frame_bytes, frame_bytes, reinterpret_cast<const char*>(pixels.data()), frame_bytes), 0)
+        EXPECT_EQ(raw.compare(k * frame_bytes, frame_bytes, reinterpret_cast<const char*>(pixels.data()),
+                              frame_bytes),
+                  0)
             << k;
         OrvoReaderStep(reader);
     }
@@ -146,7 +121,7 @@ TEST_F(OrvoToolsTest, FailuresLeaveNoOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun r = run(command("orvoconv", {c.in, c.out}));
+        const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("orvoconv", {c.in, c.out}));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         EXPECT_FALSE(std::filesystem::exists(c.out));
@@ -162,7 +137,7 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
     movie.file.track_format = {44100 | 0x40000000u | 0x20000000u | 0x80000000u, 8000 | 0x10000000u};
     movie.file.track_id = {501, 502};
     const std::string in = movie_file(movie);
-    const ToolRun r = run(command("kvtinfo", {in}));
+    const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("kvtinfo", {in}));
     ASSERT_EQ(r.status, 0) << r.out;
     const char* expected[] = {
         "Picture: 30 x 14\n",
@@ -178,7 +153,8 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
     };
     for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
-    const ToolRun missing = run(command("kvtinfo", {dir_.file("none.orv")}));
+    const fwtest::ToolRun missing =
+        fwtest::run_shell(fwtest::tool_command("kvtinfo", {dir_.file("none.orv")}));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("Error opening file."), std::string::npos);
 }

@@ -4,8 +4,6 @@
 // exit codes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,38 +19,19 @@
 #include "tests/session/sound_test_support.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
+#include "tests/support/tool_run.h"
 #include "tools/common/orvo_sound.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using fwtest::ToolRun;
 
 // Runs a command line with standard input read from `input` (a file, so that
 // all of it is there from the start).
 ToolRun run(const std::string& command, const std::string& input = "/dev/null") {
-    ToolRun r{-1, {}};
-    std::string line = command;
-    line.append(" 2>&1 <'").append(input).append("'");
-    FILE* p = ::popen(line.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string command(const char* name, std::initializer_list<std::string> args) {
-    std::string line;
-    line.append("'").append(fwtest::bin_dir()).append("/").append(name).append("'");
-    for (const std::string& a : args) line.append(" '").append(a).append("'");
-    return line;
+    return fwtest::run_shell(command, input);
 }
 
 void put(std::vector<uint8_t>& b, uint32_t v, int n) {
@@ -102,7 +81,7 @@ protected:
 
 TEST_F(OrvomixTool, AWaveMixedInComesBackOutOfOrvoconv) {
     const std::string out = dir_.file("out.orv");
-    ToolRun r = run(command("orvomix", {movie_, sound_, out, "/t3"}));
+    ToolRun r = run(fwtest::tool_command("orvomix", {movie_, sound_, out, "/t3"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const auto file = fwtest::read_orvo(out);
     ASSERT_EQ(file.tracks, 1u);
@@ -111,7 +90,7 @@ TEST_F(OrvomixTool, AWaveMixedInComesBackOutOfOrvoconv) {
     expect_same_video(out);
 
     const std::string back = dir_.file("back.wav");
-    r = run(command("orvoconv", {out, back}));
+    r = run(fwtest::tool_command("orvoconv", {out, back}));
     ASSERT_EQ(r.status, 0) << r.out;
     const auto wav = fwtest::read_file(back);
     const uint64_t total = fw::AudioTrackTotal(88200, 5, 25, 1);
@@ -125,21 +104,22 @@ TEST_F(OrvomixTool, AWaveMixedInComesBackOutOfOrvoconv) {
     std::memcpy(samples.data(), wav.data() + 44, total);
     EXPECT_GE(fwtest::snr_db(fwtest::chord_signal(22050, 2, total), samples), 12.0);
 
-    r = run(command("kvtinfo", {out}));
+    r = run(fwtest::tool_command("kvtinfo", {out}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Track 1: ID 3, 22050 Hz, stereo, 16-bit, DCT"), std::string::npos) << r.out;
 }
 
 TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
     const std::string out = dir_.file("out.orv");
-    ToolRun r = run(command("orvomix", {movie_, sound_, out, "/r11025", "/b8", "/c1", "/l104", "/n2"}));
+    ToolRun r =
+        run(fwtest::tool_command("orvomix", {movie_, sound_, out, "/r11025", "/b8", "/c1", "/l104", "/n2"}));
     ASSERT_EQ(r.status, 0) << r.out;
     auto file = fwtest::read_orvo(out);
     ASSERT_EQ(file.tracks, 1u);
     EXPECT_EQ(file.ids[0], 1u);
     EXPECT_EQ(file.formats[0], 0x80002B11u);  // 11025 Hz, 8-bit, mono, RDFT
     const std::string back = dir_.file("back.wav");
-    r = run(command("orvoconv", {out, back, "/t1"}));
+    r = run(fwtest::tool_command("orvoconv", {out, back, "/t1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const auto wav = fwtest::read_file(back);
     const uint64_t total = fw::AudioTrackTotal(22050, 5, 25, 1) / 2;  // one byte per sample
@@ -156,12 +136,12 @@ TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
     EXPECT_LT(loudness(0, 400) * 4, loudness(441, 400));
 
     const std::string removed = dir_.file("removed.orv");
-    r = run(command("orvomix", {out, "-", removed, "/t1"}));
+    r = run(fwtest::tool_command("orvomix", {out, "-", removed, "/t1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     file = fwtest::read_orvo(removed);
     EXPECT_EQ(file.tracks, 0u);
     EXPECT_EQ(fwtest::read_file(removed), fwtest::read_file(movie_));
-    r = run(command("orvoconv", {removed, dir_.file("none.wav")}));
+    r = run(fwtest::tool_command("orvoconv", {removed, dir_.file("none.wav")}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.wav")));
@@ -193,26 +173,23 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string line;
-        line.append("'").append(fwtest::bin_dir()).append("/orvomix'");
-        for (const std::string& a : c.args) line.append(" '").append(a).append("'");
-        const ToolRun r = run(line);
+        const ToolRun r = run(fwtest::tool_command("orvomix", c.args));
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(fwtest::read_file(existing), (std::vector<uint8_t>{1, 2, 3}));
-    const ToolRun r = run(command("orvomix", {movie_, sound_, existing, "/o"}));
+    const ToolRun r = run(fwtest::tool_command("orvomix", {movie_, sound_, existing, "/o"}));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_orvo(existing).tracks, 1u);
 }
 
 TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
     const std::string with_sound = dir_.file("with.orv");
-    ToolRun r = run(command("orvomix", {movie_, sound_, with_sound, "/t3"}));
+    ToolRun r = run(fwtest::tool_command("orvomix", {movie_, sound_, with_sound, "/t3"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string out = dir_.file("out.orv");
-    r = run(command("orvomix", {movie_, with_sound, out, "/t4", "/i0", "/c1"}));
+    r = run(fwtest::tool_command("orvomix", {movie_, with_sound, out, "/t4", "/i0", "/c1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const auto file = fwtest::read_orvo(out);
     ASSERT_EQ(file.tracks, 1u);
@@ -230,7 +207,7 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
         mono[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
     EXPECT_GE(fwtest::snr_db(mono, decoded.samples16()), 8.0);
 
-    r = run(command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
+    r = run(fwtest::tool_command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
@@ -249,11 +226,11 @@ TEST_F(OrvomixTool, HugeClaimedPacketSizesCostNothing) {
     const std::string in = dir_.file("claims.orv");
     fwtest::write_file(in, fwtest::build_orvo(spec));
     const std::string wav = dir_.file("claims.wav");
-    ToolRun r = run(command("orvoconv", {in, wav}));
+    ToolRun r = run(fwtest::tool_command("orvoconv", {in, wav}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_file(wav).size(), 44u);
     const std::string out = dir_.file("claims-out.orv");
-    r = run(command("orvomix", {movie_, in, out}));
+    r = run(fwtest::tool_command("orvomix", {movie_, in, out}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }
@@ -265,8 +242,8 @@ TEST_F(OrvomixTool, LoopingFillsTheMovie) {
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop);
         const std::string out = dir_.file(loop ? "loop.orv" : "once.orv");
-        ToolRun r = loop ? run(command("orvomix", {movie_, short_sound, out, "/p"}))
-                         : run(command("orvomix", {movie_, short_sound, out}));
+        ToolRun r = loop ? run(fwtest::tool_command("orvomix", {movie_, short_sound, out, "/p"}))
+                         : run(fwtest::tool_command("orvomix", {movie_, short_sound, out}));
         ASSERT_EQ(r.status, 0) << r.out;
         const auto samples = fwtest::decode_track(out, 0).samples16();
         ASSERT_EQ(samples.size(), 4410u);
@@ -290,13 +267,14 @@ TEST_F(OrvomixTool, FrontEndCancel) {
         fwtest::write_file(path, std::vector<uint8_t>(text.begin(), text.end()));
         return path;
     };
-    ToolRun r =
-        run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("yes.txt", "cancel\nanswer\tyes\n"));
+    ToolRun r = run(fwtest::tool_command("orvomix", {movie_, sound_, out, "/#7"}),
+                    answers("yes.txt", "cancel\nanswer\tyes\n"));
     EXPECT_EQ(r.status, 130) << r.out;
     EXPECT_NE(r.out.find("ask\tyesno\tno\tOrvo Mixer\tDo you want to cancel?"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(out + ".tmp"));
-    r = run(command("orvomix", {movie_, sound_, out, "/#7"}), answers("no.txt", "cancel\nanswer\tno\n"));
+    r = run(fwtest::tool_command("orvomix", {movie_, sound_, out, "/#7"}),
+            answers("no.txt", "cancel\nanswer\tno\n"));
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(fwtest::read_orvo(out).tracks, 1u);
 }

@@ -17,6 +17,7 @@
 
 #include "kvt_reader.h"
 #include "tests/support/test_env.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -43,35 +44,15 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
+using fwtest::run_shell;
+using fwtest::ToolRun;
 
-ToolRun run_shell(const std::string& command) {
-    ToolRun r{-1, {}};
-    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    q.append(s).append("'");
-    return q;
-}
+std::string quoted(const std::string& s) { return fwtest::shell_quoted(s); }
 
 std::string orvo() { return quoted(fwtest::bin_dir() + "/orvo"); }
 
 ToolRun run_orvo(const std::vector<std::string>& args) {
-    std::string line = orvo();
-    for (const std::string& a : args) line.append(" ").append(quoted(a));
-    return run_shell(line.append(" </dev/null"));
+    return run_shell(fwtest::tool_command("orvo", args), "/dev/null");
 }
 
 struct Movie {
