@@ -104,6 +104,84 @@ std::string round_trip_name(const ::testing::TestParamInfo<RoundTrip>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, AudioRoundTrip, ::testing::ValuesIn(round_trips()), round_trip_name);
 
+// What the two channels of a stereo RDFT track have in common sits in the low
+// half of the interleaved spectrum and is coded like a mono track, at every
+// rate: a track with the same signal in both channels, and the channel sum of
+// a track with different ones, keep the quality of the round trips above
+// (measured 10.8 to 25.6 dB). The channel difference, mirrored into the top
+// half, is what the hearing threshold removes at the higher rates, so it is
+// not checked here.
+TEST(AudioCodec, StereoRdftKeepsWhatTheChannelsShare) {
+    const struct {
+        uint32_t rate;
+        Signal signal;
+        double same_snr, sum_snr;  // bounds a couple of dB under the measured ratios
+    } cases[] = {
+        {32000, Signal::kSine, 19.0, 20.0},   {32000, Signal::kBursts, 13.0, 15.5},
+        {32000, Signal::kSquare, 12.0, 12.0}, {44100, Signal::kSine, 14.0, 22.0},
+        {44100, Signal::kBursts, 8.5, 16.0},  {44100, Signal::kSquare, 18.5, 18.0},
+        {48000, Signal::kSine, 17.5, 23.5},   {48000, Signal::kBursts, 13.5, 15.5},
+        {48000, Signal::kSquare, 13.5, 15.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rate << " Hz " << signal_name(c.signal));
+        const uint32_t frames = c.rate / 2 + 123;
+        const auto pcm = fwtest::make_signal(c.signal, c.rate, 2, frames);
+        auto same = pcm;
+        for (size_t i = 0; i < same.size(); i += 2) same[i + 1] = same[i];
+        const auto same_out =
+            fwtest::decode_stream(c.rate, 2, false, fwtest::encode_samples(c.rate, 2, false, 4, same));
+        ASSERT_EQ(same_out.size(), same.size());
+        for (uint32_t ch = 0; ch < 2; ++ch)
+            EXPECT_GE(fwtest::snr_db(channel(same, 2, ch), channel(same_out, 2, ch)), c.same_snr)
+                << "channel " << ch;
+
+        const auto out =
+            fwtest::decode_stream(c.rate, 2, false, fwtest::encode_samples(c.rate, 2, false, 4, pcm));
+        ASSERT_EQ(out.size(), pcm.size());
+        std::vector<int16_t> sum_in, sum_out;
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            sum_in.push_back(static_cast<int16_t>((pcm[i] + pcm[i + 1]) / 2));
+            sum_out.push_back(static_cast<int16_t>((out[i] + out[i + 1]) / 2));
+        }
+        EXPECT_GE(fwtest::snr_db(sum_in, sum_out), c.sum_snr) << "channel sum";
+    }
+}
+
+// The encoder's hearing threshold per coefficient: the frequency of
+// coefficient c is c * H / n Hz (integer arithmetic), divided by the channel
+// count for the RDFT variant; the threshold base is 12, times the channel
+// count for RDFT.
+TEST(AudioModel, HearingThresholdFrequenciesAndBase) {
+    const struct {
+        uint32_t rate, channels;
+        bool dct;
+        float base;
+        double divisor;
+    } cases[] = {
+        {44100, 1, true, 12.0f, 1.0},  {44100, 2, true, 12.0f, 1.0},  {44100, 1, false, 12.0f, 1.0},
+        {44100, 2, false, 24.0f, 2.0}, {48000, 2, false, 24.0f, 2.0}, {22050, 2, false, 24.0f, 2.0},
+        {8000, 2, false, 24.0f, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT"));
+        fw::OrvoAudioEncoder* e = fw::OrvoAudioEncoderOpen(c.rate, c.channels, c.dct);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->threshold_base, c.base);
+        fw::AudioLayout l;
+        ASSERT_TRUE(fw::audio_layout(c.rate, c.channels, c.dct, fw::BandStart::kEncoder, l));
+        EXPECT_TRUE(std::isinf(e->ath[0]));
+        for (uint32_t coef : {1u, 2u, 37u, e->n / 4, e->n / 2 + 1, e->n - 1}) {
+            const double f = double(coef * l.half_rate / e->n) * 0.001 / c.divisor;
+            const double want = 3.64 * std::pow(f, -0.8) - 6.5 * std::exp(-0.6 * (f - 3.3) * (f - 3.3)) +
+                                0.001 * f * f * f * f;
+            EXPECT_NEAR(e->ath[coef], want, 1e-4 * std::max(1.0, std::fabs(want))) << "coefficient " << coef;
+        }
+        fw::OrvoAudioEncoderClose(e);
+    }
+}
+
 // With every band at scale index 0 (step 1) and nothing dropped under the
 // hearing threshold, the codec is only as lossy as its rounding: this checks
 // the transforms, their scales, the bitstream and the cross-fade together.
