@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "common/plane/fdct.h"
+#include "common/plane/transpose_sse41.h"
 
 namespace fw {
 
@@ -46,30 +47,6 @@ inline void fdct8(__m128i x[8]) {
     x[7] = _mm_sub_epi32(f, z4);
 }
 
-inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
-    const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(t0, t2);
-    b = _mm_unpackhi_epi64(t0, t2);
-    c = _mm_unpacklo_epi64(t1, t3);
-    d = _mm_unpackhi_epi64(t1, t3);
-}
-
-// lo[r] / hi[r] (columns 0-3 / 4-7 of row r) become top[j] / bot[j] (column j
-// of rows 0-3 / 4-7).
-inline void transpose8(__m128i lo[8], __m128i hi[8], __m128i top[8], __m128i bot[8]) {
-    for (int i = 0; i < 4; ++i) {
-        top[i] = lo[i];
-        top[4 + i] = hi[i];
-        bot[i] = lo[4 + i];
-        bot[4 + i] = hi[4 + i];
-    }
-    transpose4(top[0], top[1], top[2], top[3]);
-    transpose4(top[4], top[5], top[6], top[7]);
-    transpose4(bot[0], bot[1], bot[2], bot[3]);
-    transpose4(bot[4], bot[5], bot[6], bot[7]);
-}
-
 }  // namespace
 
 void fdct_sse41(const int16_t in[64], int32_t out[64]) {
@@ -83,16 +60,7 @@ void fdct_sse41(const int16_t in[64], int32_t out[64]) {
     fdct8(top);                    // row pass, rows 0-3
     fdct8(bot);                    // row pass, rows 4-7
     // Back to one vector per row half: top[k] holds output k of rows 0-3.
-    for (int i = 0; i < 4; ++i) {
-        lo[i] = top[i];
-        hi[i] = top[4 + i];
-        lo[4 + i] = bot[i];
-        hi[4 + i] = bot[4 + i];
-    }
-    transpose4(lo[0], lo[1], lo[2], lo[3]);
-    transpose4(hi[0], hi[1], hi[2], hi[3]);
-    transpose4(lo[4], lo[5], lo[6], lo[7]);
-    transpose4(hi[4], hi[5], hi[6], hi[7]);
+    transpose8(top, bot, lo, hi);
     fdct8(lo);  // column pass, columns 0-3
     fdct8(hi);  // column pass, columns 4-7
     for (int k = 0; k < 8; ++k) {

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "common/plane/idct.h"
+#include "common/plane/transpose_sse41.h"
 
 namespace fw {
 
@@ -38,15 +39,6 @@ inline void idct8(__m128i v[8]) {
     v[7] = _mm_sub_epi32(e0, b0);
 }
 
-inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
-    const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(t0, t2);
-    b = _mm_unpackhi_epi64(t0, t2);
-    c = _mm_unpacklo_epi64(t1, t3);
-    d = _mm_unpackhi_epi64(t1, t3);
-}
-
 // Both passes; out[p] receives the low 8 bits of the outputs of rows 2p and
 // 2p + 1, one byte per sample.
 inline void idct_rows(const int32_t* coef, __m128i out[4]) {
@@ -59,19 +51,12 @@ inline void idct_rows(const int32_t* coef, __m128i out[4]) {
     idct8(hi);  // columns 4-7
 
     // top: rows 0-3, bottom: rows 4-7, one vector per column.
-    __m128i top[8] = {lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
-    __m128i bot[8] = {lo[4], lo[5], lo[6], lo[7], hi[4], hi[5], hi[6], hi[7]};
-    transpose4(top[0], top[1], top[2], top[3]);
-    transpose4(top[4], top[5], top[6], top[7]);
-    transpose4(bot[0], bot[1], bot[2], bot[3]);
-    transpose4(bot[4], bot[5], bot[6], bot[7]);
+    __m128i top[8], bot[8];
+    transpose8(lo, hi, top, bot);
     idct8(top);
     idct8(bot);
     // Back to one vector per row half.
-    transpose4(top[0], top[1], top[2], top[3]);
-    transpose4(top[4], top[5], top[6], top[7]);
-    transpose4(bot[0], bot[1], bot[2], bot[3]);
-    transpose4(bot[4], bot[5], bot[6], bot[7]);
+    transpose_quadrants(top, bot);
 
     const __m128i round = _mm_set1_epi32(127), low8 = _mm_set1_epi32(0xFF);
     __m128i words[8];

@@ -12,30 +12,6 @@
 
 namespace fw {
 
-namespace {
-
-// Median of n (1 to 16) samples: the middle one, or for an even count the mean
-// of the two middle ones rounded down.
-uint8_t small_median(const uint8_t* v, uint32_t n) {
-    if (n == 1) return v[0];
-    if (n == 2) return static_cast<uint8_t>((v[0] + v[1]) >> 1);
-    uint8_t s[16];
-    // Insertion sort: groups hold at most 16 samples.
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t x = v[i];
-        uint32_t j = i;
-        while (j > 0 && s[j - 1] > x) {
-            s[j] = s[j - 1];
-            --j;
-        }
-        s[j] = x;
-    }
-    if (n & 1) return s[n / 2];
-    return static_cast<uint8_t>((s[n / 2 - 1] + s[n / 2]) >> 1);
-}
-
-}  // namespace
-
 uint32_t run_choose_pattern(const uint8_t block[64]) { return run_kernels().choose_pattern(block); }
 
 void run_gather(const uint8_t block[64], uint32_t p, uint8_t seq[64]) {
@@ -66,7 +42,7 @@ uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t ou
             hi = nhi;
             ++i;
         }
-        const uint8_t m = lo == hi ? static_cast<uint8_t>(lo) : small_median(seq + start, i - start);
+        const uint8_t m = lo == hi ? static_cast<uint8_t>(lo) : median16_c(seq + start, i - start);
         std::fill(out + start, out + i, m);
     }
     return next;

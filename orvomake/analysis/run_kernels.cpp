@@ -30,10 +30,15 @@ uint32_t choose_pattern_c(const uint8_t block[64]) {
     return best;
 }
 
+const RunKernels kRunC = {choose_pattern_c, median16_c, "c"};
+
+}  // namespace
+
 uint8_t median16_c(const uint8_t* v, uint32_t n) {
     if (n == 1) return v[0];
     if (n == 2) return static_cast<uint8_t>((v[0] + v[1]) >> 1);
     uint8_t s[16];
+    // Insertion sort: groups hold at most 16 samples.
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t x = v[i];
         uint32_t j = i;
@@ -46,10 +51,6 @@ uint8_t median16_c(const uint8_t* v, uint32_t n) {
     if (n & 1) return s[n / 2];
     return static_cast<uint8_t>((s[n / 2 - 1] + s[n / 2]) >> 1);
 }
-
-const RunKernels kRunC = {choose_pattern_c, median16_c, "c"};
-
-}  // namespace
 
 const RunKernels& run_kernels_c() { return kRunC; }
 

@@ -16,6 +16,9 @@ struct RunKernels {
     const char* name;
 };
 
+// The plain median (reads only v[0 .. n)).
+uint8_t median16_c(const uint8_t* v, uint32_t n);
+
 const RunKernels& run_kernels_c();
 const RunKernels* run_kernels_sse41();  // null without SSE4.1
 const RunKernels& run_kernels();
