@@ -21,6 +21,25 @@ namespace {
 // 10-bit magnitude.
 constexpr int kInterDcLimit = 1023;
 
+// Exact coefficient bits over a run of quantisers: coarser quantisers often
+// leave the same coefficients, which then cost the same bits.
+class CoefficientBitCache {
+public:
+    uint32_t bits_of(const int16_t c[64]) {
+        if (!valid_ || std::memcmp(c + 1, prev_ + 1, 63 * sizeof(int16_t)) != 0) {
+            bits_ = coefficient_bits(c);
+            std::memcpy(prev_, c, sizeof prev_);
+            valid_ = true;
+        }
+        return bits_;
+    }
+
+private:
+    int16_t prev_[64];
+    uint32_t bits_ = 0;
+    bool valid_ = false;
+};
+
 bool ac_all_zero(const int16_t c[64]) {
     for (int i = 1; i < 64; ++i)
         if (c[i] != 0) return false;
@@ -36,21 +55,17 @@ void add_intra_candidates(const uint8_t block[64], const ErrorTarget& target, co
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
-    int16_t prev[64];
-    uint32_t coef_bits = 0;
+    CoefficientBitCache bits;
     fdct_intra(block, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
         quantise(F, tables.intra_recip[q], c);
         if (ac_all_zero(c)) return;
-        // Coarser quantisers often leave the same coefficients: same bits.
-        if (q == 0 || std::memcmp(c + 1, prev + 1, 63 * sizeof(int16_t)) != 0) {
-            coef_bits = coefficient_bits(c);
-            std::memcpy(prev, c, sizeof prev);
-        }
+        const uint32_t coef_bits = bits.bits_of(c);
         if (coef_bits == 0) continue;  // a coefficient the data cannot carry
         dequantise(c, tables.intra[q], D);
         idct_put(D, recon, 8);
-        out.add(kBlockIntra, static_cast<uint32_t>(q), costs.intra_dc + 256 * coef_bits, target.error(recon, sad));
+        out.add(kBlockIntra, static_cast<uint32_t>(q), costs.intra_dc + 256 * coef_bits,
+                target.error(recon, sad));
     }
 }
 
@@ -61,22 +76,18 @@ void add_inter_candidates(const uint8_t block[64], const uint8_t moved[64], cons
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
-    int16_t prev[64];
-    uint32_t coef_bits = 0;
+    CoefficientBitCache bits;
     fdct_inter(block, 8, moved, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
         quantise(F, tables.inter_recip[q], c);
         const bool last = ac_all_zero(c);
-        if (q == 0 || std::memcmp(c + 1, prev + 1, 63 * sizeof(int16_t)) != 0) {
-            coef_bits = coefficient_bits(c);
-            std::memcpy(prev, c, sizeof prev);
-        }
+        const uint32_t coef_bits = bits.bits_of(c);
         if (coef_bits != 0 && std::abs(static_cast<int>(c[0])) <= kInterDcLimit) {
             dequantise(c, tables.inter[q], D);
             std::memcpy(recon, moved, 64);
             idct_add(D, recon, 8);
-            out.add(kBlockInter, static_cast<uint32_t>(q), costs.inter_dc + costs.motion_vector + 256 * coef_bits,
-                    sad.sad64(recon, block));
+            out.add(kBlockInter, static_cast<uint32_t>(q),
+                    costs.inter_dc + costs.motion_vector + 256 * coef_bits, sad.sad64(recon, block));
         }
         if (last) return;
     }
