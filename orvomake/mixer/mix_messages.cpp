@@ -10,11 +10,8 @@ const char kMixMsgTempFile[] =
     "  1) mixing to a read-only drive (like a CD-ROM),\n"
     "  2) mixing to a drive that is full (out of disk space), or\n"
     "  3) mixing multiple files to the same Orvo output filename.";
-const char kMixMsgOverwriteFormat[] = "Orvo couldn't overwrite, '%s', so the new Orvo file is called: '%s'.";
-const char kMixMsgRename[] = "Orvo couldn't rename the temporary file.";
 const char kMixMsgDamaged[] = "The input Orvo file is damaged.";
 const char kMixMsgWrite[] = "Couldn't write the output Orvo file.";
 const char kMixMsgBadTrack[] = "A new sound track needs a sample rate of 1 to 65535 Hz.";
-const char kMixMsgOutOfMemory[] = "Out of memory!";
 
 }  // namespace fw

@@ -1,4 +1,6 @@
-// Texts the track mixer shows the user (callback kind 2).
+// Texts the track mixer shows the user (callback kind 2). The overwrite,
+// rename and out-of-memory texts are the encoder session's own
+// (orvomake/session/messages.h).
 #pragma once
 
 namespace fw {
@@ -6,11 +8,8 @@ namespace fw {
 extern const char kMixMsgOpenInput[];
 extern const char kMixMsgNotOrvo[];
 extern const char kMixMsgTempFile[];
-extern const char kMixMsgOverwriteFormat[];  // output name, temporary name
-extern const char kMixMsgRename[];
 extern const char kMixMsgDamaged[];
 extern const char kMixMsgWrite[];
 extern const char kMixMsgBadTrack[];
-extern const char kMixMsgOutOfMemory[];
 
 }  // namespace fw

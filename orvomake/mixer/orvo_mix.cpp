@@ -19,6 +19,7 @@
 #include "orvomake/mixer/mix_slots.h"
 #include "orvomake/session/audio_packet_writer.h"
 #include "orvomake/session/audio_timing.h"
+#include "orvomake/session/messages.h"
 #include "orvomake/session/processor_count.h"
 #include "orvomake/session/session_setup.h"
 
@@ -93,7 +94,7 @@ bool open_encoders(std::vector<MixSlot>& slots, uint32_t frames, int32_t audio_o
                 run.message(kMixMsgBadTrack);
                 return false;
             case AudioTrackSetupResult::kOutOfMemory:
-                run.message(kMixMsgOutOfMemory);
+                run.message(kMsgOutOfMemory);
                 return false;
         }
         s.table = s.track.table;
@@ -228,12 +229,12 @@ void sync_directory_of(const std::string& path) {
 void move_into_place(MixRun& run, const std::string& temp, const char* output) {
     if (unlink(output) != 0 && errno != ENOENT) {
         char text[128 + 2 * 256];
-        std::snprintf(text, sizeof text, kMixMsgOverwriteFormat, output, temp.c_str());
+        std::snprintf(text, sizeof text, kMsgOverwriteFormat, output, temp.c_str());
         run.message(text);
         return;
     }
     if (rename(temp.c_str(), output) != 0) {
-        run.message(kMixMsgRename);
+        run.message(kMsgRename);
         return;
     }
     sync_directory_of(output);
@@ -320,7 +321,7 @@ FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_of
                        callback);
     } catch (const std::bad_alloc&) {
         OrvoMixProgress progress{};
-        if (callback) callback(ORVOMAKE_MESSAGE, &progress, fw::kMixMsgOutOfMemory);
+        if (callback) callback(ORVOMAKE_MESSAGE, &progress, fw::kMsgOutOfMemory);
         return 0;
     }
 }
