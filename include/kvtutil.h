@@ -10,5 +10,7 @@
 #include "kvt_status.h"
 #include "kvt_reader.h"
 #include "kvt_audio.h"
+#include "kvt_input.h"
+#include "kvt_imagekit.h"
 
 #endif

@@ -96,6 +96,9 @@ public:
     // `progress` gets the bytes copied so far and may return false to stop.
     bool spool(const std::function<bool(uint64_t)>& progress, std::string& error);
 
+    // Back to the first frame (seekable inputs only).
+    bool rewind();
+
 private:
     // Fills the buffer; false at the end of the input or on an error (result_).
     bool refill();
@@ -106,6 +109,7 @@ private:
     int fd_ = -1;
     bool owns_fd_ = false;
     bool seekable_ = false;
+    uint64_t data_start_ = 0;  // offset of the first FRAME line
     Header header_;
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(size_t{1} << 16);
     size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_

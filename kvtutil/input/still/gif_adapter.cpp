@@ -60,7 +60,7 @@ bool skip_to_first_image(GifFileType* gif) {
 
 Status gif_info(const char* name, Info& info) {
     std::vector<uint8_t> bytes;
-    if (const Status s = read_file(name, bytes); s != IMAGEKIT_OK) return s;
+    if (const Status s = read_file(name, bytes, kInfoHead); s != IMAGEKIT_OK) return s;
     Source source;
     Gif gif;
     if (const Status s = open_gif(bytes, source, gif); s != IMAGEKIT_OK) return s;

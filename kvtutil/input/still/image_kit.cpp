@@ -28,7 +28,7 @@ template <Status (*Query)(std::span<const uint8_t>, Info&)>
 int32_t info_from_bytes(const char* name, ImageInfo* info) {
     if (!name || !info) return IMAGEKIT_NO_FILE;
     std::vector<uint8_t> bytes;
-    if (const Status s = fw::still::read_file(name, bytes); s != IMAGEKIT_OK) return s;
+    if (const Status s = fw::still::read_file(name, bytes, fw::still::kInfoHead); s != IMAGEKIT_OK) return s;
     Info i;
     const Status s = Query(bytes, i);
     if (s == IMAGEKIT_OK) to_info(i, info);

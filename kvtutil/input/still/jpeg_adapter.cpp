@@ -49,7 +49,7 @@ Status read_header(void* handle, const std::vector<uint8_t>& bytes, Header& h) {
 
 Status jpeg_info(const char* name, Info& info) {
     std::vector<uint8_t> bytes;
-    if (const Status s = read_file(name, bytes); s != IMAGEKIT_OK) return s;
+    if (const Status s = read_file(name, bytes, kInfoHead); s != IMAGEKIT_OK) return s;
     Handle handle(tjInitDecompress());
     if (!handle) return IMAGEKIT_NO_MEMORY;
     Header h;

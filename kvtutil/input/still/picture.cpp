@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -25,18 +26,19 @@ bool allocate(Picture& p) {
     return true;
 }
 
-Status read_file(const char* name, std::vector<uint8_t>& bytes) {
+Status read_file(const char* name, std::vector<uint8_t>& bytes, size_t head) {
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return IMAGEKIT_NO_FILE;
     struct stat st {};
     Status status = IMAGEKIT_OK;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         status = IMAGEKIT_NO_FILE;
-    } else if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    } else if (head == 0 && static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
         status = IMAGEKIT_TOO_LARGE;
     } else {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
         try {
-            bytes.resize(static_cast<size_t>(st.st_size));
+            bytes.resize(static_cast<size_t>(head ? std::min<uint64_t>(size, head) : size));
         } catch (const std::bad_alloc&) {
             status = IMAGEKIT_NO_MEMORY;
         }

@@ -43,9 +43,12 @@ bool size_allowed(uint64_t width, uint64_t height);
 // Allocates the pixels of `picture` for its size and bits; false when out of memory.
 bool allocate(Picture& picture);
 
-// Whole file into memory (at most kMaxFileBytes); IMAGEKIT_NO_FILE or _TOO_LARGE.
+// The file into memory: all of it (at most kMaxFileBytes, else
+// IMAGEKIT_TOO_LARGE), or with `head` set only its first `head` bytes (enough
+// for the information queries). IMAGEKIT_NO_FILE when it can't be read.
 inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
-Status read_file(const char* name, std::vector<uint8_t>& bytes);
+Status read_file(const char* name, std::vector<uint8_t>& bytes, size_t head = 0);
+inline constexpr size_t kInfoHead = size_t{1} << 18;
 
 // Our own codecs, over the file's bytes.
 Status bmp_info(std::span<const uint8_t> file, Info& info);

@@ -51,7 +51,7 @@ bool has_alpha(const Info& i) {
 
 Status open_file(const char* name, Tiff& t) {
     std::vector<uint8_t> magic;
-    if (const Status s = read_file(name, magic); s != IMAGEKIT_OK) return s;
+    if (const Status s = read_file(name, magic, 4); s != IMAGEKIT_OK) return s;
     const bool tiff = magic.size() >= 4 && ((magic[0] == 'I' && magic[1] == 'I') || (magic[0] == 'M' && magic[1] == 'M'));
     if (!tiff) return IMAGEKIT_BAD_FORMAT;
     t = open_quietly(name);
