@@ -202,3 +202,46 @@ TEST_F(StillSources, JpegInsideAMovieNameOrOfFifteenHundredThousandBytesIsNoStil
 }
 
 }  // namespace
+
+namespace {
+
+using namespace fwtest;
+
+TEST_F(StillSources, EightBitDeliveryKeepsOrRemapsTheInputPalette) {
+    const std::string path = dir_.file("indexed.bmp");
+    convert({base_, "-colors", "40", "-type", "Palette", tagged("BMP3:", path)});
+    ImageDescriptor kit{};
+    ImageInfo info{};
+    ASSERT_EQ(bmpinfo(path.c_str(), &info), IMAGEKIT_OK);
+    ASSERT_EQ(allocimage(&kit, info.width, info.height, 8), IMAGEKIT_OK);
+    ASSERT_EQ(loadbmp(path.c_str(), &kit), IMAGEKIT_OK);
+    // Palette kept, full window, no system colours: indices copied as they are.
+    Source same(open_plain(path, 1));
+    ASSERT_TRUE(same) << all_messages();
+    EXPECT_EQ(same->true_colour, 0u);
+    EXPECT_EQ(same->output_pitch, 40u);
+    ASSERT_EQ(get(same.get()), 1);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        ASSERT_EQ(std::memcmp(same->output + y * same->output_pitch, kit.pixels + y * kit.pitch, kWidth), 0);
+    EXPECT_EQ(std::memcmp(same->output_palette, kit.palette, 768), 0);
+    // With the system colours always reserved every pixel is remapped: each
+    // index keeps its colour or moves to the nearest one left.
+    Source remapped(GFileOpen(path.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 0, nullptr,
+                              nullptr, record_message));
+    ASSERT_TRUE(remapped);
+    ASSERT_EQ(get(remapped.get()), 1);
+    const uint8_t* pal = remapped->output_palette;
+    EXPECT_EQ(pal[246 * 3 + 0], 255);  // the system colours are in
+    EXPECT_EQ(pal[255 * 3 + 2], 255);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint8_t in = kit.pixels[y * kit.pitch + x], out = remapped->output[y * remapped->output_pitch + x];
+            if (in >= 10 && in < 246) {
+                EXPECT_EQ(out, in);  // outside the system colours nothing moves
+            }
+        }
+    }
+    freeimage(&kit);
+}
+
+}  // namespace
