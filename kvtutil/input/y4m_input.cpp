@@ -1,5 +1,6 @@
 // YUV4MPEG2 streams, from files or from standard input ("-"). A pipe is first
 // copied to a temporary file so that its frames can be counted and read again.
+#include <cstring>
 #include <vector>
 
 #include "probes.h"
@@ -49,35 +50,70 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+bool looks_like_y4m(const std::string& name) {
+    FilePtr f(KVTFileOpen(0, name.c_str(), KVTFILE_READ));
+    char magic[9] = {};
+    return f && KVTFileGet(f.get(), magic, 9) == 9 && std::memcmp(magic, "YUV4MPEG2", 9) == 0;
+}
+
+// How a counted stream ends, when it ends with a fault: the whole frames
+// before it are used.
+std::string ending_text(Reader::Result ending, uint64_t whole) {
+    const std::string next = std::to_string(whole + 1);
+    switch (ending) {
+        case Reader::Result::truncated:
+            return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
+                   " whole frames are used.";
+        case Reader::Result::bad_frame:
+            return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
+                   " frames before it are used.";
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 bool probe_y4m(Probe& p) {
+    FrameSource& fs = p.fs;
     auto reader = std::make_unique<Reader>();
     std::string error;
-    if (!reader->open(p.candidate, error)) return false;
+    if (!reader->open(p.candidate, error)) {
+        // A stream that starts like one is a YUV4MPEG2 stream with a fault:
+        // say which before the open fails.
+        if (looks_like_y4m(p.candidate)) send(fs, error, MESSAGE_ERROR);
+        return false;
+    }
     if (!reader->seekable() && !reader->spool([](uint64_t) { return true; }, error)) {
-        send(p.fs, error, MESSAGE_ERROR);
+        send(fs, error, MESSAGE_ERROR);
         return false;
     }
     uint64_t count = 0;
     Reader::Result ending = Reader::Result::end;
-    if (!reader->count_frames(count, ending, error, kLastFrame) || count == 0) return false;
-    FrameSource& fs = p.fs;
+    if (!reader->count_frames(count, ending, error, kLastFrame)) {
+        send(fs, error, MESSAGE_ERROR);
+        return false;
+    }
+    if (count == 0) {
+        send(fs, "The input holds no frames.", MESSAGE_ERROR);
+        return false;
+    }
     const auto& h = reader->header();
+    if (!h.has_rate && (!p.state.requested_force_num || !p.state.requested_force_den)) {
+        send(fs, "The input gives no frame rate (F): give one with /f, for example /f25.", MESSAGE_ERROR);
+        return false;
+    }
     for (const std::string& w : h.warnings) send(fs, w, MESSAGE_WARNING);
+    if (const std::string notice = ending_text(ending, count); !notice.empty()) send(fs, notice, MESSAGE_WARNING);
     fs.kind = FRAME_SOURCE_Y4M;
     set_type_name(fs, "YUV4MPEG2");
     fs.frame_count = static_cast<uint32_t>(count);
     fs.source_width = h.width;
     fs.source_height = h.height;
     fs.depth = 32;
-    if (h.has_rate) {
-        fs.source_num = h.rate_num, fs.source_den = h.rate_den;
-    } else {
-        fs.source_num = 25, fs.source_den = 1;
-        if (!p.state.requested_force_num || !p.state.requested_force_den)
-            send(fs, "The input gives no frame rate (F): 25 frames per second are assumed.", MESSAGE_WARNING);
-    }
+    // Without a rate of its own the stream plays at the forced rate.
+    fs.source_num = h.has_rate ? h.rate_num : p.state.requested_force_num;
+    fs.source_den = h.has_rate ? h.rate_den : p.state.requested_force_den;
     set_file_name(fs, p.candidate);
     p.state.reader = std::make_unique<Y4mInput>(std::move(reader));
     return true;

@@ -20,7 +20,6 @@ struct Unavailable {
     const char* off;
 };
 constexpr Unavailable kUnavailable[] = {
-    {'A', "frame-rate adjusting", nullptr},
     {'L', "sound compression", "-1"},
     {'{', "contrast", nullptr},
     {'}', "black clamp", nullptr},
@@ -29,10 +28,6 @@ constexpr Unavailable kUnavailable[] = {
     {':', "smoothing", nullptr},
     {'~', "de-noising", "0"},
     {';', "de-interlacing", "0"},
-    {'X', "cropping (left)", nullptr},
-    {'Y', "cropping (top)", nullptr},
-    {'W', "cropping (width)", nullptr},
-    {'H', "cropping (height)", nullptr},
     {'(', "scaling (width)", nullptr},
     {')', "scaling (height)", nullptr},
     {'R', "sound rate conversion", nullptr},
@@ -79,6 +74,36 @@ bool number_switch(tools::ArgLine& line, char letter, int64_t low, int64_t high,
     return parse_int(text, low, high, value) || bad_value(letter, text, expected, error);
 }
 
+// /f and /a: a frame rate, or a negative frame period.
+bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den, std::string& error) {
+    bool present = false;
+    const std::string text = line.text(letter, "", &present);
+    if (!present) return true;
+    int32_t n = 0;
+    uint32_t d = 1;
+    if (!parse_fraction(text, n, d) || n == 0) return bad_value(letter, text, "a frame rate such as 25 or 29.97", error);
+    if (n > 0) {
+        num = static_cast<uint32_t>(n);
+        den = d;
+    } else {
+        // Negative: a frame period, in milliseconds down to -1500, in
+        // 1/100000 s below that.
+        const uint64_t period = static_cast<uint64_t>(-static_cast<int64_t>(n));
+        const int64_t q = static_cast<int64_t>(n) / static_cast<int64_t>(d);
+        const uint64_t unit = q < -1500 ? 100000 : 1000;
+        if (uint64_t{d} * unit > std::numeric_limits<uint32_t>::max())
+            return bad_value(letter, text, "a frame rate such as 25 or 29.97", error);
+        num = static_cast<uint32_t>(uint64_t{d} * unit);
+        den = static_cast<uint32_t>(period);
+        GCDNums(&num, &den);
+    }
+    const double fps = static_cast<double>(num) / den;
+    if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps)
+        return bad_value(letter, text, "a frame rate from 0.01 to 1000 frames per second", error);
+    given = true;
+    return true;
+}
+
 bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
     int64_t v = 0;
     bool present = false;
@@ -94,33 +119,26 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
                 'M', peak, "a multiple of the frame target (up to 10) or a rate in bytes per second", error);
         }
     }
-    const std::string force = line.text('F', "", &present);
-    if (present) {
-        int32_t n = 0;
-        uint32_t d = 1;
-        if (!parse_fraction(force, n, d) || n == 0)
-            return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
-        if (n > 0) {
-            o.force_num = static_cast<uint32_t>(n);
-            o.force_den = d;
-        } else {
-            // Negative: a frame period, in milliseconds down to -1500, in
-            // 1/100000 s below that.
-            const uint64_t period = static_cast<uint64_t>(-static_cast<int64_t>(n));
-            const int64_t q = static_cast<int64_t>(n) / static_cast<int64_t>(d);
-            const uint64_t unit = q < -1500 ? 100000 : 1000;
-            if (uint64_t{d} * unit > std::numeric_limits<uint32_t>::max())
-                return bad_value('F', force, "a frame rate such as 25 or 29.97", error);
-            o.force_num = static_cast<uint32_t>(uint64_t{d} * unit);
-            o.force_den = static_cast<uint32_t>(period);
-            GCDNums(&o.force_num, &o.force_den);
-        }
-        const double fps = static_cast<double>(o.force_num) / o.force_den;
-        if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps) {
-            return bad_value('F', force, "a frame rate from 0.01 to 1000 frames per second", error);
-        }
-        o.force_rate = true;
-    }
+    return read_rate(line, 'F', o.force_rate, o.force_num, o.force_den, error) &&
+           read_rate(line, 'A', o.adjust_rate, o.adjust_num, o.adjust_den, error);
+}
+
+bool read_crop(tools::ArgLine& line, Options& o, std::string& error) {
+    int64_t v = 0;
+    bool present = false;
+    constexpr int64_t kMaxSide = 16384;
+    if (!number_switch(line, 'X', -kMaxSide, kMaxSide, "a column (negative: a black border)", v, present, error))
+        return false;
+    if (present) o.crop_x = static_cast<int32_t>(v);
+    if (!number_switch(line, 'Y', -kMaxSide, kMaxSide, "a row (negative: a black border)", v, present, error))
+        return false;
+    if (present) o.crop_y = static_cast<int32_t>(v);
+    if (!number_switch(line, 'W', 0, kMaxSide, "a width in pixels (0: the whole picture)", v, present, error))
+        return false;
+    if (present) o.crop_width = static_cast<uint32_t>(v);
+    if (!number_switch(line, 'H', 0, kMaxSide, "a height in pixels (0: the whole picture)", v, present, error))
+        return false;
+    if (present) o.crop_height = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -218,7 +236,7 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     if (o.help) return true;
     o.overwrite = line.flag('O');
     if (!read_rates(line, o, error) || !read_frames_and_keys(line, o, error) ||
-        !read_picture(line, o, error)) {
+        !read_picture(line, o, error) || !read_crop(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);
@@ -266,6 +284,6 @@ Budget plan_budget(const Options& o, uint32_t width, uint32_t height, uint32_t r
     return b;
 }
 
-uint32_t option_code(const Options& o) { return o.scaling + (o.grayscale ? 100 : 0); }
+uint32_t option_code(const Options& o) { return o.scaling + (o.grayscale ? 100 : 0) + (o.alpha ? 1000 : 0); }
 
 }  // namespace fw::orvo

@@ -130,16 +130,36 @@ TEST(OrvoOptions, DialogSwitchesWithoutAUseHereWarn) {
     Options o;
     std::string error;
     ASSERT_TRUE(
-        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /a15 /x1 /y2 /w3 /h4 /(100 /)80 /r11025 "
-              "/b16 /c2 /@\"*/tmp/hint 1.txt\" /x",
+        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /(100 /)80 /r11025 "
+              "/b16 /c2 /@\"*/tmp/hint 1.txt\"",
               o, error))
         << error;
-    ASSERT_EQ(o.warnings.size(), 20u);
+    ASSERT_EQ(o.warnings.size(), 14u);
     for (const std::string& w : o.warnings)
         EXPECT_NE(w.find("is not available for this input yet"), std::string::npos) << w;
-    EXPECT_NE(o.warnings[0].find("/a15 (frame-rate adjusting)"), std::string::npos) << o.warnings[0];
-    EXPECT_NE(o.warnings[1].find("/l4 (sound compression)"), std::string::npos) << o.warnings[1];
+    EXPECT_NE(o.warnings[0].find("/l4 (sound compression)"), std::string::npos) << o.warnings[0];
     EXPECT_EQ(o.output, "b");
+}
+
+TEST(OrvoOptions, AdjustRateAndCropWindow) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse("a b /a30000;1001 /x-8 /y2 /w320 /h240", o, error)) << error;
+    EXPECT_TRUE(o.adjust_rate);
+    EXPECT_EQ(o.adjust_num, 30000u);
+    EXPECT_EQ(o.adjust_den, 1001u);
+    EXPECT_EQ(o.crop_x, -8);
+    EXPECT_EQ(o.crop_y, 2);
+    EXPECT_EQ(o.crop_width, 320u);
+    EXPECT_EQ(o.crop_height, 240u);
+    Options period;
+    ASSERT_TRUE(parse("a b /a-40", period, error)) << error;
+    EXPECT_EQ(period.adjust_num, 25u);
+    EXPECT_EQ(period.adjust_den, 1u);
+    for (const char* bad : {"a b /a0", "a b /w-1", "a b /x", "a b /h99999"}) {
+        Options refused;
+        EXPECT_FALSE(parse(bad, refused, error)) << bad;
+    }
 }
 
 TEST(OrvoOptions, RefusedLines) {

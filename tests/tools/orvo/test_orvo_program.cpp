@@ -213,7 +213,7 @@ TEST_F(OrvoProgramTest, RefusalsAndFailures) {
         {"alpha", {in, out, "/z1000"}, 2, "has no alpha plane"},
         {"bad value", {in, out, "/d0"}, 2, "Switch /d0"},
         {"same file", {in, in}, 1, "Output filename must be different than the input filename."},
-        {"missing input", {dir_.file("none.y4m"), out}, 1, "Can't open the input"},
+        {"missing input", {dir_.file("none.y4m"), out}, 1, "Error opening: "},
         {"interlaced", {interlaced, out}, 1, "Interlaced input (It) is not supported"},
         {"no frames", {empty, out}, 1, "The input holds no frames."},
         {"no rate", {no_rate, out}, 1, "give one with /f"},
