@@ -19,6 +19,7 @@
 #include "kvt_status.h"
 #include "kvt_strings.h"
 #include "orvomake.h"
+#include "hints.h"
 #include "picture_ops.h"
 #include "tools/common/y4m.h"
 #include "tools/common/y4m_pixels.h"
@@ -108,6 +109,8 @@ struct Run {
     uint32_t frames = 0;             // frames announced to the session
     uint32_t width = 0, height = 0;  // picture handed to the session
     Budget budget;
+    HintFile hints;
+    std::vector<Budget> hint_budgets;  // one per hint
     uint32_t started = 0;  // frames whose compression began
     bool session_reported = false;
     uint32_t start_ms = 0;
@@ -328,12 +331,17 @@ Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* 
         handed = halved.data();
     }
     bool key = k == 0;
+    Budget budget = r.budget;
+    if (const Hint* h = hint_for(r.hints.hints, k + 1)) {
+        budget = r.hint_budgets[static_cast<size_t>(h - r.hints.hints.data())];
+        key = key || (h->key && h->start == k + 1);
+    }
     if (o.change_percent) {
         if (k > 0 && changed_percent(previous_luma.data(), luma.data(), r.in_width, r.in_height) >= o.change_percent)
             key = true;
         std::copy_n(luma.begin(), previous_luma.size(), previous_luma.begin());
     }
-    OrvoMakePutVideo(session, r.budget.target, r.budget.maximum, key ? 1 : 0, handed);
+    OrvoMakePutVideo(session, budget.target, budget.maximum, key ? 1 : 0, handed);
     if (session->error) return Outcome::failed;
     if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
     return Outcome::done;
@@ -431,6 +439,12 @@ int run_session(Run& r) {
     r.width = halving.width ? (r.in_width + 1) / 2 : r.in_width;
     r.height = halving.height ? (r.in_height + 1) / 2 : r.in_height;
     r.budget = plan_budget(o, r.in_width, r.in_height, r.rate_num, r.rate_den);
+    for (const Hint& h : r.hints.hints) {
+        Options hinted = o;
+        if (h.data_rate) hinted.data_rate = *h.data_rate;
+        if (h.peak_num) hinted.peak_num = *h.peak_num, hinted.peak_den = h.peak_den;
+        r.hint_budgets.push_back(plan_budget(hinted, r.in_width, r.in_height, r.rate_num, r.rate_den));
+    }
     const bool gray = o.grayscale || r.mono;
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
@@ -481,6 +495,14 @@ int compress(const Options& options, intptr_t owner) {
         return kExitUsage;
     }
     for (const std::string& w : options.warnings) notice(w);
+    if (!options.hint_file.empty()) {
+        std::string error;
+        if (!read_hint_file(options.hint_file, r.hints, error)) {
+            error_message(error);
+            return kExitFailure;
+        }
+        for (const std::string& w : r.hints.warnings) notice(w);
+    }
     if (!streamed) {
         if (!open_source(r)) {
             if (cancel_requested()) return kExitCancelled;

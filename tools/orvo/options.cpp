@@ -33,7 +33,6 @@ constexpr Unavailable kUnavailable[] = {
     {'R', "sound rate conversion", nullptr},
     {'B', "sound sample size", nullptr},
     {'C', "sound channels", nullptr},
-    {'@', "hint file", nullptr},
 };
 
 bool is_blank(char c) { return static_cast<signed char>(c) <= 32; }
@@ -237,6 +236,12 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     o.overwrite = line.flag('O');
     if (!read_rates(line, o, error) || !read_frames_and_keys(line, o, error) ||
         !read_picture(line, o, error) || !read_crop(line, o, error)) {
+        return false;
+    }
+    bool hinted = false;
+    o.hint_file = line.text('@', "", &hinted);
+    if (hinted && o.hint_file.empty()) {
+        error = "Switch /@: the name of a hint file.";
         return false;
     }
     read_unavailable(line, o);

@@ -263,6 +263,20 @@ TEST_F(OrvoProgramTest, DialogSwitchesWithoutAUseHereAreReported) {
     EXPECT_EQ(r.out.find("/l-1"), std::string::npos) << r.out;
 }
 
+TEST_F(OrvoProgramTest, HintFileSetsKeyFramesAndATemporaryOneIsDeleted) {
+    const std::string in = clip(make_clip(16, 16, 8));
+    const std::string hints = dir_.file("hints 1.txt");
+    write_file(hints, "# start, end, rate, peak, key\n4, 6, 90000, , 1\n7,,,,1\n");
+    const std::string out = dir_.file("hinted.orv");
+    const ToolRun r = run_orvo({in, out, "/o", "/@\"*" + hints + "\""});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_movie(out).keys, (std::vector<uint32_t>{0, 3, 6}));
+    EXPECT_FALSE(std::filesystem::exists(hints));  // '*': the program deletes it
+    const ToolRun missing = run_orvo({in, out, "/o", "/@\"" + hints + "\""});
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_NE(missing.out.find("Can't read the hint file"), std::string::npos) << missing.out;
+}
+
 // ---- Front end ---------------------------------------------------------------
 
 // The program started as the front end starts it (/#), with its standard
