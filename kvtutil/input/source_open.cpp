@@ -16,6 +16,19 @@ namespace {
 
 constexpr uint32_t kListFlagMask = GFILE_ALPHA | GFILE_BILINEAR | GFILE_NEAREST | GFILE_EVEN_LINES |
                                    GFILE_ODD_LINES | GFILE_BLENDED;
+// Lists inside lists deeper than this are refused, so that a list naming
+// itself (directly or through others) ends with an error instead of
+// exhausting the stack.
+constexpr int kMaxListDepth = 16;
+thread_local int g_list_depth = 0;
+
+struct ListDepth {
+    ListDepth() { ++g_list_depth; }
+    ~ListDepth() { --g_list_depth; }
+    ListDepth(const ListDepth&) = delete;
+    ListDepth& operator=(const ListDepth&) = delete;
+};
+
 // Largest delivered picture: each side and the area.
 constexpr uint32_t kMaxOutputSide = 16384;
 constexpr uint64_t kMaxOutputPixels = uint64_t{8192} * 8192;
@@ -76,6 +89,11 @@ bool is_list_name(const char* name) {
 // frame count; members are then closed again.
 bool scan_list(FrameSource& fs, ListEntry entry) {
     FrameSourceState& st = *fs.state;
+    const ListDepth depth;
+    if (g_list_depth > kMaxListDepth) {
+        error_opening(fs, fs.file_name);
+        return false;
+    }
     set_type_name(fs, "List");
     bool first = true;
     while (!entry.name.empty()) {

@@ -177,6 +177,13 @@ TEST_F(ListFiles, MissingMembersAndEmptyListsGiveTheDesignedMessages) {
     EXPECT_TRUE(has_message("Error opening: " + absent, MESSAGE_ERROR)) << all_messages();
 }
 
+TEST_F(ListFiles, AListThatNamesItselfIsRefused) {
+    const std::string self = dir_.file("self.lst");
+    write_bytes(self, quoted(shot(1)) + "\n" + quoted(self) + "\n");
+    EXPECT_FALSE(Source(open_plain(self)));
+    EXPECT_TRUE(has_message("Error opening: " + self, MESSAGE_ERROR)) << all_messages();
+}
+
 TEST_F(ListFiles, MembersAreOpenedOneAtATime) {
     const std::string path = list("three.lst", quoted(shot(1)) + "\n" + quoted(shot(2)) + "\n" + quoted(shot(3)) + "\n");
     Source fs(open_plain(path));
