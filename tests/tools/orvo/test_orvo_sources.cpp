@@ -108,4 +108,37 @@ TEST(OrvoSources, RangeAdjustAndCropReachTheMovie) {
     EXPECT_EQ(movie->source_height, 8u);
 }
 
+TEST(OrvoSources, AMovieAppendedToAProgramIsFoundByItsTrailerOrOffset) {
+    ScratchDir dir;
+    messages().clear();
+    const std::string clip = dir.file("clip.y4m"), movie = dir.file("movie.orv");
+    write_bytes(clip, y4m_clip(16, 16, 3, "25:1", 60, 30));
+    ASSERT_EQ(run_orvo({clip, movie, "/o"}).status, 0);
+    const std::vector<uint8_t> bytes = read_bytes(movie);
+    const std::string program_bytes(1000, '\x7f'), options = "/x2 /l";
+    std::string trailer(24, '\0');
+    const uint64_t offset = program_bytes.size();
+    for (int i = 0; i < 8; ++i) trailer[i] = static_cast<char>(offset >> (8 * i));
+    trailer[8] = static_cast<char>(options.size());
+    trailer.replace(16, 8, "FWMOVIE1");
+    const std::string program = dir.file("player");
+    write_bytes(program, program_bytes + std::string(bytes.begin(), bytes.end()) + options + trailer);
+    for (const std::string& name : {program, program + "|1000"}) {
+        SCOPED_TRACE(name);
+        Source fs(open_plain(name));
+        ASSERT_TRUE(fs) << all_messages();
+        EXPECT_EQ(fs->kind, static_cast<uint32_t>(FRAME_SOURCE_ORVO));
+        EXPECT_STREQ(fs->file_name, (program + "|1000").c_str());
+        EXPECT_EQ(fs->frame_count, 3u);
+        EXPECT_EQ(fs->file_size, bytes.size() + options.size() + trailer.size());
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(get(fs.get()), 1);
+    }
+    // A wrong offset, or a program without a trailer, is no movie.
+    for (const std::string& name : {program + "|999", movie + "|5", dir.file("clip.y4m|abc")}) {
+        messages().clear();
+        EXPECT_FALSE(Source(open_plain(name))) << name;
+        EXPECT_TRUE(has_message("Error opening: " + name, MESSAGE_ERROR)) << all_messages();
+    }
+}
+
 }  // namespace
