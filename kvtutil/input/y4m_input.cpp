@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "probes.h"
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 
 namespace fw::input {
 

@@ -21,8 +21,8 @@
 #include "orvomake.h"
 #include "hints.h"
 #include "picture_ops.h"
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 
 namespace fw::orvo {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "kvt_strings.h"
-#include "tools/common/y4m.h"
+#include "kvtutil/input/y4m/y4m.h"
 
 namespace fw::orvo {
 

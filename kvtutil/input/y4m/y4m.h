@@ -1,4 +1,5 @@
-// YUV4MPEG2 (.y4m) input: the stream header, its validation and frame reading.
+// YUV4MPEG2 (.y4m) input: the stream header, its validation and frame reading
+// (for the frame sources and for the programs that read streams as they come).
 //
 // A stream is one header line ("YUV4MPEG2" and blank-separated fields), then
 // frames, each a "FRAME" line (optionally with fields of its own, which are
