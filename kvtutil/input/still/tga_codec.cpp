@@ -104,39 +104,52 @@ Status tga_decode(std::span<const uint8_t> file, Picture& p) {
     }
     const size_t out_bytes = p.bits / 8;
     const bool top_first = h.descriptor & 0x20, right_to_left = h.descriptor & 0x10;
-    ByteReader r(file, h.data_offset);
     uint32_t run = 0;  // pixels left in the current packet
     bool repeat = false;
     uint8_t pixel[4] = {};
-    const uint64_t total = uint64_t{p.width} * p.height;
-    for (uint64_t i = 0; i < total; ++i) {
+    const std::span<const uint8_t> data = file.subspan(h.data_offset);
+    size_t pos = 0;
+    uint32_t col = 0, row = 0;
+    uint8_t* out = nullptr;
+    auto row_start = [&] {
+        const uint32_t y = top_first ? row : p.height - 1 - row;
+        out = &p.pixels[size_t{y} * p.width * out_bytes];
+    };
+    row_start();
+    // Runs may cross rows; a file cut short leaves the rest black.
+    while (row < p.height) {
         if (rle(h) && run == 0) {
-            const uint32_t packet = r.u8();
+            if (pos >= data.size()) break;
+            const uint32_t packet = data[pos++];
             run = (packet & 127) + 1;
             repeat = packet & 128;
-            if (repeat) std::copy_n(r.rest().data(), std::min<size_t>(in_bytes, r.left()), pixel);
-            if (repeat) r.skip(in_bytes);
+            if (repeat) {
+                if (data.size() - pos < in_bytes) break;
+                std::copy_n(&data[pos], in_bytes, pixel);
+                pos += in_bytes;
+            }
         }
         if (!rle(h) || !repeat) {
-            if (r.left() < in_bytes) break;  // cut short: the rest stays black
-            std::copy_n(r.rest().data(), in_bytes, pixel);
-            r.skip(in_bytes);
+            if (data.size() - pos < in_bytes) break;
+            std::copy_n(&data[pos], in_bytes, pixel);
+            pos += in_bytes;
         }
-        if (!r.ok()) break;
         if (run) --run;
-        const uint32_t row = static_cast<uint32_t>(i / p.width), col = static_cast<uint32_t>(i % p.width);
-        const uint32_t y = top_first ? row : p.height - 1 - row;
         const uint32_t x = right_to_left ? p.width - 1 - col : col;
-        uint8_t* out = &p.pixels[(size_t{y} * p.width + x) * out_bytes];
+        uint8_t* o = out + size_t{x} * out_bytes;
         if (type == 2) {
             uint8_t c[4];
             unpack(pixel, h.info.bits, c);
-            std::copy_n(c, out_bytes, out);
+            std::copy_n(c, out_bytes, o);
         } else if (p.bits == 32) {  // grey with alpha
-            out[0] = out[1] = out[2] = pixel[0];
-            out[3] = pixel[1];
+            o[0] = o[1] = o[2] = pixel[0];
+            o[3] = pixel[1];
         } else {
-            out[0] = pixel[0];
+            o[0] = pixel[0];
+        }
+        if (++col == p.width) {
+            col = 0;
+            if (++row < p.height) row_start();
         }
     }
     return IMAGEKIT_OK;
