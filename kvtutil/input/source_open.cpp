@@ -51,7 +51,7 @@ struct Deleter {
 };
 using Record = std::unique_ptr<FrameSource, Deleter>;
 
-// Step 1: the record with the caller's settings.
+// The record with the caller's settings.
 Record make_record(const Request& r, uint32_t palette_interval, uint32_t palette_first, uint32_t palette_count,
                    uint32_t rotation, uint32_t system_colours, uint32_t halftone, const char* palette_file,
                    MessageCallback callback) {
@@ -85,7 +85,7 @@ bool is_list_name(const char* name) {
     return ext && (strcasecmp(ext, ".lst") == 0 || strcasecmp(ext, ".list") == 0);
 }
 
-// Step 4: opens every entry once to learn the list's size, depth, rates and
+// Opens every entry once to learn the list's size, depth, rates and
 // frame count; members are then closed again.
 bool scan_list(FrameSource& fs, ListEntry entry) {
     FrameSourceState& st = *fs.state;
@@ -107,7 +107,8 @@ bool scan_list(FrameSource& fs, ListEntry entry) {
         first = false;
         fs.has_sound |= member->has_sound;
         fs.has_alpha |= member->has_alpha;
-        fs.frame_count += member->output_frame_count;
+        fs.frame_count = static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{fs.frame_count} + member->output_frame_count, UINT32_MAX));
         fs.file_size += member->file_size;
         member.reset();
         next_list_entry(fs, entry);
@@ -125,7 +126,7 @@ bool scan_list(FrameSource& fs, ListEntry entry) {
 
 bool name_fits(const std::string& name) { return name.size() < sizeof(FrameSource::file_name); }
 
-// Step 5: the probes, in their registered order.
+// The probes, in their registered order.
 bool recognise(FrameSource& fs, const char* name) {
     const bool has_extension = HasExtension(name) != nullptr;
     const bool program_file = is_program_file_name(name);
@@ -158,7 +159,7 @@ bool output_size_allowed(const FrameSource& fs) {
            uint64_t{fs.output_width} * fs.output_height <= kMaxOutputPixels;
 }
 
-// Steps 7 to 12: range, scaling, crop, depth and rates.
+// Range, scaling, crop, depth and rates.
 bool settle(FrameSource& fs, const Request& r, const char* status_text) {
     FrameSourceState& st = *fs.state;
     // A time in the range is measured at the rate the frames play.
