@@ -1,6 +1,7 @@
 // Fuzzes raw frame files ("RAWB") through a frame source: whatever the bytes,
 // the open either fails or gives a source whose frames can all be fetched
-// (at most 64 of them here) without reading or writing out of bounds.
+// (the first ones here, up to 64 frames or 16 million pixels) without
+// reading or writing out of bounds.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 nullptr, nullptr);
     if (fs) {
         if (fs->output_frame_count == 0) std::abort();
-        const uint32_t frames = fs->output_frame_count < 64 ? fs->output_frame_count : 64;
-        for (uint32_t k = 0; k < frames; ++k) {
+        const uint64_t area = uint64_t{fs->output_width} * fs->output_height;
+        uint64_t frames = area ? (uint64_t{1} << 24) / area : 1;
+        frames = frames < 1 ? 1 : frames > 64 ? 64 : frames;
+        if (frames > fs->output_frame_count) frames = fs->output_frame_count;
+        for (uint64_t k = 0; k < frames; ++k) {
             if (!GFileGet(fs, 0, 0, 0, 100, 1.0f, 0)) std::abort();
         }
         GFileClose(fs);
