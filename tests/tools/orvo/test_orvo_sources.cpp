@@ -141,4 +141,36 @@ TEST(OrvoSources, AMovieAppendedToAProgramIsFoundByItsTrailerOrOffset) {
     }
 }
 
+TEST(OrvoSources, AnOrvoFrameThatDoesNotDecodeKeepsThePreviousPicture) {
+    ScratchDir dir;
+    messages().clear();
+    const std::string clip = dir.file("clip.y4m"), movie = dir.file("movie.orv"), cut = dir.file("cut.orv");
+    write_bytes(clip, y4m_clip(32, 16, 6, "25:1", 40, 20));
+    ASSERT_EQ(run_orvo({clip, movie, "/o"}).status, 0);
+    std::vector<uint8_t> bytes = read_bytes(movie);
+    bytes.resize(bytes.size() - 200);  // the last packets are gone
+    write_bytes(cut, std::string(bytes.begin(), bytes.end()));
+    Source fs(open_plain(cut));
+    ASSERT_TRUE(fs) << all_messages();
+    std::vector<uint8_t> previous;
+    for (uint32_t k = 0; k < fs->output_frame_count; ++k) {
+        ASSERT_EQ(get(fs.get()), 1);
+        const std::vector<uint8_t> now = delivered_rgb(*fs);
+        if (k == fs->output_frame_count - 1) {
+            EXPECT_EQ(now, previous);  // not decoded: the picture before
+        }
+        previous = now;
+    }
+    const std::string warning =
+        "Crashed while reading this Orvo file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+        "around the crash.";
+    size_t warnings = 0, notices = 0;
+    for (const Message& m : messages()) {
+        warnings += m.text == warning && m.kind == MESSAGE_WARNING;
+        notices += m.text == "Crash while reading input file..." && m.kind == MESSAGE_PROGRESS;
+    }
+    EXPECT_EQ(warnings, 1u) << all_messages();
+    EXPECT_GE(notices, 1u) << all_messages();
+}
+
 }  // namespace
