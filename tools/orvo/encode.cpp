@@ -7,22 +7,21 @@
 
 #include <sys/stat.h>
 
-#include <memory>
-
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hints.h"
 #include "kvt_input.h"
 #include "kvt_status.h"
 #include "kvt_strings.h"
-#include "orvomake.h"
-#include "hints.h"
-#include "picture_ops.h"
 #include "kvtutil/input/y4m/y4m.h"
 #include "kvtutil/input/y4m/y4m_pixels.h"
+#include "orvomake.h"
+#include "picture_ops.h"
 
 namespace fw::orvo {
 
@@ -183,7 +182,7 @@ bool y4m_without_colour(const std::string& input) {
 
 bool open_source(Run& r) {
     const Options& o = r.options;
-    uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
+    const uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
     const uint32_t end = o.end ? o.end : static_cast<uint32_t>(kLastFrame);
     r.source.reset(GFileOpen(o.input.c_str(), flags, o.force_rate ? o.force_num : 0, o.force_rate ? o.force_den : 0,
                              o.adjust_rate ? o.adjust_num : 0, o.adjust_rate ? o.adjust_den : 0, 0, 0, o.crop_x,
@@ -518,6 +517,10 @@ int compress(const Options& options, intptr_t owner) {
         }
         return status;
     }
+    // A stream is read as it arrives, frame by frame, without a frame source.
+    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height)
+        notice("Adjusting the frame rate (/a) and cropping (/x /y /w /h) are not available for a stream read as "
+               "it arrives; they are ignored. Save the stream to a file to use them.");
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {
