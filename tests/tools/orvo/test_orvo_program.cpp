@@ -169,6 +169,12 @@ TEST_F(OrvoProgramTest, StandardInputIsCountedOrCutAtTheEndFrame) {
         EXPECT_EQ(m.capacity, c.capacity);
         EXPECT_TRUE(m.all_decoded);
     }
+    // A stream is read as it comes: what needs a frame source is refused aloud.
+    const std::string out = dir_.file("pipe.orv");
+    const ToolRun r = run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o /a30 /w8");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("are not available for a stream read as it arrives; they are ignored"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(OrvoProgramTest, DamagedInputsKeepTheWholeFrames) {
