@@ -98,7 +98,8 @@ TEST_F(Damaged, ADamagedMemberRepeatsTheLastGoodPicture) {
 
 TEST_F(Damaged, ListsOfJunkNameTheMemberThatFailed) {
     const std::string list = dir_.file("junk.lst");
-    write_bytes(list, std::string("\x01\x02\xff garbage \x7f\n", 16));
+    constexpr char kJunk[] = "\x01\x02\xff garbage \x7f\n";
+    write_bytes(list, std::string(kJunk, sizeof kJunk - 1));
     EXPECT_FALSE(Source(open_plain(list)));
     bool named = false;
     for (const Message& m : messages()) named |= m.kind == MESSAGE_ERROR && m.text.starts_with("Error opening: ");
