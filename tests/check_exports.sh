@@ -2,7 +2,7 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
-#   the whole KVTFile family, the frame sources and the image kit, and every name it exports is declared in a public
+#   the whole KVTFile family, the frame sources, the image kit and the output writers, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -29,6 +29,8 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFilePutNB KVTFilePut KVTFilePut8 KVTFilePut16 KVTFilePut32 KVTFilePutBits
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
+  OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
+  KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
   loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
 kvt_exports=$(exports "$kvtutil")
