@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "output_test_support.h"
 #include "tests/support/test_env.h"
@@ -130,6 +131,40 @@ INSTANTIATE_TEST_SUITE_P(Deltas, FlicSizes,
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// Frames changed at random places with runs, single bytes and repeated words,
+// so every packet form of the coders is used; PIL must see every pixel.
+TEST_P(FlicSizes, RandomChangesReadBackByPil) {
+    const SizeCase c = GetParam();
+    ScratchDir dir;
+    const std::string name = dir.file("random.flc");
+    FlicWriter* w = KVTOFlicCreate(name.c_str(), c.width, c.height, 40);
+    ASSERT_NE(w, nullptr);
+    std::mt19937 rng(c.width * 7 + c.height);
+    std::vector<uint8_t> px(size_t{c.width} * c.height);
+    for (auto& v : px) v = static_cast<uint8_t>(rng() % 4);
+    std::vector<uint8_t> expected;
+    const auto pal = test_palette();
+    for (uint32_t f = 0; f < 16; ++f) {
+        for (uint32_t k = 0; k < 1 + f * 5; ++k) {
+            const size_t at = rng() % px.size();
+            const size_t len = std::min<size_t>(px.size() - at, rng() % (f < 8 ? 6 : 300));
+            const uint8_t v = static_cast<uint8_t>(rng());
+            for (size_t i = 0; i < len; ++i) px[at + i] = (k & 1) ? v : static_cast<uint8_t>(rng() % 3);
+        }
+        ASSERT_EQ(KVTOFlicPutNext(w, px.data(), pal.data()), 1u);
+        expected.insert(expected.end(), px.begin(), px.end());
+    }
+    ASSERT_GT(KVTOFlicClose(w), 0u);
+    std::string report;
+    const auto decoded = pil_frames(name, dir.file("frames.raw"), report);
+    ASSERT_EQ(decoded.size(), expected.size()) << report;
+    const auto diff = std::mismatch(decoded.begin(), decoded.end(), expected.begin());
+    EXPECT_TRUE(diff.first == decoded.end()) << "PIL decodes frame "
+                                             << (diff.first - decoded.begin()) / (c.width * c.height)
+                                             << " differently at pixel "
+                                             << (diff.first - decoded.begin()) % (c.width * c.height);
+}
 
 // The frame period: a precise period (negative code, 1/100000 s) keeps its
 // value in the creator field and its milliseconds in the speed field.
