@@ -119,7 +119,7 @@ TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
     EXPECT_EQ(file.ids[0], 1u);
     EXPECT_EQ(file.formats[0], 0x80002B11u);  // 11025 Hz, 8-bit, mono, RDFT
     const std::string back = dir_.file("back.wav");
-    r = run(fwtest::tool_command("orvoconv", {out, back, "/t1"}));
+    r = run(fwtest::tool_command("orvoconv", {out, back, "/n1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const auto wav = fwtest::read_file(back);
     const uint64_t total = fw::AudioTrackTotal(22050, 5, 25, 1) / 2;  // one byte per sample

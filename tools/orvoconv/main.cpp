@@ -106,12 +106,12 @@ int main(int argc, char** argv) {
     }
     ConvertOptions o;
     o.overwrite = line.flag('O');
+    // /n: whether it was given, and its number.
+    fw::tools::ArgLine copy(line.view());
     bool found = false;
     line.text('N', "", &found);
     o.track_given = found;
-    fw::tools::ArgLine copy(line.view());
-    o.track = found ? copy.number('N', 1) : 1;
-    line.number('N', 1);
+    o.track = copy.number('N', 1);
     const int32_t quality = line.number('P', 0);
     o.mjpeg_quality = static_cast<uint32_t>(quality < 0 ? 0 : quality > 100 ? 100 : quality);
     // Sound-source switches: no sound source reads them yet.
