@@ -41,6 +41,12 @@ bool FileWriterCreate(FileWriter& w, const char* path) {
     return true;
 }
 
+void FileWriterAttach(FileWriter& w, int fd) {
+    w = FileWriter{};
+    w.fd = fd;
+    posix_fadvise(w.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 bool FileWriterFlush(FileWriter& w) {
     if (w.failed) return false;
     if (w.fill == 0) return true;

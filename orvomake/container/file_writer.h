@@ -26,6 +26,8 @@ struct FileWriter {
 
 // Creates (or truncates) `path` for reading and writing. False when it cannot.
 bool FileWriterCreate(FileWriter& w, const char* path);
+// Writes into the file open on `fd` (read and write), which the writer now owns.
+void FileWriterAttach(FileWriter& w, int fd);
 
 // Writes n bytes at the write position. False (and `failed` set) on error.
 bool FileWriterWrite(FileWriter& w, const void* data, size_t n);
