@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "orvo_sound.h"
 #include "orvomake.h"
 #include "pcm_convert.h"
+#include "switch_values.h"
+#include "common/format/publish_file.h"
 #include "wav_reader.h"
 
 namespace {
@@ -37,14 +40,18 @@ const char kUsage[] =
     "\n"
     "  /o        overwrite the output without asking\n"
     "  /p        loop the sound until the movie ends\n"
-    "  /lN       sound compression level: 0 = perceptually lossless, 4 = barely\n"
-    "            lossy (default), 99 = very lossy; 100 and up use the RDFT variant\n"
-    "  /tN       track number (identifier) to mix into (default 1)\n"
-    "  /fR       force the movie's frame rate (29.97 or 30000;1001)\n"
-    "  /nN       start the sound at frame N; /n-M after M milliseconds\n"
-    "  /rN       output sample rate (default: the sound's)\n"
+    "  /lN       sound compression level 0 to 299: 0 = perceptually lossless,\n"
+    "            4 = barely lossy (default), 99 = very lossy; 100 and up use the\n"
+    "            RDFT variant\n"
+    "  /tN       track number (identifier) to mix into, 0 to 4294967295 (default 1)\n"
+    "  /fR       force the movie's frame rate, 0.01 to 1000 (29.97 or 30000;1001)\n"
+    "  /nN       start the sound at frame N (0 to 16777215; 0 and 1: at once);\n"
+    "            /n-M after M milliseconds (up to 2147483647)\n"
+    "  /rN       output sample rate, 1 to 65535 Hz (default: the sound's)\n"
     "  /b8 /b16  output bits;  /c1 /c2  output channels (default: the sound's)\n"
     "  /sMS /eMS use the sound from MS milliseconds on, up to MS milliseconds\n"
+    "            (0 to 2147483647; /e0: to the end); for an Orvo sound input\n"
+    "            /s-N /e-N count its frames instead (1 to 16777215)\n"
     "  /iN       take the sound from track N of an Orvo sound input (0 = first)\n"
     "  /#N       report to the front end N\n"
     "\n"
@@ -69,80 +76,85 @@ int usage_error(const std::string& text) {
     return 2;
 }
 
-bool parse_number(const std::string& text, int32_t& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
+constexpr int64_t kLastFrame = 16777215;  // frames are counted in 24 bits
+constexpr int64_t kInt32Max = 2147483647;
+
+// "file|offset" names a movie inside another file.
+bool split_offset(std::string& name, uint32_t& offset) {
+    const size_t bar = name.rfind('|');
+    if (bar == std::string::npos) return true;
+    const std::optional<int64_t> value = fw::tools::parse_whole(std::string_view(name).substr(bar + 1));
+    if (!value || *value < 0 || *value > 4294967295) return false;
+    offset = static_cast<uint32_t>(*value);
+    name.resize(bar);
     return true;
 }
 
-// A switch still on the line once the known ones are taken off: a '/' at the
-// start or after a blank or a closing quote, outside double quotes.
-std::string leftover_switch(const char* line) {
-    bool quoted = false;
-    char before = ' ';
-    for (const char* p = line; *p; before = *p++) {
-        if (*p == '"') {
-            quoted = !quoted;
-        } else if (*p == '/' && !quoted && (before == ' ' || before == '"' || before == '\t')) {
-            const char* end = p;
-            while (*end && *end != ' ' && *end != '\t') ++end;
-            return std::string(p, end);
-        }
-    }
-    return {};
+// Every numeric switch, checked against its range. False with `error` set.
+bool read_numbers(fw::tools::ArgLine& line, Options& o, std::string& error) {
+    using fw::tools::read_number;
+    std::optional<int64_t> v;
+    auto take = [&](char letter, int64_t low, int64_t high, const char* what, auto& field) {
+        v.reset();
+        if (!read_number(line, letter, low, high, what, v, error)) return false;
+        if (v) field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
+        return true;
+    };
+    return take('L', 0, 299, "the sound compression level", o.level) &&
+           take('T', 0, 4294967295, "the track number to mix into", o.track) &&
+           take('N', -kInt32Max, kLastFrame, "a start frame, or minus milliseconds", o.start_frame) &&
+           take('R', 1, 65535, "the output sample rate in Hz", o.out_rate) &&
+           take('B', 8, 16, "bits per sample: only 8 or 16", o.out_bits) &&
+           take('C', 1, 2, "1 or 2 channels", o.out_channels) &&
+           take('S', -kLastFrame, kInt32Max, "milliseconds, or minus a frame of an Orvo sound", o.start_ms) &&
+           take('E', -kLastFrame, kInt32Max, "milliseconds, or minus a frame of an Orvo sound; 0: to the end",
+                o.end_ms) &&
+           take('I', 0, 4294967295, "the track of an Orvo sound input, 0 is the first", o.input_track);
 }
 
-// "file|offset" names a movie inside another file.
-void split_offset(std::string& name, uint32_t& offset) {
-    const size_t bar = name.rfind('|');
-    int32_t value = 0;
-    if (bar != std::string::npos && parse_number(name.substr(bar + 1), value) && value >= 0) {
-        offset = static_cast<uint32_t>(value);
-        name.resize(bar);
+// The sound's part: an end before its start would leave nothing.
+bool check_sound_part(const Options& o, std::string& error) {
+    if (o.out_bits != 0 && o.out_bits != 8 && o.out_bits != 16) {
+        error = "Switch /b" + std::to_string(o.out_bits) + ": out of range; give 8 or 16 (bits per sample).";
+        return false;
     }
+    if (o.end_ms == 0 || (o.start_ms < 0) != (o.end_ms < 0)) return true;
+    // Milliseconds: the end must come after the start; frames: the end frame
+    // is the last one used and may be the start frame.
+    const bool empty = o.end_ms > 0 ? o.end_ms <= o.start_ms : -o.end_ms < -o.start_ms;
+    if (empty) {
+        error = "Switch /e" + std::to_string(o.end_ms) + " ends the sound before /s" + std::to_string(o.start_ms) +
+                " starts it.";
+    }
+    return !empty;
+}
+
+bool read_rate(fw::tools::ArgLine& line, Options& o, std::string& error) {
+    std::optional<fw::tools::Fraction> rate;
+    std::string written;
+    if (!fw::tools::read_fraction(line, 'F', "a frame rate", rate, error, &written)) return false;
+    if (!rate) return true;
+    const double fps = rate->num > 0 ? static_cast<double>(rate->num) / static_cast<double>(rate->den) : 0.0;
+    if (fps < 0.01 || fps > 1000.0) {
+        error = "Switch " + fw::tools::switch_text('F', written) +
+                ": out of range; give a frame rate from 0.01 to 1000 frames per second.";
+        return false;
+    }
+    o.rate_num = static_cast<int32_t>(rate->num);
+    o.rate_den = static_cast<uint32_t>(rate->den);
+    return true;
 }
 
 // Reads the switches off the line, then the three names. Returns 0 or the
 // exit status of a usage error.
 int read_options(fw::tools::ArgLine& line, Options& o) {
-    o.overwrite = line.flag('O');
-    o.loop = line.flag('P');
-    bool found = false;
-    const std::string level = line.text('L', "4", &found);
-    if (!parse_number(level, o.level) || o.level < 0 || o.level > 299) {
-        return usage_error("The compression level /l must be a number from 0 to 299.");
+    std::string error;
+    if (!fw::tools::read_flag(line, 'O', o.overwrite, error) || !fw::tools::read_flag(line, 'P', o.loop, error) ||
+        !read_numbers(line, o, error) || !read_rate(line, o, error) || !check_sound_part(o, error)) {
+        return usage_error(error);
     }
-    const int32_t track = line.number('T', 1);
-    if (track < 0) return usage_error("The track number /t cannot be negative.");
-    o.track = static_cast<uint32_t>(track);
-    const std::string rate = line.text('F', "", &found);
-    if (found) {
-        int32_t num = 0;
-        uint32_t den = 0;
-        const char* rest = atofr(rate.c_str(), &num, &den);
-        if (rate.empty() || *rest != 0 || num <= 0) return usage_error("The frame rate /f must be positive.");
-        o.rate_num = num;
-        o.rate_den = den;
-    }
-    o.start_frame = line.number('N', 0);
-    o.out_rate = line.number('R', 0);
-    if (o.out_rate < 0 || o.out_rate > 65535) return usage_error("The sample rate /r must be 1 to 65535 Hz.");
-    o.out_bits = line.number('B', 0);
-    o.out_channels = line.number('C', 0);
-    // Minus values count video frames of an Orvo sound input (from frame n
-    // on, up to frame n); a WAVE file has no frames, so there they are
-    // milliseconds too. An end of 0 means no end.
-    o.start_ms = line.number('S', 0);
-    o.end_ms = line.number('E', 0);
-    const int32_t input_track = line.number('I', 0);
-    if (input_track < 0) return usage_error("The input track /i cannot be negative.");
-    o.input_track = static_cast<uint32_t>(input_track);
-    if (const std::string unknown = leftover_switch(line.c_str()); !unknown.empty()) {
-        return usage_error("Unknown switch: " + unknown);
+    if (const std::string unknown = fw::tools::leftover_switch(line.view()); !unknown.empty()) {
+        return usage_error(fw::tools::leftover_message(unknown, "OPLTNRBCSEIF"));
     }
     o.movie = line.next_name();
     o.sound = line.next_name();
@@ -150,8 +162,9 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     if (o.movie.empty() || o.sound.empty() || o.output.empty()) return usage_error("Three names are needed.");
     const std::string extra = line.next_name();
     if (!extra.empty()) return usage_error("Unexpected argument: " + extra);
-    split_offset(o.movie, o.movie_offset);
-    if (o.sound != "-") split_offset(o.sound, o.sound_offset);
+    if (!split_offset(o.movie, o.movie_offset) || (o.sound != "-" && !split_offset(o.sound, o.sound_offset))) {
+        return usage_error("A movie inside another file is named \"file|offset\" with an offset of 0 to 4294967295.");
+    }
     return 0;
 }
 
@@ -164,6 +177,16 @@ struct Sound {
     bool loop = false;
     uint32_t frame_bytes = 0;
 };
+
+// Why a file cannot be opened for reading, in the system's words.
+std::string system_reason(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string("The file cannot be opened: ") + std::strerror(errno) + ".";
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? "The file cannot be opened." : "It is not a regular file.";
+}
 
 // Opens the sound input: a WAVE file, else an Orvo movie's track. Returns an
 // empty text or what to tell the user.
@@ -189,8 +212,9 @@ std::string open_sound(const Options& o, Sound& sound) {
         }
         if (!sound.orvo.not_orvo()) return why;
     }
-    return std::string("Error opening the audio input file.\n\n") + o.sound + ": " +
-           fw::tools::WavStatusText(status);
+    std::string why = fw::tools::WavStatusText(status);
+    if (status == fw::tools::WavStatus::kCannotOpen) why = system_reason(o.sound);
+    return std::string("Error opening the audio input file.\n\n") + o.sound + ": " + why;
 }
 
 uint32_t fill_sound(OrvoMixProgress*, void* user, void* buffer, uint32_t bytes) {
@@ -258,6 +282,7 @@ bool exists(const std::string& name) {
 // left to the mixer, which reports it.
 struct MovieFacts {
     uint32_t frames = 0;
+    uint32_t rate_num = 0, rate_den = 0;
     bool has_track = false;
 };
 
@@ -270,6 +295,8 @@ MovieFacts movie_facts(const Options& o) {
         OrvoReader* r = OrvoReaderOpen(ORVO_FD_SOURCE(fd), 0x8A04000);
         if (r) {
             facts.frames = r->frames;
+            facts.rate_num = r->rate_num;
+            facts.rate_den = r->rate_div;
             for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t)
                 facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
             OrvoReaderClose(r);
@@ -279,11 +306,43 @@ MovieFacts movie_facts(const Options& o) {
     return facts;
 }
 
+// Why the new track would hold nothing but silence: the sound (or the part
+// chosen with /s and /e) is empty, or /n starts it after the movie's end.
+// Empty when there is something to mix.
+std::string nothing_to_mix(const Options& o, const MovieFacts& facts, const fw::tools::PcmSource& source) {
+    if (source.frames() == 0) {
+        return "The sound has nothing to mix: " + o.sound +
+               (o.start_ms != 0 || o.end_ms != 0 ? " holds no sound in the part chosen with /s and /e."
+                                                 : " holds no sound data.");
+    }
+    const uint32_t num = o.rate_num > 0 ? static_cast<uint32_t>(o.rate_num) : facts.rate_num;
+    const uint32_t den = o.rate_num > 0 ? o.rate_den : facts.rate_den;
+    if (facts.frames == 0 || num == 0 || den == 0 || o.start_frame == 0) return {};
+    const uint64_t movie_ms = uint64_t{facts.frames} * den * 1000 / num;
+    const bool late = o.start_frame > 0 ? static_cast<uint32_t>(o.start_frame) > facts.frames
+                                        : static_cast<uint64_t>(-int64_t{o.start_frame}) >= movie_ms;
+    if (!late) return {};
+    return "The sound has nothing to mix: /n" + std::to_string(o.start_frame) + " starts it after the movie's end (" +
+           std::to_string(facts.frames) + (facts.frames == 1 ? " frame, " : " frames, ") + std::to_string(movie_ms) +
+           " ms).";
+}
+
 int run(const Options& o) {
     const MovieFacts facts = movie_facts(o);
     g_frames = facts.frames;
     if (o.sound == "-" && !facts.has_track && facts.frames > 0) {
         std::fprintf(stderr, "orvomix: the movie has no sound track %u; nothing is removed.\n", o.track);
+    }
+
+    // The sound may not be the output; the movie may (it is read completely
+    // before the result replaces it), but neither may be the temporary file.
+    const std::string sound_input[] = {o.sound};
+    const std::string movie_input[] = {o.movie};
+    const fw::PublishResult usable = fw::PublishFile::Check(
+        o.output, fw::OutputUse::kSeekable, {o.sound == "-" ? std::span<const std::string>() : sound_input, movie_input});
+    if (!usable) {
+        StatusMessage(fw::PublishErrorText(usable, o.output).c_str(), 1);
+        return 1;
     }
 
     if (exists(o.output) && !o.overwrite) {
@@ -300,6 +359,10 @@ int run(const Options& o) {
     if (o.sound != "-") {
         const std::string why = open_sound(o, sound);
         if (!why.empty()) {
+            StatusMessage(why.c_str(), 1);
+            return 1;
+        }
+        if (const std::string why = nothing_to_mix(o, facts, *sound.source); !why.empty()) {
             StatusMessage(why.c_str(), 1);
             return 1;
         }
