@@ -32,8 +32,16 @@ struct MixRun {
     OrvoMixProgress progress{};
     uint32_t rate_num = 0, rate_den = 0;  // the output's frame rate
 
+    std::string output;
+
     void message(const char* text) {
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, text);
+    }
+    // The write-failure text, then the system's reason when there is one.
+    void write_failed(const FileWriter& file) {
+        message(kMixMsgWrite);
+        if (file.reason == 0) return;
+        message(("Couldn't write " + output + ": " + std::strerror(file.reason) + ".").c_str());
     }
 };
 
@@ -250,6 +258,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
              OrvoMixCallback callback) {
     MixRun run;
     run.callback = callback;
+    run.output = output ? output : "";
 
     MixInput in;
     switch (MixInputOpen(in, input, input_offset)) {
@@ -279,7 +288,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
     SlotEncoders encoders{slots};
     if (!open_encoders(slots, in.frames(), audio_offset, run)) return 0;
     if (!write_start(temp.file, in, run, output_track_count(slots))) {
-        run.message(kMixMsgWrite);
+        run.write_failed(temp.file);
         return 0;
     }
 
@@ -294,12 +303,12 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
             run.message(kMixMsgDamaged);
             return 0;
         case FrameResult::kWriteFailed:
-            run.message(kMixMsgWrite);
+            run.write_failed(temp.file);
             return 0;
     }
     const uint64_t length = FileWriterLength(temp.file);
     if (!finish_output(temp.file, in, slots, out_index, largest)) {
-        run.message(kMixMsgWrite);
+        run.write_failed(temp.file);
         return 0;
     }
     in.Close();  // the input may be the file about to be replaced

@@ -384,7 +384,8 @@ int run(const Options& o) {
         OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
                 o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
-        StatusSet(g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.");
+        const std::string kept = exists(o.output) ? " " + o.output + " keeps its old contents." : std::string();
+        StatusSet(((g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.") + kept).c_str());
         StatusClose(0);
         return g_cancelled ? 130 : 1;
     }
