@@ -306,4 +306,118 @@ TEST_F(ToolSafety, Kvtinfo) {
     });
 }
 
+// Two runs writing one output at once: the first holds its temporary file
+// (it waits for its frames on a FIFO), the second is refused, and the first
+// then finishes a complete file.
+TEST_F(ToolSafety, TwoRunsOnOneOutput) {
+    fwtest::ScratchDir dir;
+    const std::string out = dir.file("out.orv"), fifo = dir.file("frames.y4m");
+    write_file(out, "old output");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ToolRun first;
+    std::thread runner([&] {
+        first = fwtest::run_shell(fwtest::tool_command("orvo", {"-", out, "/e4", "/o"}), fifo);
+    });
+    const std::string clip = read_file(inputs_->file("clip.y4m"));
+    const size_t header_end = clip.find('\n') + 1;
+    {
+        std::ofstream feed(fifo, std::ios::binary);
+        feed << clip.substr(0, header_end) << std::flush;
+        // The first run creates its temporary file once it has read the header.
+        for (int i = 0; i < 2000 && !fs::exists(out + ".tmp"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(fs::exists(out + ".tmp"));
+        const ToolRun second = run_tool("orvo", {inputs_->file("clip.y4m"), out, "/o"});
+        EXPECT_EQ(second.status, 1) << second.out;
+        EXPECT_NE(second.out.find("another run is writing it right now"), std::string::npos) << second.out;
+        EXPECT_EQ(read_file(out), "old output");
+        feed << clip.substr(header_end);
+    }
+    runner.join();
+    EXPECT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(read_file(out), read_file(inputs_->file("movie.orv")));
+    EXPECT_FALSE(fs::exists(out + ".tmp"));
+}
+
+// A small tmpfs mounted for one test, made full or read-only; unmounted when
+// the object goes.
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const std::string& at) : at_(at) {
+        fs::create_directory(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallFilesystem() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Writes zeros until the filesystem refuses more.
+    void fill() {
+        const int fd = ::open((at_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string block(4096, '\0');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+    bool make_read_only() { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+// Every writer, on a full filesystem and in a read-only folder: the old output
+// stays byte for byte and the message gives the system's reason.
+TEST_F(ToolSafety, FullAndReadOnlyFilesystemsKeepTheOldOutput) {
+    const struct {
+        const char* tool;
+        const char* output;  // in the small filesystem
+        std::vector<std::string> inputs;
+    } writers[] = {
+        {"orvo", "out.orv", {"@clip.y4m"}},
+        {"orvomix", "out.orv", {"@movie.orv", "@sound.wav"}},
+        {"orvoconv", "dec.y4m", {"@voiced.orv"}},
+    };
+    const struct {
+        const char* name;
+        bool read_only;
+        const char* reason;
+    } situations[] = {{"full", false, "No space left on device"}, {"read-only", true, "Read-only file system"}};
+    // A clip too large for what the full filesystem has left.
+    const std::string big_clip = make_clip(320, 240, 8);
+    for (const auto& w : writers) {
+        for (const auto& situation : situations) {
+            SCOPED_TRACE(std::string(w.tool) + ", " + situation.name);
+            fwtest::ScratchDir dir;
+            const std::string d = dir.path().string();
+            for (const char* name : {"sound.wav", "movie.orv", "voiced.orv"}) {
+                fs::copy_file(inputs_->file(name), d + "/" + name);
+            }
+            write_file(d + "/clip.y4m", big_clip);
+            SmallFilesystem small(d + "/small");
+            if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+            const std::string out = d + "/small/" + w.output;
+            const std::string old = read_file(inputs_->file("voiced.orv"));
+            write_file(out, old);
+            if (situation.read_only) {
+                ASSERT_TRUE(small.make_read_only());
+            } else {
+                small.fill();
+            }
+            std::vector<std::string> args;
+            for (const std::string& a : w.inputs) args.push_back(d + "/" + a.substr(1));
+            args.push_back(out);
+            args.push_back("/o");
+            const ToolRun r = run_tool(w.tool, args);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find(situation.reason), std::string::npos) << r.out;
+            EXPECT_EQ(read_file(out), old);
+            EXPECT_FALSE(fs::exists(out + ".tmp"));
+        }
+    }
+}
+
 }  // namespace
