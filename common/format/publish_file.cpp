@@ -232,8 +232,10 @@ PublishResult PublishFile::Commit() {
         return r;
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        // The complete file stays under the temporary name.
-        const PublishResult r = system_failure(target_);
+        // The complete file stays under the temporary name, unless something
+        // removed it from there.
+        const PublishResult r = failure(PublishError::kNotMoved, errno, temp_);
+        if (r.sys == ENOENT) temp_.clear();
         ::close(fd_);
         fd_ = -1;
         return r;
@@ -283,6 +285,8 @@ std::string PublishErrorText(const PublishResult& r, const std::string& output) 
             return "Can't write " + output +
                    ": it is a device or pipe, and this kind of file is completed at its start once written, "
                    "so it can only be written to a regular file.";
+        case PublishError::kNotMoved:
+            return "Can't put the finished file in place as " + output + ": " + std::strerror(r.sys) + ".";
         case PublishError::kNotAFile:
             return "Can't write " + output + ": it is a directory (or socket), not a file.";
     }

@@ -40,6 +40,7 @@ enum class PublishError {
     kIsInput,       // the output or its temporary name is one of the inputs
     kNeedsSeeking,  // a device or FIFO output for a format that must seek
     kNotAFile,      // a directory or socket is at the output name
+    kNotMoved,      // the finished file could not be moved over the target; `sys` holds errno
 };
 
 struct PublishResult {

@@ -247,10 +247,9 @@ bool open_output(TempOutput& temp, const char* input, const char* output, MixRun
 bool move_into_place(MixRun& run, PublishFile& publish, const char* output) {
     const PublishResult moved = publish.Commit();
     if (moved) return true;
-    const bool kept = !publish.temp().empty();
-    if (kept) run.message(kMsgRename);
+    if (moved.error == PublishError::kNotMoved) run.message(kMsgRename);
     run.message(PublishErrorText(moved, output).c_str());
-    return kept;
+    return !publish.temp().empty();
 }
 
 uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,

@@ -22,10 +22,9 @@ namespace {
 bool move_to_output(Session& s) {
     const PublishResult moved = s.publish.Commit();
     if (moved) return true;
-    const bool kept = !s.publish.temp().empty();
-    if (kept) session_message(&s, s.callback, kMsgRename);
+    if (moved.error == PublishError::kNotMoved) session_message(&s, s.callback, kMsgRename);
     session_message(&s, s.callback, PublishErrorText(moved, s.name).c_str());
-    return kept;
+    return !s.publish.temp().empty();
 }
 
 }  // namespace

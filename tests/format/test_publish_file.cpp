@@ -271,7 +271,7 @@ TEST_F(PublishFileTest, AFailedMoveKeepsTheCompleteFileUnderTheTemporaryName) {
     fs::create_directory(out());
     write_text(out() + "/inside", "x");
     const PublishResult moved = file.Commit();
-    EXPECT_EQ(moved.error, PublishError::kSystem);
+    EXPECT_EQ(moved.error, PublishError::kNotMoved);
     EXPECT_EQ(file.temp(), temp());
     EXPECT_EQ(read_text(temp()), "complete");
     EXPECT_EQ(read_text(out() + "/inside"), "x");

@@ -168,7 +168,6 @@ int convert_sound(const Options& o) {
         return fail("Out of memory.", in);
     }
     uint64_t data = 0;
-    const uint32_t r_frames = r->frames;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
         const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
         ok = out.write(buffer.get(), n);
@@ -180,11 +179,6 @@ int convert_sound(const Options& o) {
     OrvoReaderClose(r);
     if (!ok) return fail(out.error());
     if (read_error) return fail("Error reading the input file; " + out_name + " was not written.", in);
-    if (data == 0 && r_frames > 0) {
-        return fail("Sound track " + std::to_string(number) + " is damaged: none of its sound could be decoded; " +
-                        out_name + " was not written.",
-                    in);
-    }
     // RIFF sizes are 32-bit: longer sound cannot be stored.
     if (data > 0xFFFFFFFFull - 36 - 1) return fail("The sound is too long for a WAVE file (over 4 GiB).", in);
     if (data & 1) ok = out.write("", 1);  // chunks are padded to even sizes
