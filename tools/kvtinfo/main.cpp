@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "arg_line.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
+#include "open_reason.h"
 #include "switch_values.h"
 
 namespace {
@@ -33,14 +30,6 @@ Exit codes: 0 every file described, 1 a file could not be read, 2 bad
 arguments.
 )";
 
-// Why a file the reader refused cannot even be opened, in the system's words;
-// empty when it can be (the reader's own reason then stands).
-std::string open_failure(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return {};
-}
 
 const char* scaling_text(uint32_t mode) {
     static const char* const names[8] = {"none",          "height doubled", "height interlaced",
@@ -67,7 +56,7 @@ std::string duration_text(uint64_t milliseconds) {
 int describe(const std::string& name) {
     OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
     if (!r) {
-        const std::string reason = open_failure(name);
+        const std::string reason = fw::tools::open_failure_reason(name);
         std::fprintf(stderr, "%s: %s\n", name.c_str(),
                      reason.empty() ? OrvoReaderLastError() : ("Can't open the file: " + reason + ".").c_str());
         return 1;

@@ -21,6 +21,7 @@
 
 #include "arg_line.h"
 #include "kvt_status.h"
+#include "open_reason.h"
 #include "output_file.h"
 #include "switch_values.h"
 #include "kvt_reader.h"
@@ -81,6 +82,13 @@ int fail(const std::string& what) {
     return kExitFailure;
 }
 
+// The reader's reason for refusing the input, or the system's when the file
+// cannot be opened at all.
+std::string reader_failure(const std::string& in) {
+    const std::string reason = fw::tools::open_failure_reason(in);
+    return reason.empty() ? std::string(OrvoReaderLastError()) : "Can't open the file: " + reason + ".";
+}
+
 // A pipe or device: written as Y4M, like standard output, when its name has
 // no extension of ours.
 bool is_stream(const std::string& name) {
@@ -138,7 +146,7 @@ int convert_sound(const Options& o) {
     const std::string& out_name = o.out;
     const uint32_t number = o.track;
     OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
-    if (!r) return fail(OrvoReaderLastError(), in);
+    if (!r) return fail(reader_failure(in), in);
     OrvoReaderSetVideo(r, 0);
     OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
     if (!track || track->buffer_size == 0 || track->sample_rate == 0) {
@@ -203,7 +211,7 @@ int convert(const Options& o) {
     if (o.track != 1) return fail("Switch /t chooses a sound track: it is for a .wav output only.");
 
     OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
-    if (!r) return fail(OrvoReaderLastError(), in);
+    if (!r) return fail(reader_failure(in), in);
     OrvoReaderFacts facts{};
     OrvoReaderGetFacts(r, &facts);
     const bool gray = (r->flags & ORVO_READER_GRAYSCALE) != 0;

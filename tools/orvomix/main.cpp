@@ -24,6 +24,7 @@
 #include "orvo_sound.h"
 #include "orvomake.h"
 #include "pcm_convert.h"
+#include "open_reason.h"
 #include "switch_values.h"
 #include "common/format/publish_file.h"
 #include "wav_reader.h"
@@ -178,15 +179,6 @@ struct Sound {
     uint32_t frame_bytes = 0;
 };
 
-// Why a file cannot be opened for reading, in the system's words.
-std::string system_reason(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::string("The file cannot be opened: ") + std::strerror(errno) + ".";
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular ? "The file cannot be opened." : "It is not a regular file.";
-}
 
 // Opens the sound input: a WAVE file, else an Orvo movie's track. Returns an
 // empty text or what to tell the user.
@@ -213,7 +205,10 @@ std::string open_sound(const Options& o, Sound& sound) {
         if (!sound.orvo.not_orvo()) return why;
     }
     std::string why = fw::tools::WavStatusText(status);
-    if (status == fw::tools::WavStatus::kCannotOpen) why = system_reason(o.sound);
+    if (status == fw::tools::WavStatus::kCannotOpen) {
+        const std::string reason = fw::tools::open_failure_reason(o.sound);
+        why = "The file cannot be opened" + (reason.empty() ? std::string(".") : ": " + reason + ".");
+    }
     return std::string("Error opening the audio input file.\n\n") + o.sound + ": " + why;
 }
 
