@@ -114,7 +114,7 @@ TEST_F(OrvoToolsTest, FailuresLeaveNoOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Error opening file."},
+        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Can't open the file: No such file or directory."},
         {"not a movie", dir_.file("junk.orv"), dir_.file("a.y4m"), "Not a Orvo file."},
         {"damaged frame", damaged, dir_.file("b.y4m"), "Error decoding frame 2."},
         {"unknown output kind", damaged, dir_.file("c.avi"), "Unknown output kind"},
