@@ -327,11 +327,14 @@ TEST_F(ToolSafety, TwoRunsOnOneOutput) {
         for (int i = 0; i < 2000 && !fs::exists(out + ".tmp"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_TRUE(fs::exists(out + ".tmp"));
-        const ToolRun second = run_tool("orvo", {inputs_->file("clip.y4m"), out, "/o"});
-        EXPECT_EQ(second.status, 1) << second.out;
-        EXPECT_NE(second.out.find("another run is writing it right now"), std::string::npos) << second.out;
-        EXPECT_EQ(read_file(out), "old output");
+        // (The first run is always fed to its end and joined, whatever happens.)
+        EXPECT_TRUE(fs::exists(out + ".tmp"));
+        if (fs::exists(out + ".tmp")) {
+            const ToolRun second = run_tool("orvo", {inputs_->file("clip.y4m"), out, "/o"});
+            EXPECT_EQ(second.status, 1) << second.out;
+            EXPECT_NE(second.out.find("another run is writing it right now"), std::string::npos) << second.out;
+            EXPECT_EQ(read_file(out), "old output");
+        }
         feed << clip.substr(header_end);
     }
     runner.join();
