@@ -3,7 +3,6 @@
 // for byte; replaced and new tracks are coded again from their fill callbacks
 // with the packet rules of encoder sessions.
 #include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,7 @@
 // OrvoMakeClose: finishing the file and moving it to the output name, or
 // deleting it.
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/runtime/runtime.h"
 #include "orvomake/session/audio_packets.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#include <unistd.h>
 
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
