@@ -217,6 +217,16 @@ TEST_F(ToolSafety, Orvoconv) {
              null_still_a_device(d);
              EXPECT_TRUE(fs::is_symlink(d + "/dec.y4m"));
          }},
+        {"symlink output written through",
+         [](const std::string& d) {
+             write_file(d + "/real.y4m", "old");
+             fs::create_symlink("real.y4m", d + "/dec.y4m");
+         },
+         {"@movie.orv", "@dec.y4m", "/o"}, 0, "",
+         [](const std::string& d) {
+             EXPECT_TRUE(fs::is_symlink(d + "/dec.y4m"));
+             EXPECT_EQ(read_file(d + "/real.y4m").substr(0, 9), "YUV4MPEG2");
+         }},
         {"existing output without /o", [](const std::string& d) { write_file(d + "/dec.y4m", "old"); },
          {"@movie.orv", "@dec.y4m"}, 1, "exists and was not overwritten",
          [](const std::string& d) { EXPECT_EQ(read_file(d + "/dec.y4m"), "old"); }},
@@ -257,6 +267,16 @@ TEST_F(ToolSafety, Orvomix) {
          same_as_input("out.orv.tmp", "movie.orv")},
         {"device output with /o", link_to_null("out.orv"), {"@movie.orv", "@sound.wav", "@out.orv", "/o"}, 1,
          "it is a device or pipe", null_still_a_device},
+        {"symlink output written through",
+         [](const std::string& d) {
+             write_file(d + "/real.orv", "old");
+             fs::create_symlink("real.orv", d + "/out.orv");
+         },
+         {"@movie.orv", "@sound.wav", "@out.orv", "/o"}, 0, "track 1 added",
+         [](const std::string& d) {
+             EXPECT_TRUE(fs::is_symlink(d + "/out.orv"));
+             EXPECT_EQ(read_file(d + "/real.orv"), read_file(d + "/voiced.orv"));
+         }},
         {"sound input as the output", nullptr, {"@movie.orv", "@sound.wav", "@sound.wav", "/o"}, 1,
          "would overwrite the input", [](const std::string& d) { EXPECT_EQ(read_file(d + "/sound.wav"), make_wave(8000)); }},
         {"movie input as the output", nullptr, {"@movie.orv", "@sound.wav", "@movie.orv", "/o"}, 0, "track 1 added",
