@@ -55,6 +55,6 @@ FW_API uint32_t ZembSeek(ZembMovie* movie, uint32_t frame) {
     ZembRecord& r = *record_of(movie);
     if (r.pub.read_error) return 0;
     const uint32_t k = frame ? frame - 1 : 0;
-    if (k != r.pub.current_frame) go_to_frame(r, k);
+    if (k != r.pub.current_frame) seek_to_frame(r, k);
     return 0;
 }

@@ -71,6 +71,8 @@ struct ZembRecord {
     UtilArray<uint8_t> frame_buffer;
     FrameLayout frame;
     uint32_t palette_handed_out = kNone;
+    uint32_t known_palette_frame = kNone;  // a palette frame whose resulting palette is kept
+    uint8_t known_palette[768] = {};
     std::array<OrvoAudioDecoder*, kTracks> decoders{};
     bool trace = false;
 };
@@ -94,6 +96,10 @@ void file_close(MovieFile& f);
 // Makes frame index k current (wrap-around and ring frame resolved), reads
 // its data and prepares it.
 void go_to_frame(ZembRecord& r, uint64_t k);
+// As go_to_frame, for a jump: the palette is first rebuilt to the one in force
+// before frame k, and the new-palette flag is set when the palette shown
+// changes.
+void seek_to_frame(ZembRecord& r, uint64_t k);
 
 // ---- Palette chunk (palette_chunk.cpp) ----
 // Applies a palette chunk's codes (the bytes after its length byte) to the
