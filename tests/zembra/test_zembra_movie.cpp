@@ -168,7 +168,9 @@ TEST(ZembraMovie, RingFrameThenFrameOne) {
         const uint32_t k = order[i];
         ASSERT_EQ(movie->current_frame, k);
         // The step from the ring frame to frame 1 keeps the ring frame's palette.
-        if (i > 4 && k == 1) EXPECT_EQ(shown(movie.get()), pm.in_force[4]);
+        if (i > 4 && k == 1) {
+            EXPECT_EQ(shown(movie.get()), pm.in_force[4]);
+        }
         ZembDecodeFrame(movie.get());
         EXPECT_EQ(buffer[0], k);
         ZembAdvance(movie.get());
