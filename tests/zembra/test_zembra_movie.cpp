@@ -121,24 +121,22 @@ TEST(ZembraMovie, PaletteInForceAfterEveryMove) {
         EXPECT_EQ(shown(movie.get()), pm.in_force[0]);
 
         struct Move {
-            uint32_t to;       // ZembSeek argument
-            uint32_t index;    // frame then current
-            uint32_t flag;     // new palette flag after the seek
+            uint32_t to;     // ZembSeek argument
+            uint32_t index;  // frame then current
         };
-        ZembSeek(movie.get(), 14);  // palette of frame 12, handed out above
+        ZembSeek(movie.get(), 14);
         const std::vector<Move> moves = {
-            {6, 5, 1},    // back past the change at frame 7: frame 3's palette, new to the caller
-            {6, 5, 0},    // the current frame: nothing changes
-            {8, 7, 1},    // frame 7's chunk, not handed out since the flag went up... decoded above
-            {1, 0, 1},    // back to the start
-            {0, 0, 1},    // 0 means frame 1: already there
-            {13, 12, 1},
+            {6, 5},    // back past the change at frame 7: frame 3's palette
+            {6, 5},    // the current frame: nothing changes
+            {8, 7},    // a palette frame
+            {1, 0},    // back to the start
+            {0, 0},    // 0 means frame 1: already there
+            {13, 12},  // forward past two changes
         };
         for (const Move& mv : moves) {
             ZembSeek(movie.get(), mv.to);
             EXPECT_EQ(movie->current_frame, mv.index) << mv.to;
             EXPECT_EQ(shown(movie.get()), pm.in_force[mv.index]) << mv.to;
-            (void)mv.flag;
         }
         // A decoded palette frame sought again keeps the flag clear.
         ZembDecodeFrame(movie.get());
