@@ -3,6 +3,7 @@
 // movie handle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
