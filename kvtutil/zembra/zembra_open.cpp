@@ -93,15 +93,13 @@ bool take_header(ZembRecord& r, const uint8_t* h) {
     return r.table_frames != 0;  // a ring frame after 0xFFFFFFFF frames wraps
 }
 
-bool read_tables(ZembRecord& r, bool trace) {
+// Frame sizes, types and offsets; null, or the failure message.
+const char* read_tables(ZembRecord& r) {
     const uint32_t m = r.table_frames;
-    if (!r.sizes.allocate(m) || !r.types.allocate(m) || !r.offsets.allocate(uint64_t{m} + 1)) {
-        if (trace) trace_text(kNoTables);
-        return false;
-    }
+    if (!r.sizes.allocate(m) || !r.types.allocate(m) || !r.offsets.allocate(uint64_t{m} + 1)) return kNoTables;
     if (file_read_at(r.file, kHeaderBytes, r.sizes.data(), 4ull * m) != 4ull * m ||
         file_read_at(r.file, kHeaderBytes + 4ull * m, r.types.data(), m) != m)
-        return false;
+        return kNotZembra;
     auto* raw = reinterpret_cast<const uint8_t*>(r.sizes.data());
     uint64_t offset = r.first_frame;
     for (uint32_t k = 0; k < m; ++k) {
@@ -110,7 +108,7 @@ bool read_tables(ZembRecord& r, bool trace) {
         offset += r.sizes[k];
     }
     r.offsets[m] = offset;
-    return true;
+    return nullptr;
 }
 
 // Tree storage: each value tree's branches (limited by its declared node
@@ -150,7 +148,8 @@ bool read_trees(ZembRecord& r, std::span<const uint8_t> chunk) {
 }
 
 // Whole movie in memory when it is small next to the read-ahead size, else
-// streaming buffers. False (with the message to trace) on failure.
+// streaming buffers. Null, or the failure message ("" for a failure the trace
+// does not name).
 const char* choose_buffering(ZembRecord& r, uint32_t read_ahead) {
     const uint32_t m = r.table_frames;
     const uint64_t total = r.offsets[m] - r.first_frame;
@@ -204,7 +203,7 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
     const uint64_t m = r->table_frames;
     r->first_frame = kHeaderBytes + 5 * m + r->pub.tree_size;
     if (r->first_frame > r->file.available) return fail(r, nullptr, trace, kNotZembra);
-    if (!read_tables(*r, trace)) return fail(r, nullptr, trace, r->sizes ? kNotZembra : nullptr);
+    if (const char* message = read_tables(*r)) return fail(r, nullptr, trace, message);
 
     UtilArray<uint8_t> chunk;
     if (!chunk.allocate(round_up(r->pub.tree_size, 4) + kSpareBytes)) return fail(r, nullptr, trace, kNoInput);
