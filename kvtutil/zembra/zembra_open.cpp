@@ -167,8 +167,11 @@ const char* choose_buffering(ZembRecord& r, uint32_t read_ahead) {
     if (!r.file.read_ahead.allocate(k_bytes + kIoBlock)) return "";
     // A frame larger than what the file holds can never be read whole.
     if (!r.frame_buffer.allocate(std::min(largest, in_file) + kSpareBytes)) return kNoIoBuffer;
-    r.file.ra_start = r.first_frame;
-    r.file.position = ~uint64_t{0};
+    // Nothing is buffered yet: the seek reads up to the next 4096-byte
+    // boundary of the file, so that later reads start on one.
+    r.file.ra_start = 0;
+    r.file.ra_fill = r.file.ra_used = 0;
+    r.file.position = 0;
     stream_seek(r.file, r.first_frame);
     return nullptr;
 }
