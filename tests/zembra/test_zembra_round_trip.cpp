@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
+#include "tests/util/kvt_file_helpers.h"
 #include "tests/zembra/zembra_test_util.h"
 
 namespace fwtest {
@@ -142,6 +143,50 @@ TEST(ZembraRoundTrip, TypeWordsAndLongRuns) {
     ZembAttachBuffer(movie.get(), 0, 0, 64, 48, buffer.data(), 0);
     EXPECT_EQ(ZembDecodeFrame(movie.get()), 0u);
     EXPECT_EQ(buffer, picture);
+}
+
+// Tree shapes: a map tree of one value repeated (its slot 0 leaf carries every
+// block after the first), a colour tree whose values alternate (its slot 1
+// leaf carries most blocks), an absent full tree and a type tree of one leaf.
+TEST(ZembraRoundTrip, TreeShapes) {
+    const uint32_t w = 64, h = 48;
+    std::vector<uint8_t> picture(w * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t block = y / 4 * (w / 4) + x / 4;
+            const bool odd = block & 1;
+            const bool set = (x % 4) == (y % 4);  // the same map in every block
+            picture[y * w + x] = static_cast<uint8_t>(set ? (odd ? 9 : 200) : (odd ? 10 : 201));
+        }
+    }
+    const std::vector<BlockRun> runs = {{0, w / 4 * (h / 4), FullMode::kNormal, uint8_t{63}}};
+    std::vector<FrameSpec> frames(3);
+    for (auto& f : frames) ASSERT_TRUE(fw::zembra::code_picture(picture, w, h, false, runs, f.picture));
+    ScratchDir dir;
+    MovieSpec spec;
+    spec.width = w;
+    spec.coded_height = h;
+    const std::string path = dir.file("shapes.zmb");
+    ASSERT_TRUE(fw::zembra::write_zembra(path.c_str(), spec, frames));
+    const auto bytes = slurp(path);
+    auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+    EXPECT_EQ(word(56), 12) << "map tree: the value and the slot 0 leaf";
+    EXPECT_EQ(word(64), 0) << "full tree: absent";
+    EXPECT_EQ(word(68), 4) << "type tree: one leaf";
+    // A colour tree of two values and the slot 1 leaf: 5 nodes; the picture
+    // costs about one bit per block.
+    EXPECT_EQ(word(60), 20);
+    EXPECT_LT(word(104), 64);
+    MoviePtr movie = open_movie(path);
+    ASSERT_TRUE(movie);
+    std::vector<uint8_t> buffer(w * h);
+    ZembAttachBuffer(movie.get(), 0, 0, w, h, buffer.data(), 0);
+    for (int k = 0; k < 3; ++k) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        EXPECT_EQ(ZembDecodeFrame(movie.get()), 0u);
+        EXPECT_EQ(buffer, picture);
+        ZembAdvance(movie.get());
+    }
 }
 
 }  // namespace
