@@ -186,8 +186,10 @@ TEST(ZembraMovie, SmallMoviesAreHeldInMemory) {
         ASSERT_TRUE(fw::zembra::write_zembra(path.c_str(), small_spec(), pm.frames));
         const auto bytes = slurp(path);
         const uint32_t s0 = bytes[104] | bytes[105] << 8, s1 = bytes[108] | bytes[109] << 8;
-        pm.frames[0].trailing.assign(5120 - s0, 0);
-        pm.frames[1].trailing.assign(total - 5120 - s1, 0);
+        ASSERT_LE(s0, 5120u);
+        ASSERT_LE(s1, total - 5120);
+        pm.frames[0].trailing.resize(s0 <= 5120 ? 5120 - s0 : 0);
+        pm.frames[1].trailing.resize(s1 <= total - 5120 ? total - 5120 - s1 : 0);
         ASSERT_TRUE(fw::zembra::write_zembra(path.c_str(), small_spec(), pm.frames));
         MoviePtr movie = open_movie(path);
         ASSERT_TRUE(movie);
@@ -256,7 +258,7 @@ TEST(ZembraMovie, DamagedFilesFailCleanly) {
         {"tree chunk past the end", false, [&](auto& b) { put32(b, 52, 0x7FFFFFF0); }},
         {"tree storage too small", false, [&](auto& b) { put32(b, 68, 4); }},
         {"huge frame size", true, [&](auto& b) { put32(b, 104 + 8, 0xFFFFFFF0); }},
-        {"truncated frames", true, [](auto& b) { b.resize(b.size() - 5000); }},
+        {"truncated frames", true, [](auto& b) { b.resize(b.size() > 5000 ? b.size() - 5000 : 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
