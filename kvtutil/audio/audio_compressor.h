@@ -40,7 +40,8 @@ struct CompressorSettings {
     bool uncompressed = false;   // write samples as they are
 };
 
-// The compressor record, its fields in the designed order.
+// The compressor record: the feed, the coder in use, the shaping of the
+// sound (silence, wanted length, loop, repeat) and the chunk statistics.
 struct CSFileRecord {
     std::unique_ptr<SoundFeed> source;
     OrvoAudioEncoder* transform = nullptr;
