@@ -286,6 +286,56 @@ TEST(ZembraMovie, DamagedFilesFailCleanly) {
     EXPECT_EQ(ZembOpen(dir.path().c_str(), 0, 0), nullptr);
 }
 
+// A frame whose picture bits end early, or whose chunks do not fit it, is
+// reported by ZembDecodeFrame; what was painted before the end stays.
+TEST(ZembraMovie, DamagedFramesAreReported) {
+    ScratchDir dir;
+    std::vector<uint8_t> pixels(64 * 48);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 31 + i / 64);
+    std::vector<FrameSpec> frames(1);
+    const std::vector<BlockRun> runs = {{1, 192, FullMode::kNormal, std::nullopt}};
+    ASSERT_TRUE(fw::zembra::code_picture(pixels, 64, 48, false, runs, frames[0].picture));
+    MovieSpec spec;
+    spec.width = 64;
+    spec.coded_height = 48;
+    const std::string path = dir.file("cut.zmb");
+    ASSERT_TRUE(fw::zembra::write_zembra(path.c_str(), spec, frames));
+    const auto good = slurp(path);
+    const uint32_t size = good[104] | good[105] << 8 | good[106] << 16;
+    const size_t first = 109 + (good[52] | good[53] << 8 | good[54] << 16);  // frame 0's first byte
+    struct Case {
+        const char* name;
+        uint8_t type;    // frame type byte
+        uint32_t size;   // frame size word
+    };
+    const Case cases[] = {
+        {"picture cut in half", 0, size / 2 & ~3u},
+        {"palette chunk longer than the frame", 1, 512},
+        {"sound chunk missing", 2, size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        bytes[108] = c.type;
+        for (int i = 0; i < 4; ++i) bytes[104 + i] = static_cast<uint8_t>(c.size >> (8 * i));
+        // Type 1: the palette chunk claims 1020 bytes; type 2: the sound chunk
+        // claims more than the frame holds.
+        if (c.type != 0) bytes[first + 3] = 0xFF;
+        if (c.type == 1) bytes[first] = 0xFF;
+        spit(path, bytes);
+        MoviePtr movie = open_movie(path);
+        ASSERT_TRUE(movie);
+        std::vector<uint8_t> buffer(64 * 48, 0xEE);
+        ZembAttachBuffer(movie.get(), 0, 0, 64, 48, buffer.data(), 0);
+        EXPECT_EQ(ZembDecodeFrame(movie.get()), 1u);
+        EXPECT_EQ(movie->read_error, 0u);
+        if (c.type == 0) {
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 64 * 4, buffer.begin())) << "first block row";
+            EXPECT_EQ(buffer.back(), 0xEE);
+        }
+    }
+}
+
 TEST(ZembraMovie, NullMovieDoesNothing) {
     uint8_t b[4];
     EXPECT_EQ(ZembAttachBuffer(nullptr, 0, 0, 4, 4, b, 0), 0u);
