@@ -13,5 +13,7 @@
 #include "kvt_input.h"
 #include "kvt_imagekit.h"
 #include "kvt_output.h"
+#include "kvt_huff.h"
+#include "kvt_zembra.h"
 
 #endif

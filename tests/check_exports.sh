@@ -2,7 +2,8 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
-#   the whole KVTFile family, the frame sources, the image kit and the output writers, and every name it exports is declared in a public
+#   the whole KVTFile, Huff and Zemb families, the frame sources, the image kit
+#   and the output writers, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -32,7 +33,9 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
-  loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
+  loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha
+  HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
+  ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose"
 kvt_exports=$(exports "$kvtutil")
 for name in $kvt_required; do
   grep -qx "$name" <<<"$kvt_exports" || bad "libkvtutil.so lacks $name"

@@ -7,30 +7,14 @@
 
 namespace fw::output {
 
-namespace {
-
-void sync_directory_of(const std::string& name) {
-    const size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::create(const std::string& name) {
     discard();
-    name_ = name;
-    temp_ = name + ".tmp";
-    // A symlink at the temporary name is never followed.
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     size_ = 0;
-    return fd_ >= 0;
+    if (!file_.Open(name, OutputUse::kSeekable)) return false;
+    fd_ = file_.fd();
+    return true;
 }
 
 bool OutputFile::write(std::span<const uint8_t> bytes) {
@@ -70,22 +54,13 @@ bool OutputFile::read_at(uint64_t offset, std::span<uint8_t> bytes) const {
 // The one step that puts a finished output under its name.
 bool OutputFile::publish() {
     if (fd_ < 0) return false;
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!synced || !closed || ::rename(temp_.c_str(), name_.c_str()) != 0) {
-        ::unlink(temp_.c_str());
-        return false;
-    }
-    sync_directory_of(name_);
-    return true;
+    return static_cast<bool>(file_.Commit());
 }
 
 void OutputFile::discard() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(temp_.c_str());
     fd_ = -1;
+    file_.Abandon();
 }
 
 bool publish_bytes(const std::string& name, std::span<const uint8_t> bytes) {

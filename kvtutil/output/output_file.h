@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "common/format/publish_file.h"
+
 namespace fw::output {
 
 class OutputFile {
@@ -30,7 +32,7 @@ public:
     void discard();
 
 private:
-    std::string name_, temp_;
+    PublishFile file_;
     int fd_ = -1;
     uint64_t size_ = 0;
 };

@@ -1,185 +1,91 @@
-#include "convert.h"
+// orvoconv: the pictures of an Orvo movie to Y4M or raw 32-bit frames, and the
+// choice of conversion by the output's name.
+#include <strings.h>
+#include <sys/stat.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "kvt_input.h"
-#include "kvt_output.h"
-#include "kvt_runtime.h"
-#include "kvt_status.h"
-#include "orvo_sound.h"
+#include "convert.h"
+#include "kvt_reader.h"
+#include "kvt_strings.h"
 
 namespace fw::orvoconv {
-
 namespace {
 
-// Highest frame number the frame sources take as "to the end".
-constexpr uint32_t kLastFrame = 16777215;
+using tools::OutputFile;
 
-volatile std::sig_atomic_t g_cancel = 0;
-
-extern "C" void on_signal(int) { g_cancel = 1; }
-
-// Without a terminal and a front end, Ctrl-C and SIGTERM stop the run at the
-// next frame (the status services take them otherwise).
-void install_signal_handlers(intptr_t owner) {
-    if (owner != 0 || ::isatty(STDERR_FILENO)) return;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+bool write_plane(OutputFile& out, const uint8_t* plane, uint32_t pitch, uint32_t width, uint32_t height) {
+    for (uint32_t y = 0; y < height; ++y) {
+        if (!out.write(plane + size_t{y} * pitch, width)) return false;
+    }
+    return true;
 }
 
-bool cancelled() { return g_cancel || StatusCheck() != 0; }
-
-// Messages of the frame source and the writers.
-uint8_t on_message(const char* text, uint32_t kind) {
-    switch (kind) {
-        case MESSAGE_ERROR: StatusMessage(text, 1); break;
-        case MESSAGE_WARNING: StatusMessage(text, 0); break;
-        case MESSAGE_CANCELLED: g_cancel = 1; break;
-        default:
-            if (text && *text) StatusSet(text);
-            break;
-    }
-    return cancelled() ? 1 : 0;
-}
-
-struct SourceClose {
-    void operator()(FrameSource* s) const { GFileClose(s); }
-};
-
-std::string with_commas(uint64_t v) {
-    const std::string digits = std::to_string(v);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-// The sound of the input's Orvo track, when the output holds sound.
-class SoundFeed {
-public:
-    // False only when the track was asked for and can't be had (reported).
-    bool open(const ConvertOptions& o, const FrameSource& fs) {
-        if (o.track < 1 || fs.kind != FRAME_SOURCE_ORVO) {
-            if (o.track_given && o.track >= 1) StatusMessage("Sound can only be taken from Orvo movies yet: the output has none.", 0);
-            return true;
-        }
-        const std::string why = reader_.open(fs.file_name, 0, static_cast<uint32_t>(o.track - 1));
-        if (!why.empty()) {
-            if (!o.track_given) return true;  // a movie without sound converts without sound
-            StatusMessage(why.c_str(), 1);
-            return false;
-        }
-        if (o.source.start > 1) reader_.select(reader_.movie_ms(o.source.start - 1), -1);
-        active_ = true;
-        return true;
-    }
-    bool active() const { return active_; }
-    uint32_t rate() const { return reader_.pcm_format().rate; }
-    uint32_t channels() const { return reader_.pcm_format().channels; }
-
-    // `bytes` of 16-bit PCM (silence past the track's end).
-    const uint8_t* take(uint32_t bytes) {
-        const uint32_t frames = bytes / (2 * channels());
-        samples_.assign(size_t{frames} * channels(), 0);
-        reader_.read(samples_.data(), frames);
-        return reinterpret_cast<const uint8_t*>(samples_.data());
-    }
-    bool failed() const { return active_ && reader_.failed(); }
-
-private:
-    tools::OrvoSoundReader reader_;
-    std::vector<int16_t> samples_;
-    bool active_ = false;
-};
-
-void feed_sound(OutputWriter* w, SoundFeed& sound) {
-    const uint32_t n = OGFilePutSoundAmount(w, sound.rate(), 16, sound.channels());
-    OGFilePutSound(w, sound.take(n), n);
+// A pipe or device: written as Y4M, like standard output, when its name has
+// no extension of ours.
+bool is_stream(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
 }
 
 }  // namespace
 
-int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
-    install_signal_handlers(owner);
-    const SourceSwitches& s = o.source;
-    std::unique_ptr<FrameSource, SourceClose> source(
-        GFileOpen(o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
-                  s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start,
-                  s.end ? s.end : kLastFrame, s.palette_interval, s.palette_first, s.palette_count,
-                  s.palette_rotation, s.system_colours, s.halftone, s.palette_file[0] ? s.palette_file : nullptr,
-                  "Reading...", on_message));
-    if (!source) return g_cancel ? kExitCancelled : kExitFailure;  // the source said why
-    FrameSource& fs = *source;
-    const bool true_colour = fs.true_colour != 0;
-    const uint32_t pitch = true_colour ? fs.output_pitch / 4 : fs.output_pitch;
-    const uint32_t flags = o.overwrite ? OGFILE_OVERWRITE : 0;
-    OGFileSetAVICodec(o.mjpeg_quality ? OGFILE_AVI_MJPEG : OGFILE_AVI_UNCOMPRESSED, o.mjpeg_quality);
-    OutputWriter* w = OGFileCreate(nullptr, o.output.c_str(), fs.output_frame_count, fs.adjust_num, fs.adjust_den,
-                                   fs.output_width, fs.output_height, pitch, on_message, flags,
-                                   s.flags & GFILE_PALETTE_MASK);
-    if (!w) return g_cancel ? kExitCancelled : kExitFailure;  // the writer said why
-    SoundFeed sound;
-    if (w->avi && !sound.open(o, fs)) {
-        OGFileClose(w);
-        return kExitFailure;
+int convert(const Options& o) {
+    const std::string& in = o.in;
+    const std::string& out_name = o.out;
+    const char* wav_ext = HasExtension(out_name.c_str());
+    if (wav_ext && strcasecmp(wav_ext, ".wav") == 0) return convert_sound(o);
+    const char* ext = HasExtension(out_name.c_str());
+    const bool raw = ext && strcasecmp(ext, ".bgra") == 0;
+    const bool y4m = out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0) || (!raw && is_stream(out_name));
+    if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
+    if (o.track != 1) return fail("Switch /t chooses a sound track: it is for a .wav output only.");
+
+    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
+    if (!r) return fail(reader_failure(in), in);
+    OrvoReaderFacts facts{};
+    OrvoReaderGetFacts(r, &facts);
+    const bool gray = (r->flags & ORVO_READER_GRAYSCALE) != 0;
+    OutputFile out;
+    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty()) {
+        OrvoReaderClose(r);
+        return fail(refused);
     }
-    const uint32_t start_ms = KVTTimerRead();
-    const uint32_t total = fs.output_frame_count;
-    uint32_t done = 0;
-    bool stopped = false;
-    for (; done < total && !w->error; ++done) {
-        if ((stopped = cancelled())) break;
-        if (sound.active()) feed_sound(w, sound);
-        if (!GFileGet(&fs, s.denoise, s.smooth, s.contrast, s.brightness, s.gamma, s.black_clamp)) {
-            stopped = true;
-            break;
+    bool ok = true;
+    if (y4m) {
+        char header[160];
+        std::snprintf(header, sizeof header, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 %s XCOLORRANGE=LIMITED\n",
+                      facts.picture_width, facts.picture_height, r->rate_num, r->rate_div ? r->rate_div : 1,
+                      gray ? "Cmono" : "C420jpeg");
+        ok = out.write(header, std::strlen(header));
+    }
+    std::vector<uint32_t> pixels(raw ? size_t{r->width} * r->height : 0);
+    const uint32_t cw = (facts.picture_width + 1) / 2, ch = (facts.picture_height + 1) / 2;
+    for (uint32_t f = 1; ok && f <= r->frames; ++f) {
+        if (OrvoReaderDecodeFrame(r) != 0) {
+            OrvoReaderClose(r);
+            return fail(("Error decoding frame " + std::to_string(f) + ".").c_str(), in);
         }
-        OGFilePut(w, fs.output, fs.output_palette);
-        const std::string text = "Converting frame " + std::to_string(done + 1) + " of " + std::to_string(total);
-        StatusProgress(text.c_str(), done + 1, total);
+        if (raw) {
+            OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0, YUV_SURFACE_32A);
+            ok = out.write(pixels.data(), pixels.size() * 4);
+        } else {
+            OrvoPlanes p{};
+            OrvoReaderGetPlanes(r, &p);
+            ok = out.write("FRAME\n", 6) &&
+                 write_plane(out, p.luma, p.luma_pitch, facts.picture_width, facts.picture_height) &&
+                 (gray || (write_plane(out, p.cb, p.luma_pitch / 2, cw, ch) &&
+                           write_plane(out, p.cr, p.luma_pitch / 2, cw, ch)));
+        }
+        OrvoReaderStep(r);
     }
-    // The sound still due after the last frame (the preload runs ahead of it).
-    if (sound.active() && !stopped && w->sound_bytes_allowed) {
-        const uint32_t n = w->sound_bytes_allowed;
-        OGFilePutSound(w, sound.take(n), n);
-    }
-    const bool write_error = w->error != 0 || sound.failed();
-    const std::string description = w->description;
-    const uint64_t size = write_error ? (OGFileClose(w), 0) : OGFileClose(w);
-    const bool user_cancel = stopped && g_cancel;
-    if (write_error || (size == 0 && done > 0)) {
-        StatusMessage(("Error writing the output file " + o.output + ": no complete output was kept.").c_str(), 1);
-        return kExitFailure;
-    }
-    if (stopped && !user_cancel) {
-        StatusMessage(("Error reading frame " + std::to_string(done + 1) + " of the input.").c_str(), 1);
-        return kExitFailure;
-    }
-    char elapsed[64];
-    GetElapsedTime(elapsed, KVTTimerRead() - start_ms);
-    const std::string summary = std::string(user_cancel ? "Cancelled: converted " : "Converted ") +
-                                std::to_string(done) + " of " + std::to_string(total) + " frames (" +
-                                std::to_string(fs.output_width) + " x " + std::to_string(fs.output_height) +
-                                (sound.active() ? ", with sound" : "") + ") into " + description + ": " +
-                                with_commas(size) + " bytes, in " + elapsed + ".";
-    if (owner != 0) {
-        StatusSet(summary.c_str());  // becomes the summary the front end shows
-    } else {
-        summary_out = summary;  // printed once the status line is gone
-    }
-    return user_cancel ? kExitCancelled : kExitOk;
+    OrvoReaderClose(r);
+    if (!ok) return fail(out.error());
+    if (const std::string why = out.commit(); !why.empty()) return fail(why);
+    return kExitOk;
 }
 
 }  // namespace fw::orvoconv

@@ -1,44 +1,38 @@
-// The converter's main path: any frame source to an AVI movie, an FLC
-// animation or numbered stills through the output writers, with the sound of
-// an Orvo movie's track interleaved into AVI movies.
+// orvoconv's conversions: an Orvo movie's pictures to Y4M or raw frames, or
+// one of its sound tracks to a WAVE file, written through a published output.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "kvt_strings.h"
+#include "common/format/publish_file.h"
+#include "output_file.h"
 
 namespace fw::orvoconv {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitCancelled = 130;
 
-// The frame-source switches as GFileCommandLine reads them.
-struct SourceSwitches {
-    uint32_t flags = 0, force_num = 0, force_den = 0, adjust_num = 0, adjust_den = 0;
-    uint32_t denoise = 0, smooth = 0, contrast = 0, brightness = 100, black_clamp = 0;
-    float gamma = 1.0f;
-    int32_t scale_width = 0, scale_height = 0, crop_x = 0, crop_y = 0;
-    uint32_t crop_width = 0, crop_height = 0, start = 0, end = 0;
-    uint32_t palette_interval = 0, palette_first = 0, palette_count = 256, palette_rotation = 0;
-    uint8_t system_colours = 0, halftone = 0;
-    char palette_file[KVT_MAX_PATH + 1] = {};
+struct Options {
+    std::string in, out;
+    uint32_t track = 1;
+    bool overwrite = false;
 };
 
-struct ConvertOptions {
-    std::string input, output;
-    SourceSwitches source;
-    bool overwrite = false;  // /o
-    int32_t track = 1;       // /n: sound track (1-based), -1 = no sound
-    bool track_given = false;
-    uint32_t mjpeg_quality = 0;  // /p: 0 uncompressed AVI, else Motion JPEG of that quality
-};
+// Converts as the output's name says (.y4m, .bgra, .wav, "-" or a pipe or
+// device); reports failures through the status services. Returns an exit code.
+int convert(const Options& o);
 
-// Converts through the output writers; the status services must be open.
-// Without an owner the closing summary goes to `summary` for the caller to
-// print once the status is closed.
-int convert_movie(const ConvertOptions& options, intptr_t owner, std::string& summary);
+// The sound track o.track of o.in as a WAVE file.
+int convert_sound(const Options& o);
+
+// Shared by the conversions: report a failure (naming a file), the reader's or
+// the system's reason for an input it refused, and opening the output so that
+// the input is neither the output nor at its temporary name.
+int fail(const std::string& what, const std::string& name);
+int fail(const std::string& what);
+std::string reader_failure(const std::string& in);
+std::string open_output(tools::OutputFile& out, const Options& o, OutputUse use);
 
 }  // namespace fw::orvoconv
