@@ -65,8 +65,7 @@ std::string ending_text(Reader::Result ending, uint64_t whole) {
             return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
                    " whole frames are used.";
         case Reader::Result::bad_frame:
-            return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
-                   " frames before it are used.";
+            return "Frame " + next + " of the input does not start with FRAME: the input is damaged there.";
         default:
             return {};
     }
@@ -92,6 +91,12 @@ bool probe_y4m(Probe& p) {
     Reader::Result ending = Reader::Result::end;
     if (!reader->count_frames(count, ending, error, kLastFrame)) {
         send(fs, error, MESSAGE_ERROR);
+        return false;
+    }
+    // A clip that merely stops early keeps its whole frames; a damaged frame
+    // marker inside it means the rest cannot be trusted.
+    if (ending == Reader::Result::bad_frame) {
+        send(fs, ending_text(ending, count), MESSAGE_ERROR);
         return false;
     }
     if (count == 0) {
