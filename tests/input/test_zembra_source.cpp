@@ -76,6 +76,10 @@ TEST(ZembraSource, FramesThroughTheirPalettes) {
         }
         GFileReset(fs.get());
     }
+    const ToolRun info = run_shell(tool_command("kvtinfo", {path}));
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("Type: Zembra\nSize: "), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Frames: 4\nFrame rate: 25/1"), std::string::npos) << info.out;
     // Kept as 8-bit indices with the movie's palette.
     Source indexed(open_plain(path, 1, 3, 4));
     ASSERT_TRUE(indexed);
