@@ -53,7 +53,9 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     bool keep = discard == 0 && !session_failed(s);
     if (keep && session_cancel(s) == ORVOMAKE_RUNNING && s.buffered > 0) session_run_batch(s, true);
     // The final header update; the file is only kept when it is complete.
-    keep = keep && !session_failed(s) && session_flush(s, true);
+    keep = keep && !session_failed(s);
+    if (keep && !session_flush(s, true)) session_set_failed(s, SessionFailure::kWrite);
+    keep = keep && !session_failed(s);
 
     for (uint32_t t = 0; t < s.track_count; ++t) AudioTrackRelease(s.tracks[t]);
 
@@ -62,6 +64,7 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     uint64_t length = FileWriterLength(file);
     if (keep) {
         keep = FileWriterClose(file);
+        if (!keep) session_set_failed(s, SessionFailure::kWrite);
     } else {
         FileWriterAbandon(file);
     }
@@ -72,6 +75,7 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
         length = 0;
     }
     WriterLockRelease(s.lock);
+    session_report_failure(s);
 
     const uint64_t bytes = s.block_bytes;
     s.~Session();
