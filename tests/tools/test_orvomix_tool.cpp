@@ -166,6 +166,8 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
         {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
         {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
         {"bad level", {movie_, sound_, out, "/lfast"}, 2, "/l must be a number"},
+        {"rate whose sound no file holds", {movie_, sound_, out, "/f1;4000000000"}, 1,
+         "At 1/4000000000 frames per second the movie lasts too long: its sound would not fit in an Orvo file."},
         {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
         {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
         {"not a movie", {sound_, sound_, out}, 1, "Input file isn't a Orvo file."},
