@@ -40,12 +40,11 @@ struct MixRun {
     void message(const char* text) {
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, text);
     }
-    // A progress report for the frame in `progress`; true when the caller asks
-    // to cancel.
-    bool report() {
+    // A progress report for the frame in `progress`; a non-zero answer
+    // cancels the mix.
+    void report() {
         last_report = KVTTimerRead();
         if (callback && callback(ORVOMAKE_PROGRESS, &progress, "") != 0) cancelled = true;
-        return cancelled;
     }
     void report_if_due() {
         if (KVTTimerRead() - last_report >= kReportEveryMs) report();

@@ -19,6 +19,27 @@ constexpr uint32_t kTarget = 2000;
 constexpr uint32_t kMaximum = 6000;
 constexpr uint32_t kPreview = 4;
 
+// Sanitizer builds run about ten times slower: they sweep the sides around
+// the 8-sample block edges only, the release build every side.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLightSweep = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kLightSweep = true;
+#else
+constexpr bool kLightSweep = false;
+#endif
+#else
+constexpr bool kLightSweep = false;
+#endif
+
+std::vector<uint32_t> sides() {
+    if (kLightSweep) return {1, 2, 7, 8, 9, 15, 16, 17, 23, 24};
+    std::vector<uint32_t> all;
+    for (uint32_t s = 1; s <= 24; ++s) all.push_back(s);
+    return all;
+}
+
 // Frame k of a clip of colour gradients that move a little from frame to frame.
 std::vector<uint32_t> gradient_frame(uint32_t w, uint32_t h, uint32_t k) {
     std::vector<uint32_t> px(size_t{w} * h);
@@ -56,8 +77,8 @@ void sweep(Content content) {
     // One processor: worker threads for planes this small cost more than
     // they save.
     const int32_t processors = OrvoMakeSetMaxCPUs(1);
-    for (uint32_t h = 1; h <= 24; ++h) {
-        for (uint32_t w = 1; w <= 24; ++w) {
+    for (uint32_t h : sides()) {
+        for (uint32_t w : sides()) {
             const std::string size = std::to_string(w) + "x" + std::to_string(h);
             SCOPED_TRACE(size);
             fwtest::ReconCapture recon;
