@@ -10,5 +10,7 @@
 #include "kvt_status.h"
 #include "kvt_reader.h"
 #include "kvt_audio.h"
+#include "kvt_huff.h"
+#include "kvt_zembra.h"
 
 #endif

@@ -2,7 +2,7 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services and
-#   the whole KVTFile family, and every name it exports is declared in a public
+#   the whole KVTFile, Huff and Zemb families, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -27,7 +27,9 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFileByteAlign KVTFileAlign KVTFileFlush
   KVTFileGetNB KVTFileGet KVTFileGet8 KVTFileGet16 KVTFileGet32 KVTFileGetBits KVTFileGetLine
   KVTFilePutNB KVTFilePut KVTFilePut8 KVTFilePut16 KVTFilePut32 KVTFilePutBits
-  KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename"
+  KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
+  HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
+  ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose"
 kvt_exports=$(exports "$kvtutil")
 for name in $kvt_required; do
   grep -qx "$name" <<<"$kvt_exports" || bad "libkvtutil.so lacks $name"
