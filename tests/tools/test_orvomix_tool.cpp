@@ -143,7 +143,7 @@ TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
     EXPECT_EQ(fwtest::read_file(removed), fwtest::read_file(movie_));
     r = run(fwtest::tool_command("orvoconv", {removed, dir_.file("none.wav")}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The movie has no sound track 1 (it has none)."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.wav")));
 }
 
@@ -153,6 +153,12 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
     fwtest::write_file(text, std::vector<uint8_t>(64, 'a'));
     const std::string existing = dir_.file("existing.orv");
     fwtest::write_file(existing, {1, 2, 3});
+    // The movie with its frame rate's denominator (header bytes 0x20 to 0x23)
+    // damaged to 0xFFFFFFFF: its sound would last for years.
+    const std::string damaged_rate = dir_.file("damaged rate.orv");
+    std::vector<uint8_t> bytes = fwtest::read_file(movie_);
+    std::fill(bytes.begin() + 0x20, bytes.begin() + 0x24, uint8_t{0xFF});
+    fwtest::write_file(damaged_rate, bytes);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -165,9 +171,9 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
         {"unknown switch", {movie_, sound_, out, "/q"}, 2, "Unknown switch: /q"},
         {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
         {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
-        {"bad level", {movie_, sound_, out, "/lfast"}, 2, "/l must be a number"},
-        {"rate whose sound no file holds", {movie_, sound_, out, "/f1;4000000000"}, 1,
-         "At 1/4000000000 frames per second the movie lasts too long: its sound would not fit in an Orvo file."},
+        {"bad level", {movie_, sound_, out, "/lfast"}, 2, "Switch /lfast: not a whole number; give 0 to 299"},
+        {"damaged frame rate", {damaged_rate, sound_, out}, 1,
+         "/4294967295 frames per second the movie lasts too long: its sound would not fit in an Orvo file."},
         {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
         {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
         {"not a movie", {sound_, sound_, out}, 1, "Input file isn't a Orvo file."},
@@ -211,7 +217,8 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
 
     r = run(fwtest::tool_command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The Orvo movie has no sound track 1 (it has 1, counted from 0)."), std::string::npos)
+        << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
 }
 
@@ -331,7 +338,7 @@ TEST(OrvoSoundReader, DeliversTheDecodedTrack) {
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100 * f.channels, want.begin() + from));
     }
     fw::tools::OrvoSoundReader r;
-    EXPECT_EQ(r.open(path, 0, 2), "No sound found in the Orvo file.");
+    EXPECT_EQ(r.open(path, 0, 2), "The Orvo movie has no sound track 2 (it has 2, counted from 0).");
     EXPECT_FALSE(r.not_orvo());
     EXPECT_EQ(r.open(dir.file("missing.orv"), 0, 0), "Error opening file.");
     EXPECT_TRUE(r.not_orvo());

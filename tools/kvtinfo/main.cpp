@@ -5,11 +5,31 @@
 #include <cstdio>
 #include <string>
 
+#include <cstring>
+
 #include "arg_line.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
+#include "open_reason.h"
+#include "switch_values.h"
 
 namespace {
+
+const char kUsage[] = "Usage: kvtinfo \"file.orv\" ...   (kvtinfo --help for more)\n";
+
+const char kHelp[] = R"(Usage: kvtinfo "file.orv" ...
+
+Shows what each Orvo movie holds: its size, format revision, picture size and
+display scaling, frames, frame rate and duration, flags, sound tracks (with
+their identifiers and formats), data rate, largest packet and key frames.
+
+Switches:
+  /#N    started by the front end N
+
+Exit codes: 0 every file described, 1 a file could not be read, 2 bad
+arguments.
+)";
+
 
 const char* scaling_text(uint32_t mode) {
     static const char* const names[8] = {"none",          "height doubled", "height interlaced",
@@ -45,7 +65,9 @@ std::string duration_text(uint64_t milliseconds) {
 int describe(const std::string& name) {
     OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
     if (!r) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), OrvoReaderLastError());
+        const std::string reason = fw::tools::open_failure_reason(name);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                     reason.empty() ? OrvoReaderLastError() : ("Can't open the file: " + reason + ".").c_str());
         return 1;
     }
     OrvoReaderFacts f{};
@@ -104,10 +126,20 @@ int describe(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "/?")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     fw::tools::ArgLine line;
     std::string error;
     if (!fw::tools::read_arg_line(argc, argv, line, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
+        std::fprintf(stderr, "%s\n%s", fw::tools::leftover_message(rest, "").c_str(), kUsage);
         return 2;
     }
     int status = 0;
@@ -118,7 +150,7 @@ int main(int argc, char** argv) {
         any = true;
     }
     if (!any) {
-        std::fprintf(stderr, "Usage: kvtinfo \"file.orv\" ...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     return status;
