@@ -25,8 +25,11 @@ ScratchDir::ScratchDir(const std::filesystem::path& base) {
 ScratchDir::~ScratchDir() {
     std::error_code ec;
     // Make everything writable again first: tests may leave read-only folders behind.
+    // Symlinks are skipped: changing permissions through one would change its
+    // target, which may lie outside the folder (tests link to /dev/null).
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }
