@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 #include "tools/orvo/picture_ops.h"
 
 namespace {

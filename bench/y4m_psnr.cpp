@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/y4m.h"
+#include "kvtutil/input/y4m/y4m.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fd = memfd_create("y4m", MFD_CLOEXEC);

@@ -12,5 +12,7 @@
 #include "kvt_audio.h"
 #include "kvt_huff.h"
 #include "kvt_zembra.h"
+#include "kvt_input.h"
+#include "kvt_imagekit.h"
 
 #endif

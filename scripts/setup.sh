@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev)
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev libturbojpeg0-dev libtiff-dev libgif-dev imagemagick)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -12,8 +12,8 @@
 
 #include "orvomake/session/pixel_convert.h"
 #include "tests/support/test_env.h"
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
-// kvtinfo "file.orv" ...: what a user wants to know about Orvo movies: size,
-// picture, frames, rate, duration, flags, sound tracks with their compressed
-// size, data rate, largest packet and key frames.
+// kvtinfo "file" ...: what a user wants to know about an input of any kind:
+// its kind, size, picture, depth, frames, rate, duration, sound and alpha; for
+// Orvo movies also the flags, sound tracks with their compressed size, data
+// rate, largest packet and key frames.
+#include <strings.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
-#include <cstring>
-
 #include "arg_line.h"
+#include "kvt_input.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 #include "open_reason.h"
@@ -15,13 +19,17 @@
 
 namespace {
 
-const char kUsage[] = "Usage: kvtinfo \"file.orv\" ...   (kvtinfo --help for more)\n";
+const char kUsage[] = "Usage: kvtinfo \"file\" ...   (kvtinfo --help for more)\n";
 
-const char kHelp[] = R"(Usage: kvtinfo "file.orv" ...
+const char kHelp[] = R"(Usage: kvtinfo "file" ...
 
-Shows what each Orvo movie holds: its size, format revision, picture size and
-display scaling, frames, frame rate and duration, flags, sound tracks (with
-their identifiers and formats), data rate, largest packet and key frames.
+Shows what each input holds: its kind, size, picture size, depth, frames,
+frame rate and duration, and whether it carries sound and an alpha channel.
+Inputs are whatever the frame sources read: Orvo and Zembra movies, PNG, JPEG, TIFF, GIF,
+BMP, PCX and TGA stills, numbered sequences ("shot???.png*1-48"), list files,
+raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
+movie it also shows the format revision, display scaling, flags, sound tracks
+(with their identifiers and formats), data rate, largest packet and key frames.
 
 Switches:
   /#N    started by the front end N
@@ -62,7 +70,7 @@ std::string duration_text(uint64_t milliseconds) {
     return text;
 }
 
-int describe(const std::string& name) {
+int describe_orvo(const std::string& name) {
     OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
     if (!r) {
         const std::string reason = fw::tools::open_failure_reason(name);
@@ -74,6 +82,7 @@ int describe(const std::string& name) {
     OrvoReaderGetFacts(r, &f);
     char number[32];
     std::printf("File: %s\n", name.c_str());
+    std::printf("Type: Orvo\n");
     std::printf("Size: %s bytes\n", CommaNum(number, uint64_t{r->stored_size} + 8));
     std::printf("Format revision: %c\n", static_cast<char>(f.revision));
     std::printf("Picture: %u x %u", f.picture_width, f.picture_height);
@@ -120,6 +129,51 @@ int describe(const std::string& name) {
     std::printf("Largest packet: %s bytes\n", CommaNum(number, f.largest_packet));
     std::printf("Key frames: %u\n", f.key_frames);
     OrvoReaderClose(r);
+    return 0;
+}
+
+// What the frame source said while opening.
+std::string g_errors;
+uint8_t collect(const char* text, uint32_t kind) {
+    if (kind == MESSAGE_ERROR || kind == MESSAGE_WARNING) g_errors += std::string(text ? text : "") + "\n";
+    return 0;
+}
+
+struct SourceCloser {
+    void operator()(FrameSource* fs) const { GFileClose(fs); }
+};
+
+void describe_source(const FrameSource& fs) {
+    char number[32];
+    std::printf("File: %s\n", fs.file_name);
+    std::printf("Type: %s\n", fs.kind == FRAME_SOURCE_RAW ? "Raw frames (RAWB)" : fs.type_name);
+    std::printf("Size: %s bytes\n", CommaNum(number, fs.file_size));
+    std::printf("Picture: %u x %u\n", fs.source_width, fs.source_height);
+    std::printf("Depth: %u bits per pixel\n", fs.depth);
+    std::printf("Frames: %u\n", fs.frame_count);
+    const double fps = fs.source_den ? static_cast<double>(fs.source_num) / fs.source_den : 0.0;
+    std::printf("Frame rate: %u/%u (%.3f frames per second)\n", fs.source_num, fs.source_den, fps);
+    const uint64_t ms = fs.source_num ? uint64_t{fs.frame_count} * fs.source_den * 1000 / fs.source_num : 0;
+    std::printf("Duration: %s\n", duration_text(ms).c_str());
+    std::printf("Sound: %s\n", fs.has_sound ? "yes" : "none");
+    std::printf("Alpha channel: %s\n", fs.has_alpha ? "yes" : "none");
+}
+
+int describe(const std::string& name) {
+    g_errors.clear();
+    std::unique_ptr<FrameSource, SourceCloser> fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                            0, 256, 0, 0, 0, nullptr, "", collect));
+    if (!fs) {
+        std::fprintf(stderr, "%s", g_errors.c_str());
+        // The Orvo reader names what is wrong with a damaged movie.
+        const char* ext = HasExtension(name.c_str());
+        if (ext && strcasecmp(ext, ".orv") == 0) return describe_orvo(name);
+        return 1;
+    }
+    std::fprintf(stderr, "%s", g_errors.c_str());
+    const bool inside_program = std::string(fs->file_name).find('|') != std::string::npos;
+    if (fs->kind == FRAME_SOURCE_ORVO && !inside_program) return describe_orvo(fs->file_name);
+    describe_source(*fs);
     return 0;
 }
 

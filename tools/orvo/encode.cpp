@@ -1,21 +1,28 @@
-// One compression run: reads the Y4M input, hands its frames to an encoder
-// session and reports progress, cancellation and the result.
+// One compression run: reads the input, hands its frames to an encoder
+// session and reports progress, cancellation and the result. Files of every
+// kind are read through a frame source; a YUV4MPEG2 stream arriving through
+// standard input or a named pipe is read as it comes, so that it is
+// compressed while it arrives.
 #include "encode.h"
 
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/format/publish_file.h"
+#include "hints.h"
+#include "kvt_input.h"
 #include "kvt_status.h"
 #include "kvt_strings.h"
+#include "kvtutil/input/y4m/y4m.h"
+#include "kvtutil/input/y4m/y4m_pixels.h"
 #include "orvomake.h"
 #include "picture_ops.h"
-#include "tools/common/y4m.h"
-#include "tools/common/y4m_pixels.h"
 
 namespace fw::orvo {
 
@@ -85,16 +92,25 @@ std::string clock_text(uint64_t seconds) {
 
 // ---- The run ------------------------------------------------------------------
 
+struct SourceCloser {
+    void operator()(FrameSource* fs) const { GFileClose(fs); }
+};
+
 struct Run {
     Run(const Options& o, intptr_t w) : options(o), owner(w) {}
     const Options& options;
     intptr_t owner = 0;
-    Reader reader;
+    Reader reader;                                      // a streamed Y4M input
+    std::unique_ptr<FrameSource, SourceCloser> source;  // any other input
+    uint32_t in_width = 0, in_height = 0;               // the input picture
+    bool mono = false;                                  // the input has no colour
     uint32_t rate_num = 0, rate_den = 1;
     uint32_t first = 1;              // first input frame used (1-based)
     uint32_t frames = 0;             // frames announced to the session
     uint32_t width = 0, height = 0;  // picture handed to the session
     Budget budget;
+    HintFile hints;
+    std::vector<Budget> hint_budgets;  // one per hint
     uint32_t started = 0;  // frames whose compression began
     bool session_reported = false;
     uint32_t start_ms = 0;
@@ -132,6 +148,66 @@ int32_t session_callback(int32_t kind, OrvoMakeSession* session, const char* tex
         StatusCheck();
     }
     return cancel_requested() ? 1 : 0;
+}
+
+// ---- Frame sources ------------------------------------------------------------
+
+constexpr const char* kReadingText = "Reading";
+
+// Messages of the frame source: errors and warnings for the user, progress
+// lines of its own (skipping, work-arounds) on the status line; its per-frame
+// progress lines are left out (the compressor reports its own).
+uint8_t source_message(const char* text, uint32_t kind) {
+    const std::string t = text ? text : "";
+    if (kind == MESSAGE_ERROR) {
+        error_message(t);
+    } else if (kind == MESSAGE_WARNING) {
+        notice(t);
+    } else if (!t.starts_with(std::string(kReadingText) + " frame ")) {
+        StatusSet(t.c_str());
+    }
+    return cancel_requested() ? 1 : 0;
+}
+
+bool is_stream(const std::string& input) {
+    struct stat st {};
+    return input == "-" || (::stat(input.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// True when a YUV4MPEG2 file says it holds no colour (Cmono).
+bool y4m_without_colour(const std::string& input) {
+    Reader y4m;
+    std::string error;
+    return y4m.open(input, error) && y4m.header().chroma == tools::y4m::Chroma::mono;
+}
+
+bool open_source(Run& r) {
+    const Options& o = r.options;
+    const uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
+    const uint32_t end = o.end ? o.end : static_cast<uint32_t>(kLastFrame);
+    r.source.reset(GFileOpen(o.input.c_str(), flags, o.force_rate ? o.force_num : 0, o.force_rate ? o.force_den : 0,
+                             o.adjust_rate ? o.adjust_num : 0, o.adjust_rate ? o.adjust_den : 0, 0, 0, o.crop_x,
+                             o.crop_y, o.crop_width, o.crop_height, o.start, end, 0, 0, 256, 0, 0, 0, nullptr,
+                             kReadingText, source_message));
+    if (!r.source) return false;  // it said why
+    const FrameSource& fs = *r.source;
+    if (o.alpha && !fs.has_alpha) {
+        error_message("The input has no alpha plane: /z1000 (and above) can't be used with it.");
+        return false;
+    }
+    if (o.start > fs.total_frames) {
+        error_message("The start frame " + std::to_string(o.start) + " is past the end of the input (" +
+                      std::to_string(fs.total_frames) + " frames).");
+        return false;
+    }
+    r.in_width = fs.output_width;
+    r.in_height = fs.output_height;
+    r.mono = fs.kind == FRAME_SOURCE_Y4M && y4m_without_colour(fs.file_name);
+    r.rate_num = fs.adjust_num;
+    r.rate_den = fs.adjust_den;
+    r.first = 1;
+    r.frames = fs.output_frame_count;
+    return true;
 }
 
 bool pick_rate(Run& r) {
@@ -259,9 +335,57 @@ bool output_allowed(const Run& r) {
 
 enum class Outcome { done, ended_early, cancelled, failed };
 
+// Hands one picture over, with the key-frame decision of /k and /j. `luma`:
+// the picture's luma samples (for /j; may be empty otherwise).
+Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* pixels,
+                  std::span<const uint8_t> luma, std::vector<uint8_t>& previous_luma, std::vector<uint32_t>& halved) {
+    const Options& o = r.options;
+    const Halving halving = halving_for(o.scaling);
+    const uint32_t* handed = pixels;
+    if (halving.width || halving.height) {
+        uint32_t w = 0, hh = 0;
+        halve_picture(pixels, r.in_width, r.in_height, halving, o.scaling_type == 2, halved, w, hh);
+        handed = halved.data();
+    }
+    bool key = k == 0;
+    Budget budget = r.budget;
+    if (const Hint* h = hint_for(r.hints.hints, k + 1)) {
+        budget = r.hint_budgets[static_cast<size_t>(h - r.hints.hints.data())];
+        key = key || (h->key && h->start == k + 1);
+    }
+    if (o.change_percent) {
+        if (k > 0 && changed_percent(previous_luma.data(), luma.data(), r.in_width, r.in_height) >= o.change_percent)
+            key = true;
+        std::copy_n(luma.begin(), previous_luma.size(), previous_luma.begin());
+    }
+    OrvoMakePutVideo(session, budget.target, budget.maximum, key ? 1 : 0, handed);
+    if (session->error) return Outcome::failed;
+    if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+    return Outcome::done;
+}
+
+// Frames from the frame source, its rows packed for the session.
+Outcome feed_source_frames(Run& r, OrvoMakeSession* session) {
+    FrameSource& fs = *r.source;
+    const size_t area = size_t{r.in_width} * r.in_height;
+    std::vector<uint32_t> pixels(area), halved;
+    std::vector<uint8_t> luma(r.options.change_percent ? area : 0), previous_luma(luma.size());
+    for (uint32_t k = 0; k < r.frames; ++k) {
+        if (cancel_requested()) return Outcome::cancelled;
+        if (!GFileGet(&fs, 0, 0, 0, 100, 1.0f, 0)) return cancel_requested() ? Outcome::cancelled : Outcome::failed;
+        for (uint32_t y = 0; y < r.in_height; ++y)
+            std::memcpy(&pixels[size_t{y} * r.in_width], fs.output + size_t{y} * fs.output_pitch, size_t{r.in_width} * 4);
+        if (!luma.empty()) luma_of(pixels.data(), area, luma.data());
+        const Outcome outcome = hand_over(r, session, k, pixels.data(), luma, previous_luma, halved);
+        if (outcome != Outcome::done) return outcome;
+    }
+    return Outcome::done;
+}
+
 // Reads, converts and hands over the frames. Ends early (keeping what was done)
 // when the input stops.
 Outcome feed_frames(Run& r, OrvoMakeSession* session) {
+    if (r.source) return feed_source_frames(r, session);
     const auto& h = r.reader.header();
     const Options& o = r.options;
     for (uint32_t skip = 1; skip < r.first; ++skip) {
@@ -274,7 +398,6 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
         if (skip % 64 == 0) StatusSet(("Skipping frame " + std::to_string(skip) + "...").c_str());
     }
     const tools::y4m::PixelConverter converter(h);
-    const Halving halving = halving_for(o.scaling);
     std::vector<uint8_t> frame(h.frame_bytes());
     std::vector<uint8_t> previous_luma(o.change_percent ? h.luma_bytes() : 0);
     std::vector<uint32_t> pixels(h.luma_bytes()), halved;
@@ -295,23 +418,10 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
             return Outcome::ended_early;
         }
         converter.convert(frame, pixels.data(), h.width);
-        const uint32_t* handed = pixels.data();
-        if (halving.width || halving.height) {
-            uint32_t w = 0, hh = 0;
-            halve_picture(pixels.data(), h.width, h.height, halving, o.scaling_type == 2, halved, w, hh);
-            handed = halved.data();
-        }
-        bool key = k == 0;
-        if (o.change_percent) {
-            if (k > 0 &&
-                changed_percent(previous_luma.data(), frame.data(), h.width, h.height) >= o.change_percent) {
-                key = true;
-            }
-            std::copy_n(frame.begin(), previous_luma.size(), previous_luma.begin());
-        }
-        OrvoMakePutVideo(session, r.budget.target, r.budget.maximum, key ? 1 : 0, handed);
-        if (session->error) return Outcome::failed;
-        if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+        const Outcome outcome =
+            hand_over(r, session, k, pixels.data(), std::span<const uint8_t>(frame).first(h.luma_bytes()),
+                      previous_luma, halved);
+        if (outcome != Outcome::done) return outcome;
     }
     return Outcome::done;
 }
@@ -341,12 +451,17 @@ void summarise(Run& r, uint64_t length, bool cancelled) {
 
 int run_session(Run& r) {
     const Options& o = r.options;
-    const auto& h = r.reader.header();
     const Halving halving = halving_for(o.scaling);
-    r.width = halving.width ? (h.width + 1) / 2 : h.width;
-    r.height = halving.height ? (h.height + 1) / 2 : h.height;
-    r.budget = plan_budget(o, h.width, h.height, r.rate_num, r.rate_den);
-    const bool gray = o.grayscale || h.chroma == tools::y4m::Chroma::mono;
+    r.width = halving.width ? (r.in_width + 1) / 2 : r.in_width;
+    r.height = halving.height ? (r.in_height + 1) / 2 : r.in_height;
+    r.budget = plan_budget(o, r.in_width, r.in_height, r.rate_num, r.rate_den);
+    for (const Hint& h : r.hints.hints) {
+        Options hinted = o;
+        if (h.data_rate) hinted.data_rate = *h.data_rate;
+        if (h.peak_num) hinted.peak_num = *h.peak_num, hinted.peak_den = h.peak_den;
+        r.hint_budgets.push_back(plan_budget(hinted, r.in_width, r.in_height, r.rate_num, r.rate_den));
+    }
+    const bool gray = o.grayscale || r.mono;
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
     g_run = &r;
@@ -382,7 +497,8 @@ int compress(const Options& options, intptr_t owner) {
         error_message("Standard input carries the front end's answers: the input must be a file.");
         return kExitUsage;
     }
-    if (options.alpha) {
+    const bool streamed = is_stream(options.input);
+    if (options.alpha && streamed) {
         error_message("A Y4M input has no alpha plane: /z1000 (and above) can't be used with it.");
         return kExitUsage;
     }
@@ -396,6 +512,33 @@ int compress(const Options& options, intptr_t owner) {
         return kExitUsage;
     }
     for (const std::string& w : options.warnings) notice(w);
+    if (!options.hint_file.empty()) {
+        std::string error;
+        if (!read_hint_file(options.hint_file, r.hints, error)) {
+            error_message(error);
+            return kExitFailure;
+        }
+        for (const std::string& w : r.hints.warnings) notice(w);
+    }
+    if (!streamed) {
+        if (!open_source(r)) {
+            if (cancel_requested()) return kExitCancelled;
+            return options.alpha && r.source ? kExitUsage : kExitFailure;
+        }
+        if (!output_allowed(r)) return kExitFailure;
+        StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
+        const int status = run_session(r);
+        StatusClose(owner != 0 ? 1 : 0);
+        if (!r.summary.empty()) {
+            std::printf("%s\n", r.summary.c_str());
+            std::fflush(stdout);
+        }
+        return status;
+    }
+    // A stream is read as it arrives, frame by frame, without a frame source.
+    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height)
+        notice("Adjusting the frame rate (/a) and cropping (/x /y /w /h) are not available for a stream read as "
+               "it arrives; they are ignored. Save the stream to a file to use them.");
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {
@@ -404,6 +547,9 @@ int compress(const Options& options, intptr_t owner) {
         return kExitFailure;
     }
     for (const std::string& w : r.reader.header().warnings) notice(w);
+    r.in_width = r.reader.header().width;
+    r.in_height = r.reader.header().height;
+    r.mono = r.reader.header().chroma == tools::y4m::Chroma::mono;
     if (!pick_rate(r) || !output_allowed(r)) return kExitFailure;
     StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
     int status = kExitFailure;

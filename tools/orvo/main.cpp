@@ -11,13 +11,20 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: orvo \"input.y4m\" \"output.orv\" [switches]   (orvo --help for more)\n";
+    "Usage: orvo \"input\" \"output.orv\" [switches]   (orvo --help for more)\n";
 
-constexpr const char* kHelp = R"(Usage: orvo "input.y4m" "output.orv" [switches]
+constexpr const char* kHelp = R"(Usage: orvo "input" "output.orv" [switches]
 
-Compresses a YUV4MPEG2 clip (4:2:0 as C420, C420jpeg, C420paldv or C420mpeg2;
-C444; Cmono, which is compressed as grayscale) into an Orvo movie. "-" as the
-input reads standard input (copied to a temporary file first unless /e is
+Compresses an input into an Orvo movie. The input may be a YUV4MPEG2 clip
+(4:2:0 as C420, C420jpeg, C420paldv or C420mpeg2; C444; Cmono, which is
+compressed as grayscale), an Orvo or Zembra movie, a PNG, JPEG, TIFF, GIF,
+BMP, PCX or TGA still, a numbered sequence of stills ("shot???.png*1-48": the files
+shot001.png to shot048.png; "*48-1" runs backwards; without "-last" the run
+ends at the first missing number), a raw frame file (RAWB), a list file (.lst:
+one input per line, each optionally with /s first, /e last and /l repeat
+count; # starts a comment) or a movie appended to a program ("program|offset").
+"-" as the input, or a named pipe, is read as a YUV4MPEG2 stream while it
+arrives (standard input is copied to a temporary file first unless /e is
 given, so that its frames can be counted).
 
 Switches (a switch /-x cancels an earlier /x):
@@ -38,19 +45,29 @@ Switches (a switch /-x cancels an earlier /x):
          3 width doubled, 4 width and height doubled, 5 width doubled and
          height interlaced; plus 100 to compress as grayscale
   /zN    halving method: 0 or 100 averages pixels, 200 drops pixels;
-         plus 1000 for an alpha plane (a Y4M input has none: refused)
+         plus 1000 for an alpha plane (from inputs that have one: Orvo
+         movies with alpha, 32-bit TGA, TIFF with an alpha sample)
   /sN    first input frame (1 is the first; default 1)
   /eN    last input frame (default: the last)
-  /fN    frame rate of the output (frames are neither added nor dropped):
-         25, 29.97, 30000;1001; a negative value is a frame period in
-         milliseconds (-40), below -1500 in 1/100000 second
+  /fN    frame rate the input's frames play at (frames are neither added
+         nor dropped): 25, 29.97, 30000;1001; a negative value is a frame
+         period in milliseconds (-40), below -1500 in 1/100000 second
+  /aN    frame rate of the output, reached by repeating or dropping frames
+         (same forms as /f)
+  /xN /yN /wN /hN
+         crop window: left column, top row, width and height (0: all);
+         a negative /x or /y puts a black border first
+  /@name hint file: one line per span of frames,
+         "start, end, rate, peak, key" (rate as /d, peak as /m, key 1 makes
+         the span's first frame a key frame; empty fields keep the switches'
+         values); /@"*name" deletes the file once read
   /o     overwrite an existing output without asking
   /#N    started by the front end N: status and questions travel as records
          on standard output and standard input
 
-Other switches of the compressor's option dialog (/a /l /{ /} /[ /] /: /~ /;
-/x /y /w /h /( /) /r /b /c and the hint file /@) are taken with a warning
-that they are not available for this input yet. Any other switch is an error.
+Other switches of the compressor's option dialog (/l /{ /} /[ /] /: /~ /;
+/( /) /r /b /c) are taken with a warning that they are not available for this
+input yet. Any other switch is an error.
 
 The output is written as "output.orv.tmp" and renamed when complete.
 Ctrl-C asks whether to cancel (without a terminal it cancels at once); a

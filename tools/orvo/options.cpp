@@ -7,7 +7,7 @@
 
 #include "kvt_strings.h"
 #include "tools/common/switch_values.h"
-#include "tools/common/y4m.h"
+#include "kvtutil/input/y4m/y4m.h"
 
 namespace fw::orvo {
 
@@ -22,7 +22,6 @@ struct Unavailable {
     const char* off;
 };
 constexpr Unavailable kUnavailable[] = {
-    {'A', "frame-rate adjusting", nullptr},
     {'L', "sound compression", "-1"},
     {'{', "contrast", nullptr},
     {'}', "black clamp", nullptr},
@@ -31,16 +30,11 @@ constexpr Unavailable kUnavailable[] = {
     {':', "smoothing", nullptr},
     {'~', "de-noising", "0"},
     {';', "de-interlacing", "0"},
-    {'X', "cropping (left)", nullptr},
-    {'Y', "cropping (top)", nullptr},
-    {'W', "cropping (width)", nullptr},
-    {'H', "cropping (height)", nullptr},
     {'(', "scaling (width)", nullptr},
     {')', "scaling (height)", nullptr},
     {'R', "sound rate conversion", nullptr},
     {'B', "sound sample size", nullptr},
     {'C', "sound channels", nullptr},
-    {'@', "hint file", nullptr},
 };
 
 // Frames are counted in 24 bits: the largest frame number a clip may use.
@@ -49,6 +43,38 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 std::string out_of_range(char letter, int64_t value, const char* expected) {
     return "Switch " + tools::switch_text(letter, std::to_string(value)) + ": out of range; give " + expected + ".";
+}
+
+// /f and /a: a frame rate, or a negative frame period (in milliseconds down to
+// -1500, in 1/100000 s below that).
+bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den, std::string& error) {
+    std::optional<tools::Fraction> rate;
+    std::string written;
+    if (!tools::read_fraction(line, letter, "a frame rate, or a negative frame period", rate, error, &written))
+        return false;
+    if (!rate) return true;
+    if (rate->num > 0) {
+        num = static_cast<uint32_t>(rate->num);
+        den = static_cast<uint32_t>(rate->den);
+    } else if (rate->num < 0) {
+        const uint64_t period = static_cast<uint64_t>(-rate->num);
+        const uint64_t unit = period / rate->den > 1500 ? 100000 : 1000;
+        if (rate->den * unit > std::numeric_limits<uint32_t>::max()) {
+            error = "Switch " + tools::switch_text(letter, written) + ": the frame period has too many decimals.";
+            return false;
+        }
+        num = static_cast<uint32_t>(rate->den * unit);
+        den = static_cast<uint32_t>(period);
+        GCDNums(&num, &den);
+    }
+    const double fps = rate->num == 0 ? 0.0 : static_cast<double>(num) / den;
+    if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps) {
+        error = "Switch " + tools::switch_text(letter, written) +
+                ": out of range; give a frame rate from 0.01 to 1000 frames per second.";
+        return false;
+    }
+    given = true;
+    return true;
 }
 
 bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
@@ -70,34 +96,34 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
         o.peak_num = static_cast<int32_t>(peak->num);
         o.peak_den = static_cast<uint32_t>(peak->den);
     }
-    std::optional<tools::Fraction> force;
-    std::string written;
-    if (!tools::read_fraction(line, 'F', "a frame rate, or a negative frame period", force, error, &written))
+    return read_rate(line, 'F', o.force_rate, o.force_num, o.force_den, error) &&
+           read_rate(line, 'A', o.adjust_rate, o.adjust_num, o.adjust_den, error);
+}
+
+bool read_crop(tools::ArgLine& line, Options& o, std::string& error) {
+    constexpr int64_t kMaxSide = 16384;
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "the first column; negative: a black border", v, error))
         return false;
-    if (!force) return true;
-    if (force->num > 0) {
-        o.force_num = static_cast<uint32_t>(force->num);
-        o.force_den = static_cast<uint32_t>(force->den);
-    } else if (force->num < 0) {
-        // Negative: a frame period, in milliseconds down to -1500, in
-        // 1/100000 s below that.
-        const uint64_t period = static_cast<uint64_t>(-force->num);
-        const uint64_t unit = period / force->den > 1500 ? 100000 : 1000;
-        if (force->den * unit > std::numeric_limits<uint32_t>::max()) {
-            error = "Switch " + tools::switch_text('F', written) + ": the frame period has too many decimals.";
-            return false;
-        }
-        o.force_num = static_cast<uint32_t>(force->den * unit);
-        o.force_den = static_cast<uint32_t>(period);
-        GCDNums(&o.force_num, &o.force_den);
-    }
-    const double fps = force->num == 0 ? 0.0 : static_cast<double>(o.force_num) / o.force_den;
-    if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps) {
-        error = "Switch " + tools::switch_text('F', written) +
-                ": out of range; give a frame rate from 0.01 to 1000 frames per second.";
+    if (v) o.crop_x = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "the first row; negative: a black border", v, error))
+        return false;
+    if (v) o.crop_y = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'W', 0, kMaxSide, "a width in pixels; 0: the whole picture", v, error))
+        return false;
+    if (v) o.crop_width = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'H', 0, kMaxSide, "a height in pixels; 0: the whole picture", v, error))
+        return false;
+    if (v) o.crop_height = static_cast<uint32_t>(*v);
+    bool hinted = false;
+    o.hint_file = line.text('@', "", &hinted);
+    if (hinted && o.hint_file.empty()) {
+        error = "Switch /@: give the name of a hint file.";
         return false;
     }
-    o.force_rate = true;
     return true;
 }
 
@@ -180,12 +206,12 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     o.help = line.flag('?');
     if (o.help) return true;
     if (!tools::read_flag(line, 'O', o.overwrite, error) || !read_rates(line, o, error) ||
-        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error)) {
+        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);
     if (const std::string rest = tools::leftover_switch(line.view()); !rest.empty()) {
-        error = tools::leftover_message(rest, "ODMFPKJSEIZ");
+        error = tools::leftover_message(rest, "ODMFAPKJSEIZXYWH@");
         return false;
     }
     o.input = line.next_name();
@@ -228,6 +254,6 @@ Budget plan_budget(const Options& o, uint32_t width, uint32_t height, uint32_t r
     return b;
 }
 
-uint32_t option_code(const Options& o) { return o.scaling + (o.grayscale ? 100 : 0); }
+uint32_t option_code(const Options& o) { return o.scaling + (o.grayscale ? 100 : 0) + (o.alpha ? 1000 : 0); }
 
 }  // namespace fw::orvo

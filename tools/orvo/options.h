@@ -25,6 +25,11 @@ struct Options {
     uint32_t start = 0, end = 0;  // /s /e: 1-based, inclusive; 0 = first / last
     bool force_rate = false;      // /f
     uint32_t force_num = 0, force_den = 1;
+    bool adjust_rate = false;     // /a: frames repeated or dropped to reach it
+    uint32_t adjust_num = 0, adjust_den = 1;
+    int32_t crop_x = 0, crop_y = 0;       // /x /y: negative puts a black border first
+    uint32_t crop_width = 0, crop_height = 0;  // /w /h: 0 = the whole picture
+    std::string hint_file;              // /@: the hint file (a leading '*': temporary)
     bool overwrite = false;             // /o
     bool help = false;                  // /? (or --help, -h as an argument)
     std::vector<std::string> warnings;  // switches read but not usable here

@@ -75,4 +75,12 @@ uint32_t changed_percent(const uint8_t* previous, const uint8_t* current, uint32
     return blocks ? static_cast<uint32_t>(changed * 100 / blocks) : 0;
 }
 
+void luma_of(const uint32_t* pixels, size_t count, uint8_t* luma) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        luma[i] = static_cast<uint8_t>((263 * r + 516 * g + 100 * b) / 1024 + 16);
+    }
+}
+
 }  // namespace fw::orvo

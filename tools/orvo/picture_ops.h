@@ -2,6 +2,7 @@
 // scaling codes, and measuring how much of the picture changed between frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,10 @@ Halving halving_for(uint32_t scaling_code);
 // out_width / out_height are set; `out` is resized to them.
 void halve_picture(const uint32_t* in, uint32_t width, uint32_t height, Halving halving, bool drop,
                    std::vector<uint32_t>& out, uint32_t& out_width, uint32_t& out_height);
+
+// Luma of 32-bit pixels (blue, green, red, alpha) by the encoder session's own
+// formula, so that the change measure sees what the session will code.
+void luma_of(const uint32_t* pixels, size_t count, uint8_t* luma);
 
 // Change between two luma pictures, in whole percent (rounded down): the share
 // of 8 x 8 blocks (smaller at the right and bottom edges) whose mean absolute

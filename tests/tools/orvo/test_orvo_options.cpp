@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/common/arg_line.h"
+#include "tools/orvo/hints.h"
 #include "tools/orvo/options.h"
 #include "tools/orvo/picture_ops.h"
 
@@ -130,16 +131,37 @@ TEST(OrvoOptions, DialogSwitchesWithoutAUseHereWarn) {
     Options o;
     std::string error;
     ASSERT_TRUE(
-        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /a15 /x1 /y2 /w3 /h4 /(100 /)80 /r11025 "
-              "/b16 /c2 /@\"*/tmp/hint 1.txt\" /x",
+        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /(100 /)80 /r11025 "
+              "/b16 /c2 /@\"*/tmp/hint 1.txt\"",
               o, error))
         << error;
-    ASSERT_EQ(o.warnings.size(), 20u);
+    EXPECT_EQ(o.hint_file, "*/tmp/hint 1.txt");
+    ASSERT_EQ(o.warnings.size(), 13u);
     for (const std::string& w : o.warnings)
         EXPECT_NE(w.find("is not available for this input yet"), std::string::npos) << w;
-    EXPECT_NE(o.warnings[0].find("/a15 (frame-rate adjusting)"), std::string::npos) << o.warnings[0];
-    EXPECT_NE(o.warnings[1].find("/l4 (sound compression)"), std::string::npos) << o.warnings[1];
+    EXPECT_NE(o.warnings[0].find("/l4 (sound compression)"), std::string::npos) << o.warnings[0];
     EXPECT_EQ(o.output, "b");
+}
+
+TEST(OrvoOptions, AdjustRateAndCropWindow) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse("a b /a30000;1001 /x-8 /y2 /w320 /h240", o, error)) << error;
+    EXPECT_TRUE(o.adjust_rate);
+    EXPECT_EQ(o.adjust_num, 30000u);
+    EXPECT_EQ(o.adjust_den, 1001u);
+    EXPECT_EQ(o.crop_x, -8);
+    EXPECT_EQ(o.crop_y, 2);
+    EXPECT_EQ(o.crop_width, 320u);
+    EXPECT_EQ(o.crop_height, 240u);
+    Options period;
+    ASSERT_TRUE(parse("a b /a-40", period, error)) << error;
+    EXPECT_EQ(period.adjust_num, 25u);
+    EXPECT_EQ(period.adjust_den, 1u);
+    for (const char* bad : {"a b /a0", "a b /w-1", "a b /x", "a b /h99999"}) {
+        Options refused;
+        EXPECT_FALSE(parse(bad, refused, error)) << bad;
+    }
 }
 
 TEST(OrvoOptions, RefusedLines) {
@@ -267,3 +289,36 @@ TEST(OrvoPictureOps, ChangedShareCountsBlocksAboveTheMeanDifference) {
 }
 
 }  // namespace
+
+TEST(OrvoHints, LinesToSpans) {
+    fw::orvo::HintFile f;
+    std::string error;
+    ASSERT_TRUE(fw::orvo::parse_hints("# start, end, rate, peak, key\n"
+                                      "10, 20, 900000, 2.5, 1\n"
+                                      "\n"
+                                      "15,,50\r\n"
+                                      "30,40,,,,20,,,,1.2\n",
+                                      f, error))
+        << error;
+    ASSERT_EQ(f.hints.size(), 3u);
+    EXPECT_EQ(f.hints[0].start, 10u);
+    EXPECT_EQ(f.hints[0].end, 20u);
+    EXPECT_EQ(*f.hints[0].data_rate, 900000);
+    EXPECT_EQ(*f.hints[0].peak_num, 5);
+    EXPECT_EQ(f.hints[0].peak_den, 2u);
+    EXPECT_TRUE(f.hints[0].key);
+    EXPECT_EQ(f.hints[1].end, 0u);
+    EXPECT_FALSE(f.hints[1].peak_num);
+    ASSERT_EQ(f.warnings.size(), 2u);  // contrast and gamma
+    EXPECT_NE(f.warnings[0].find("contrast field is not available"), std::string::npos) << f.warnings[0];
+    // The last hint covering a frame wins.
+    EXPECT_EQ(fw::orvo::hint_for(f.hints, 9), nullptr);
+    EXPECT_EQ(fw::orvo::hint_for(f.hints, 12), &f.hints[0]);
+    EXPECT_EQ(fw::orvo::hint_for(f.hints, 16), &f.hints[1]);
+    EXPECT_EQ(fw::orvo::hint_for(f.hints, 35), &f.hints[2]);
+    for (const char* bad : {"0,5", "5,4", "1,2,x", "1,2,3,-1", "1,2,3,4,2", "1,2,3,4,5,6,7,8,9,10,11,12"}) {
+        fw::orvo::HintFile refused;
+        EXPECT_FALSE(fw::orvo::parse_hints(bad, refused, error)) << bad;
+        EXPECT_NE(error.find("Hint line 1"), std::string::npos) << error;
+    }
+}

@@ -169,6 +169,12 @@ TEST_F(OrvoProgramTest, StandardInputIsCountedOrCutAtTheEndFrame) {
         EXPECT_EQ(m.capacity, c.capacity);
         EXPECT_TRUE(m.all_decoded);
     }
+    // A stream is read as it comes: what needs a frame source is refused aloud.
+    const std::string out = dir_.file("pipe.orv");
+    const ToolRun r = run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o /a30 /w8");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("are not available for a stream read as it arrives; they are ignored"), std::string::npos)
+        << r.out;
 }
 
 // A clip that ends early keeps its whole frames; a damaged frame marker inside
@@ -227,7 +233,7 @@ TEST_F(OrvoProgramTest, RefusalsAndFailures) {
         {"alpha", {in, out, "/z1000"}, 2, "has no alpha plane"},
         {"bad value", {in, out, "/d0"}, 2, "Switch /d0"},
         {"same file", {in, in}, 1, "Output filename must be different than the input filename."},
-        {"missing input", {dir_.file("none.y4m"), out}, 1, "Can't open the input"},
+        {"missing input", {dir_.file("none.y4m"), out}, 1, "Error opening: "},
         {"interlaced", {interlaced, out}, 1, "Interlaced input (It) is not supported"},
         {"no frames", {empty, out}, 1, "The input holds no frames."},
         {"no rate", {no_rate, out}, 1, "give one with /f"},
@@ -275,6 +281,20 @@ TEST_F(OrvoProgramTest, DialogSwitchesWithoutAUseHereAreReported) {
         << r.out;
     EXPECT_NE(r.out.find("Switch /l4 (sound compression)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/l-1"), std::string::npos) << r.out;
+}
+
+TEST_F(OrvoProgramTest, HintFileSetsKeyFramesAndATemporaryOneIsDeleted) {
+    const std::string in = clip(make_clip(16, 16, 8));
+    const std::string hints = dir_.file("hints 1.txt");
+    write_file(hints, "# start, end, rate, peak, key\n4, 6, 90000, , 1\n7,,,,1\n");
+    const std::string out = dir_.file("hinted.orv");
+    const ToolRun r = run_orvo({in, out, "/o", "/@\"*" + hints + "\""});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_movie(out).keys, (std::vector<uint32_t>{0, 3, 6}));
+    EXPECT_FALSE(std::filesystem::exists(hints));  // '*': the program deletes it
+    const ToolRun missing = run_orvo({in, out, "/o", "/@\"" + hints + "\""});
+    EXPECT_EQ(missing.status, 1) << missing.out;
+    EXPECT_NE(missing.out.find("Can't read the hint file"), std::string::npos) << missing.out;
 }
 
 // ---- Front end ---------------------------------------------------------------

@@ -280,9 +280,20 @@ bool Reader::open(const std::string& name, std::string& error) {
         }
         return false;
     }
+    if (seekable_) {
+        const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+        data_start_ = here < 0 ? 0 : static_cast<uint64_t>(here) - (end_ - begin_);
+    }
     if (parse_header(line, header_, error)) return true;
     error = printable(error);
     return false;
+}
+
+bool Reader::rewind() {
+    if (!seekable_ || ::lseek(fd_, static_cast<off_t>(data_start_), SEEK_SET) < 0) return false;
+    begin_ = end_ = 0;
+    failure_ = Result::end;
+    return true;
 }
 
 bool Reader::refill() {
@@ -514,6 +525,7 @@ bool Reader::spool(const std::function<bool(uint64_t)>& progress, std::string& e
     fd_ = tmp;
     owns_fd_ = true;
     seekable_ = true;
+    data_start_ = 0;
     begin_ = end_ = 0;
     return true;
 }

@@ -1,4 +1,5 @@
-// YUV4MPEG2 (.y4m) input: the stream header, its validation and frame reading.
+// YUV4MPEG2 (.y4m) input: the stream header, its validation and frame reading
+// (for the frame sources and for the programs that read streams as they come).
 //
 // A stream is one header line ("YUV4MPEG2" and blank-separated fields), then
 // frames, each a "FRAME" line (optionally with fields of its own, which are
@@ -96,6 +97,9 @@ public:
     // `progress` gets the bytes copied so far and may return false to stop.
     bool spool(const std::function<bool(uint64_t)>& progress, std::string& error);
 
+    // Back to the first frame (seekable inputs only).
+    bool rewind();
+
 private:
     // Fills the buffer; false at the end of the input or on an error (result_).
     bool refill();
@@ -106,6 +110,7 @@ private:
     int fd_ = -1;
     bool owns_fd_ = false;
     bool seekable_ = false;
+    uint64_t data_start_ = 0;  // offset of the first FRAME line
     Header header_;
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(size_t{1} << 16);
     size_t begin_ = 0, end_ = 0;  // unread bytes of buffer_

@@ -1,0 +1,83 @@
+// Movies appended to program files. "program|offset" names the movie that
+// starts `offset` bytes into the program; a program whose last bytes are the
+// movie trailer (see docs/PROGRAM-FILES.md) names its movie itself.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "probes.h"
+
+namespace fw::input {
+
+namespace {
+
+constexpr char kTrailerMagic[8] = {'F', 'W', 'M', 'O', 'V', 'I', 'E', '1'};
+constexpr size_t kTrailerBytes = 24;
+
+struct Location {
+    std::string program;
+    uint64_t offset = 0;
+};
+
+// "name|digits": the program's name and the offset.
+bool split_name(const std::string& name, Location& at) {
+    const size_t bar = name.rfind('|');
+    if (bar == std::string::npos || bar == 0 || bar + 1 == name.size()) return false;
+    const char* first = name.data() + bar + 1;
+    const char* last = name.data() + name.size();
+    const auto [end, ec] = std::from_chars(first, last, at.offset);
+    if (ec != std::errc() || end != last) return false;
+    at.program = name.substr(0, bar);
+    return true;
+}
+
+uint64_t read_u64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The movie offset from the trailer at the end of the file; false without one.
+bool read_trailer(int fd, uint64_t size, uint64_t& offset) {
+    uint8_t t[kTrailerBytes];
+    if (size < kTrailerBytes || ::pread(fd, t, sizeof t, static_cast<off_t>(size - kTrailerBytes)) != sizeof t)
+        return false;
+    if (std::memcmp(t + 16, kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
+    offset = read_u64(t);
+    const uint64_t options = t[8] | (t[9] << 8) | (t[10] << 16) | (uint64_t{t[11]} << 24);
+    return offset < size && options <= size - kTrailerBytes - offset;
+}
+
+}  // namespace
+
+bool is_program_file_name(const char* name) {
+    Location at;
+    return split_name(name, at);
+}
+
+bool probe_program_file(Probe& p) {
+    Location at;
+    const bool named = split_name(p.candidate, at);
+    if (!named) at.program = p.candidate;
+    const int fd = ::open(at.program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const uint64_t size = regular ? static_cast<uint64_t>(st.st_size) : 0;
+    if (!regular || (!named && !read_trailer(fd, size, at.offset)) || at.offset >= size ||
+        ::lseek(fd, static_cast<off_t>(at.offset), SEEK_SET) < 0) {
+        ::close(fd);
+        return false;
+    }
+    // A Zembra movie first (its reader leaves the file position alone), then
+    // an Orvo movie.
+    if (!open_zembra(p, fd) && !open_orvo(p, fd)) return false;
+    set_file_name(p.fs, at.program + "|" + std::to_string(at.offset));
+    p.fs.file_size = size - at.offset;
+    return true;
+}
+
+}  // namespace fw::input

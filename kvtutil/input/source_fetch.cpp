@@ -1,0 +1,216 @@
+// Delivering frames: the frame-rate conversion reads the source frames each
+// output frame needs, the current frame is converted to the delivered form
+// (32-bit pixels, or 8-bit indices into the output palette) and its crop
+// window copied into the output picture.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "geometry.h"
+#include "source_state.h"
+
+namespace fw::input {
+
+namespace {
+
+// The first 10 and last 10 entries of the 20 reserved system colours.
+constexpr uint8_t kSystemLow[30] = {0,   0,   0,   128, 0,   0,   0,   128, 0,   128, 128, 0,   0,   0,   128,
+                                    128, 0,   128, 0,   128, 128, 192, 192, 192, 192, 220, 192, 166, 202, 240};
+constexpr uint8_t kSystemHigh[30] = {255, 251, 240, 160, 160, 164, 128, 128, 128, 255, 0,   0,   0,   255, 0,
+                                     255, 255, 0,   0,   0,   255, 255, 0,   255, 0,   255, 255, 255, 255, 255};
+
+uint64_t scaled_count(const FrameSource& fs, uint64_t frames) {
+    const unsigned __int128 num = static_cast<unsigned __int128>(frames) * fs.adjust_num * fs.force_den;
+    const uint64_t den = uint64_t{fs.force_num} * fs.adjust_den;
+    return den ? static_cast<uint64_t>(num / den) : 0;
+}
+
+ReadResult read_source_frame(FrameSource& fs, bool first_of_pass) {
+    FrameSourceState& st = *fs.state;
+    const ReadResult r = st.reader->read(fs, st.frame, first_of_pass);
+    if (r == ReadResult::failed) return r;
+    if (fs.kind != FRAME_SOURCE_LIST) fs.current_depth = st.frame.depth;
+    ++fs.frames_read;
+    fs.end_reached = fs.frames_read >= fs.frame_count ? 1 : 0;
+    return r;
+}
+
+bool ensure_output(FrameSource& fs) {
+    FrameSourceState& st = *fs.state;
+    if (!st.output.empty()) return true;
+    const size_t rows = (size_t{fs.output_height} + 3) & ~size_t{3};
+    try {
+        st.output.assign(size_t{fs.output_pitch} * rows, 0);
+    } catch (const std::bad_alloc&) {
+        send(fs, "Out of memory", MESSAGE_ERROR);
+        return false;
+    }
+    fs.output = st.output.data();
+    return true;
+}
+
+// ---- Row converters to 32-bit pixels --------------------------------------------
+
+void row_from_8(const uint8_t* in, uint32_t* out, uint32_t n, const uint8_t* palette) {
+    for (uint32_t x = 0; x < n; ++x) {
+        const uint8_t* c = palette + size_t{in[x]} * 3;
+        out[x] = (uint32_t{c[0]} << 16) | (uint32_t{c[1]} << 8) | c[2];
+    }
+}
+
+void row_from_16(const uint8_t* in, uint32_t* out, uint32_t n) {
+    for (uint32_t x = 0; x < n; ++x) {
+        const uint32_t v = in[x * 2] | (in[x * 2 + 1] << 8);
+        out[x] = ((v & 0x7C00) << 9) | ((v & 0x03E0) << 6) | ((v & 0x001F) << 3);
+    }
+}
+
+void row_from_24(const uint8_t* in, uint32_t* out, uint32_t n) {
+    for (uint32_t x = 0; x < n; ++x) out[x] = in[x * 3] | (in[x * 3 + 1] << 8) | (uint32_t{in[x * 3 + 2]} << 16);
+}
+
+void row_from_32(const uint8_t* in, uint32_t* out, uint32_t n, bool alpha) {
+    std::memcpy(out, in, size_t{n} * 4);
+    if (alpha) return;
+    for (uint32_t x = 0; x < n; ++x) out[x] &= 0x00FFFFFF;
+}
+
+void copy_true_colour(FrameSource& fs, const CurrentFrame& f, uint8_t* dest) {
+    const uint8_t* palette = fs.state->source_palette.data();
+    const bool alpha = fs.alpha_wanted != 0;
+    const uint8_t* in = f.pixels;
+    for (uint32_t y = 0; y < fs.copy_height; ++y, in += f.pitch, dest += fs.output_pitch) {
+        auto* out = reinterpret_cast<uint32_t*>(dest);
+        switch (f.depth) {
+            case 8: row_from_8(in, out, fs.copy_width, palette); break;
+            case 16: row_from_16(in, out, fs.copy_width); break;
+            case 24: row_from_24(in, out, fs.copy_width); break;
+            default: row_from_32(in, out, fs.copy_width, alpha); break;
+        }
+    }
+}
+
+// ---- 8-bit delivery, keeping the input's palette -----------------------------------
+
+// Each input index to the nearest entry of the palette window: the distance
+// is 256 x the squared colour difference plus the index difference, so equal
+// colours keep their index when it lies in the window.
+void build_remap(FrameSource& fs) {
+    FrameSourceState& st = *fs.state;
+    const uint8_t* pal = fs.output_palette;
+    const uint8_t* src = st.source_palette.data();
+    const uint32_t first = st.palette_first, count = std::max<uint32_t>(st.palette_count, 1);
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t best = first, best_distance = UINT32_MAX;
+        const uint32_t start = i >= first && i - first < count ? i - first : 0;
+        for (uint32_t k = 0; k < count && best_distance; ++k) {
+            const uint32_t j = first + (start + k) % count;
+            if (j > 255) continue;
+            const int32_t dr = pal[j * 3] - src[i * 3], dg = pal[j * 3 + 1] - src[i * 3 + 1],
+                          db = pal[j * 3 + 2] - src[i * 3 + 2];
+            const uint32_t d = 256u * static_cast<uint32_t>(dr * dr + dg * dg + db * db) +
+                               static_cast<uint32_t>(i > j ? i - j : j - i);
+            if (d < best_distance) best_distance = d, best = j;
+        }
+        st.remap[i] = static_cast<uint8_t>(best);
+    }
+    st.remap_valid = true;
+}
+
+void copy_indexed(FrameSource& fs, const CurrentFrame& f, uint8_t* dest, bool palette_changed) {
+    FrameSourceState& st = *fs.state;
+    std::memcpy(fs.output_palette, st.source_palette.data(), 768);
+    const bool plain = st.system_colours != 1 && st.palette_first == 0 && st.palette_count == 256;
+    if (!plain && (palette_changed || !st.remap_valid)) {
+        if (st.system_colours == 1) {
+            std::memcpy(fs.output_palette, kSystemLow, 30);
+            std::memcpy(fs.output_palette + 246 * 3, kSystemHigh, 30);
+        }
+        build_remap(fs);
+    }
+    const uint8_t* in = f.pixels;
+    for (uint32_t y = 0; y < fs.copy_height; ++y, in += f.pitch, dest += fs.output_pitch) {
+        if (plain) {
+            std::memcpy(dest, in, fs.copy_width);
+            continue;
+        }
+        for (uint32_t x = 0; x < fs.copy_width; ++x) dest[x] = st.remap[in[x]];
+    }
+}
+
+bool progress(FrameSource& fs) {
+    const FrameSourceState& st = *fs.state;
+    if (!st.callback) return true;
+    const uint64_t number = scaled_count(fs, uint64_t{fs.frames_read} + st.first_frame) + 1;
+    const uint64_t total = scaled_count(fs, uint64_t{fs.frame_count} + st.first_frame);
+    char text[300];
+    std::snprintf(text, sizeof text, "%s frame %llu of %llu...", st.status_text.c_str(),
+                  static_cast<unsigned long long>(number), static_cast<unsigned long long>(total));
+    return send(fs, text, MESSAGE_PROGRESS) == 0;
+}
+
+}  // namespace
+
+void skipping_progress(const FrameSource& fs, uint32_t i) {
+    const uint64_t n = output_frames_for(fs, i) + 1;
+    send(fs, "Skipping frame " + std::to_string(n) + "...", i == 0 ? MESSAGE_PROGRESS_FIRST : MESSAGE_PROGRESS);
+}
+
+ReadResult step_source(FrameSource& fs, const Filters& filters) {
+    FrameSourceState& st = *fs.state;
+    st.filters = filters;
+    ReadResult changed = ReadResult::same_palette;
+    if (fs.frames_read == 0) {
+        changed = read_source_frame(fs, true);
+    } else {
+        const uint64_t target = source_frame_for(fs, fs.frames_delivered);
+        while (!fs.end_reached && fs.frames_read < fs.frame_count && fs.frames_read < target + 1) {
+            const ReadResult r = read_source_frame(fs, false);
+            if (r == ReadResult::failed) return r;
+            if (r == ReadResult::new_palette) changed = r;
+        }
+    }
+    if (changed == ReadResult::failed) return changed;
+    ++fs.frames_delivered;
+    fs.end_reached = fs.frames_delivered >= fs.output_frame_count ? 1 : 0;
+    return changed;
+}
+
+}  // namespace fw::input
+
+using namespace fw::input;
+
+namespace {
+
+uint8_t fetch(FrameSource* fs, const Filters& filters) {
+    FrameSourceState& st = *fs->state;
+    if (!progress(*fs)) return 0;
+    const ReadResult r = step_source(*fs, filters);
+    if (r == ReadResult::failed || !ensure_output(*fs)) return 0;
+    const CurrentFrame& f = st.frame;
+    if (f.reuse_output) return 1;
+    const uint32_t bytes = fs->true_colour ? 4 : 1;
+    uint8_t* dest = fs->output + size_t{static_cast<uint32_t>(-fs->destination_y)} * fs->output_pitch +
+                    size_t{static_cast<uint32_t>(-fs->destination_x)} * bytes;
+    if (fs->true_colour) {
+        copy_true_colour(*fs, f, dest);
+    } else {
+        copy_indexed(*fs, f, dest, r == ReadResult::new_palette);
+    }
+    return 1;
+}
+
+}  // namespace
+
+FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
+                        float gamma, uint32_t black_clamp) {
+    if (!fs || !fs->state || !fs->state->reader) return 0;
+    const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
+    try {
+        return fetch(fs, filters);
+    } catch (const std::bad_alloc&) {
+        // A reader's buffers could not be had: the fetch ends in order.
+        send(*fs, "Out of memory", MESSAGE_ERROR);
+        return 0;
+    }
+}
