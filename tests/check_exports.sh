@@ -2,8 +2,8 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
-#   the whole KVTFile, Huff and Zemb families, the frame sources, the image kit
-#   and the output writers, and every name it exports is declared in a public
+#   the whole KVTFile, Huff and Zemb families, the frame sources, the image
+#   kit and the output writers, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -29,13 +29,13 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFileGetNB KVTFileGet KVTFileGet8 KVTFileGet16 KVTFileGet32 KVTFileGetBits KVTFileGetLine
   KVTFilePutNB KVTFilePut KVTFilePut8 KVTFilePut16 KVTFilePut32 KVTFilePutBits
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
+  HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
+  ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
-  loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha
-  HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
-  ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose"
+  loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
 kvt_exports=$(exports "$kvtutil")
 for name in $kvt_required; do
   grep -qx "$name" <<<"$kvt_exports" || bad "libkvtutil.so lacks $name"

@@ -1,15 +1,14 @@
 // kvtinfo "file" ...: what a user wants to know about an input of any kind:
 // its kind, size, picture, depth, frames, rate, duration, sound and alpha; for
-// Orvo movies also the flags, sound tracks, data rate, largest packet and key
-// frames.
+// Orvo movies also the flags, sound tracks with their compressed size, data
+// rate, largest packet and key frames.
 #include <strings.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
-
-#include <cstring>
 
 #include "arg_line.h"
 #include "kvt_input.h"
@@ -20,13 +19,17 @@
 
 namespace {
 
-const char kUsage[] = "Usage: kvtinfo \"file.orv\" ...   (kvtinfo --help for more)\n";
+const char kUsage[] = "Usage: kvtinfo \"file\" ...   (kvtinfo --help for more)\n";
 
-const char kHelp[] = R"(Usage: kvtinfo "file.orv" ...
+const char kHelp[] = R"(Usage: kvtinfo "file" ...
 
-Shows what each Orvo movie holds: its size, format revision, picture size and
-display scaling, frames, frame rate and duration, flags, sound tracks (with
-their identifiers and formats), data rate, largest packet and key frames.
+Shows what each input holds: its kind, size, picture size, depth, frames,
+frame rate and duration, and whether it carries sound and an alpha channel.
+Inputs are whatever the frame sources read: Orvo and Zembra movies, PNG, JPEG, TIFF, GIF,
+BMP, PCX and TGA stills, numbered sequences ("shot???.png*1-48"), list files,
+raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
+movie it also shows the format revision, display scaling, flags, sound tracks
+(with their identifiers and formats), data rate, largest packet and key frames.
 
 Switches:
   /#N    started by the front end N
@@ -49,6 +52,15 @@ std::string track_text(uint32_t format) {
     std::snprintf(text, sizeof text, "%u Hz, %s, %u-bit, %s", format & 0xFFFFu,
                   (format & 0x20000000u) ? "stereo" : "mono", (format & 0x40000000u) ? 16u : 8u, variant);
     return text;
+}
+
+// Whether a header's frame rate can be a movie's: frame periods are handed
+// around as 1/100000 s or as milliseconds in 31 bits, so a rate with a zero,
+// one above 100000 frames per second or a period beyond 2^31 - 1 ms (about
+// 24.8 days) is no rate any movie has, but a damaged header word.
+bool usable_rate(uint32_t num, uint32_t den) {
+    if (num == 0 || den == 0) return false;
+    return uint64_t{num} <= uint64_t{den} * 100000 && uint64_t{den} * 1000 <= uint64_t{num} * 0x7FFFFFFFull;
 }
 
 std::string duration_text(uint64_t milliseconds) {
@@ -81,10 +93,19 @@ int describe_orvo(const std::string& name) {
     std::printf("Frames: %u", r->frames);
     if (f.index_capacity != r->frames) std::printf(" (%u announced)", f.index_capacity);
     std::printf("\n");
-    const double fps = r->rate_div ? static_cast<double>(r->rate_num) / r->rate_div : 0.0;
-    std::printf("Frame rate: %u/%u (%.3f frames per second)\n", r->rate_num, r->rate_div, fps);
-    const uint64_t ms = r->rate_num ? uint64_t{r->frames} * r->rate_div * 1000 / r->rate_num : 0;
-    std::printf("Duration: %s\n", duration_text(ms).c_str());
+    const bool rate_ok = usable_rate(r->rate_num, r->rate_div);
+    if (rate_ok) {
+        const double fps = static_cast<double>(r->rate_num) / r->rate_div;
+        std::printf("Frame rate: %u/%u (%.3f frames per second)\n", r->rate_num, r->rate_div, fps);
+    } else {
+        std::printf("Frame rate: %u/%u (not a possible frame rate: the header may be damaged)\n", r->rate_num,
+                    r->rate_div);
+    }
+    // At most 2^32 frames of 2^31 ms each: the product needs 128 bits, the result 63.
+    const uint64_t ms =
+        rate_ok ? static_cast<uint64_t>(static_cast<unsigned __int128>(r->frames) * r->rate_div * 1000 / r->rate_num)
+                : 0;
+    std::printf("Duration: %s\n", rate_ok ? duration_text(ms).c_str() : "unknown");
     std::string flags;
     if (r->video_flags & 0x100000) flags += "alpha plane, ";
     if (r->video_flags & 0x20000) flags += "grayscale, ";
@@ -93,8 +114,12 @@ int describe_orvo(const std::string& name) {
     const uint32_t tracks = OrvoReaderTrackCount(r);
     std::printf("Sound tracks: %u\n", tracks);
     for (uint32_t t = 0; t < tracks; ++t) {
-        std::printf("  Track %u: ID %u, %s, largest packet %s decoded bytes\n", t + 1, OrvoReaderTrackId(r, t),
+        std::printf("  Track %u: ID %u, %s, largest packet %s decoded bytes", t + 1, OrvoReaderTrackId(r, t),
                     track_text(OrvoReaderTrackFlags(r, t)).c_str(), CommaNum(number, OrvoReaderTrackMaxDecoded(r, t)));
+        const uint64_t bytes = OrvoReaderTrackBytes(r, t);
+        std::printf(", %s bytes compressed", CommaNum(number, bytes));
+        if (ms) std::printf(" (%s bytes per second)", CommaNum(number, bytes * 1000 / ms));
+        std::printf("\n");
     }
     if (ms) {
         const uint64_t per_second = f.packet_bytes * 1000 / ms;

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "kvt_strings.h"
-#include "kvtutil/input/y4m/y4m.h"
 #include "tools/common/switch_values.h"
+#include "kvtutil/input/y4m/y4m.h"
 
 namespace fw::orvo {
 
@@ -45,7 +45,8 @@ std::string out_of_range(char letter, int64_t value, const char* expected) {
     return "Switch " + tools::switch_text(letter, std::to_string(value)) + ": out of range; give " + expected + ".";
 }
 
-// /f and /a: a frame rate, or a negative frame period.
+// /f and /a: a frame rate, or a negative frame period (in milliseconds down to
+// -1500, in 1/100000 s below that).
 bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den, std::string& error) {
     std::optional<tools::Fraction> rate;
     std::string written;
@@ -56,8 +57,6 @@ bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, ui
         num = static_cast<uint32_t>(rate->num);
         den = static_cast<uint32_t>(rate->den);
     } else if (rate->num < 0) {
-        // Negative: a frame period, in milliseconds down to -1500, in
-        // 1/100000 s below that.
         const uint64_t period = static_cast<uint64_t>(-rate->num);
         const uint64_t unit = period / rate->den > 1500 ? 100000 : 1000;
         if (rate->den * unit > std::numeric_limits<uint32_t>::max()) {
@@ -103,16 +102,28 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
 
 bool read_crop(tools::ArgLine& line, Options& o, std::string& error) {
     constexpr int64_t kMaxSide = 16384;
-    std::optional<int64_t> x, y, w, h;
-    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "a column (negative: a black border)", x, error) ||
-        !tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "a row (negative: a black border)", y, error) ||
-        !tools::read_number(line, 'W', 0, kMaxSide, "a width in pixels (0: the whole picture)", w, error) ||
-        !tools::read_number(line, 'H', 0, kMaxSide, "a height in pixels (0: the whole picture)", h, error))
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "the first column; negative: a black border", v, error))
         return false;
-    if (x) o.crop_x = static_cast<int32_t>(*x);
-    if (y) o.crop_y = static_cast<int32_t>(*y);
-    if (w) o.crop_width = static_cast<uint32_t>(*w);
-    if (h) o.crop_height = static_cast<uint32_t>(*h);
+    if (v) o.crop_x = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "the first row; negative: a black border", v, error))
+        return false;
+    if (v) o.crop_y = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'W', 0, kMaxSide, "a width in pixels; 0: the whole picture", v, error))
+        return false;
+    if (v) o.crop_width = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'H', 0, kMaxSide, "a height in pixels; 0: the whole picture", v, error))
+        return false;
+    if (v) o.crop_height = static_cast<uint32_t>(*v);
+    bool hinted = false;
+    o.hint_file = line.text('@', "", &hinted);
+    if (hinted && o.hint_file.empty()) {
+        error = "Switch /@: give the name of a hint file.";
+        return false;
+    }
     return true;
 }
 
@@ -196,12 +207,6 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     if (o.help) return true;
     if (!tools::read_flag(line, 'O', o.overwrite, error) || !read_rates(line, o, error) ||
         !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error)) {
-        return false;
-    }
-    bool hinted = false;
-    o.hint_file = line.text('@', "", &hinted);
-    if (hinted && o.hint_file.empty()) {
-        error = "Switch /@: the name of a hint file.";
         return false;
     }
     read_unavailable(line, o);
