@@ -12,5 +12,6 @@
 #include "kvt_audio.h"
 #include "kvt_input.h"
 #include "kvt_imagekit.h"
+#include "kvt_flic.h"
 
 #endif

@@ -29,6 +29,7 @@ struct ProbeEntry {
 
 std::span<const ProbeEntry> probes();
 
+bool probe_flic(Probe& p);
 bool probe_orvo(Probe& p);
 bool probe_y4m(Probe& p);
 bool probe_program_file(Probe& p);
