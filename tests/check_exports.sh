@@ -29,7 +29,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFilePutNB KVTFilePut KVTFilePut8 KVTFilePut16 KVTFilePut32 KVTFilePutBits
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
-  KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
+  KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
   loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
 kvt_exports=$(exports "$kvtutil")

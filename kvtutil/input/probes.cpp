@@ -11,12 +11,12 @@ namespace {
 // Readers still to come take these places: sound files (".wav") first,
 // Zembra movies (".zmb") before Orvo; RLA images (".rla")
 // after program files; QuickTime with alpha (".mov", alpha wanted) after TGA;
-// AVI (".avi") after PNG; QuickTime (".mov") after JPEG; sound-only inputs
+// QuickTime (".mov") after JPEG; sound-only inputs
 // after GIF.
 constexpr ProbeEntry kProbes[] = {
     {nullptr, probe_flic}, {".orv", probe_orvo},  {".y4m", probe_y4m}, {nullptr, probe_program_file},
     {".bmp", probe_bmp},   {".pcx", probe_pcx}, {".tga", probe_tga},
-    {".png", probe_png},   {".tif", probe_tif}, {".jpg", probe_jpeg},
+    {".png", probe_png},   {".avi", probe_avi}, {".tif", probe_tif}, {".jpg", probe_jpeg},
     {".gif", probe_gif},   {".raw", probe_raw},
 };
 

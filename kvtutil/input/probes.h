@@ -37,6 +37,7 @@ bool probe_bmp(Probe& p);
 bool probe_pcx(Probe& p);
 bool probe_tga(Probe& p);
 bool probe_png(Probe& p);
+bool probe_avi(Probe& p);
 bool probe_tif(Probe& p);
 bool probe_jpeg(Probe& p);
 bool probe_gif(Probe& p);

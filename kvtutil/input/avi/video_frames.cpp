@@ -1,0 +1,154 @@
+// Uncompressed and RLE8 pictures, and the Motion JPEG decoder's picture.
+#include "video_frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "avi_file.h"
+
+namespace fw::avi {
+
+namespace {
+
+constexpr uint32_t kRgb = 0, kRle8 = 1;
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
+// A Motion JPEG frame never needs more than a few bytes per pixel.
+constexpr uint64_t kJpegBytesPerPixel = 8;
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+
+bool is_mjpeg(uint32_t c) {
+    return c == fourcc("MJPG") || c == fourcc("mjpg") || c == fourcc("AVRn") || c == fourcc("dmb1");
+}
+
+uint64_t row_bytes(uint32_t width, uint32_t bits) { return ((uint64_t{width} * bits + 31) / 32) * 4; }
+
+// Uncompressed pictures are used where they lie in the chunk.
+class RgbFrames final : public VideoDecoder {
+public:
+    explicit RgbFrames(const VideoFormat& v) : v_(v), stride_(row_bytes(v.width, v.bits)) {}
+
+    bool decode(std::span<const uint8_t> data, bool) override {
+        if (data.empty()) return !frame_.empty();
+        if (data.size() < stride_ * v_.height) return false;
+        frame_.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(stride_ * v_.height));
+        return true;
+    }
+    DecodedPicture picture() const override {
+        const auto pitch = static_cast<int32_t>(stride_);
+        if (v_.top_down) return {frame_.data(), pitch, v_.bits};
+        return {frame_.data() + stride_ * (v_.height - 1), -pitch, v_.bits};
+    }
+    uint64_t max_chunk() const override { return stride_ * v_.height; }
+
+private:
+    VideoFormat v_;
+    uint64_t stride_;
+    std::vector<uint8_t> frame_;
+};
+
+// RLE8: runs of one index, literal runs padded to a word, and escapes for the
+// end of a line, the end of the picture and a jump. Lines count from the
+// bottom. A frame that is not a key frame changes only what it codes.
+class Rle8Frames final : public VideoDecoder {
+public:
+    explicit Rle8Frames(const VideoFormat& v) : v_(v), picture_(size_t{v.width} * v.height, 0) {}
+
+    bool decode(std::span<const uint8_t> d, bool key) override {
+        if (d.empty()) return true;
+        if (key) std::fill(picture_.begin(), picture_.end(), 0);
+        uint64_t x = 0, line = 0;
+        size_t i = 0;
+        while (d.size() - i >= 2) {
+            const uint8_t count = d[i], value = d[i + 1];
+            i += 2;
+            if (count) {
+                for (uint32_t k = 0; k < count; ++k) put(x++, line, value);
+            } else if (value == 0) {
+                x = 0, ++line;
+            } else if (value == 1) {
+                return true;
+            } else if (value == 2) {
+                if (d.size() - i < 2) return false;
+                x += d[i], line += d[i + 1];
+                i += 2;
+            } else {
+                if (d.size() - i < value) return false;
+                for (uint32_t k = 0; k < value; ++k) put(x++, line, d[i + k]);
+                i += value + (value & 1);
+            }
+        }
+        return true;  // a picture without its end mark keeps what was coded
+    }
+    bool needs_key_frames() const override { return true; }
+    DecodedPicture picture() const override {
+        const uint32_t w = v_.width;
+        return {picture_.data() + size_t{w} * (v_.height - 1), -static_cast<int32_t>(w), 8};
+    }
+    uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * 2 + 65536; }
+
+private:
+    void put(uint64_t x, uint64_t line, uint8_t v) {
+        if (x < v_.width && line < v_.height) picture_[line * v_.width + x] = v;
+    }
+    VideoFormat v_;
+    std::vector<uint8_t> picture_;  // bottom line first, as coded
+};
+
+class MjpegFrames final : public VideoDecoder {
+public:
+    explicit MjpegFrames(const VideoFormat& v) : v_(v) {}
+    bool decode(std::span<const uint8_t> data, bool) override {
+        if (data.empty()) return !picture_.empty();
+        if (picture_.empty()) picture_.assign(size_t{v_.width} * v_.height * 3, 0);
+        return jpeg_.decode(data, v_.width, v_.height, picture_.data());
+    }
+    DecodedPicture picture() const override { return {picture_.data(), static_cast<int32_t>(v_.width * 3), 24}; }
+    uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * kJpegBytesPerPixel + 65536; }
+
+private:
+    VideoFormat v_;
+    JpegFrames jpeg_;
+    std::vector<uint8_t> picture_;
+};
+
+}  // namespace
+
+bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
+    if (f.size() < 40) return false;
+    const uint32_t header = le32(&f[0]);
+    const auto height = static_cast<int32_t>(le32(&f[8]));
+    const auto width = static_cast<int32_t>(le32(&f[4]));
+    if (header < 40 || header > f.size() || width <= 0 || height == 0 || height == INT32_MIN) return false;
+    v.width = static_cast<uint32_t>(width);
+    v.height = static_cast<uint32_t>(height < 0 ? -height : height);
+    v.top_down = height < 0;
+    v.bits = le16(&f[14]);
+    v.compression = le32(&f[16]);
+    if (v.width > kMaxSide || v.height > kMaxSide || uint64_t{v.width} * v.height > kMaxPixels) return false;
+    if (v.bits <= 8) {
+        uint32_t colours = le32(&f[32]);
+        if (colours == 0 || colours > 256) colours = 256;
+        const size_t table = std::min<size_t>(colours, (f.size() - header) / 4);
+        for (size_t i = 0; i < table; ++i) {
+            const uint8_t* e = &f[header + i * 4];
+            v.palette[i * 3] = e[2], v.palette[i * 3 + 1] = e[1], v.palette[i * 3 + 2] = e[0];
+        }
+    }
+    return true;
+}
+
+uint32_t decoded_depth(const VideoFormat& v) { return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits; }
+
+std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
+    if (v.compression == kRgb && (v.bits == 8 || v.bits == 16 || v.bits == 24 || v.bits == 32))
+        return std::make_unique<RgbFrames>(v);
+    // RLE8 pictures are always stored bottom-up.
+    if (v.compression == kRle8 && v.bits == 8 && !v.top_down) return std::make_unique<Rle8Frames>(v);
+    if (is_mjpeg(v.compression)) return std::make_unique<MjpegFrames>(v);
+    return nullptr;
+}
+
+}  // namespace fw::avi
