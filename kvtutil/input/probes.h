@@ -33,6 +33,7 @@ bool probe_flic(Probe& p);
 bool probe_orvo(Probe& p);
 bool probe_y4m(Probe& p);
 bool probe_program_file(Probe& p);
+bool probe_rla(Probe& p);
 bool probe_bmp(Probe& p);
 bool probe_pcx(Probe& p);
 bool probe_tga(Probe& p);
