@@ -10,6 +10,8 @@
 #include "kvt_status.h"
 #include "kvt_reader.h"
 #include "kvt_audio.h"
+#include "kvt_huff.h"
+#include "kvt_zembra.h"
 #include "kvt_input.h"
 #include "kvt_imagekit.h"
 #include "kvt_flic.h"

@@ -2,7 +2,8 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
-#   the whole KVTFile family, the frame sources and the image kit, and every name it exports is declared in a public
+#   the whole KVTFile, Huff and Zemb families, the frame sources and the image
+#   kit, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -28,6 +29,8 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFileGetNB KVTFileGet KVTFileGet8 KVTFileGet16 KVTFileGet32 KVTFileGetBits KVTFileGetLine
   KVTFilePutNB KVTFilePut KVTFilePut8 KVTFilePut16 KVTFilePut32 KVTFilePutBits
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
+  HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
+  ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo

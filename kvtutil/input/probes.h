@@ -30,6 +30,7 @@ struct ProbeEntry {
 std::span<const ProbeEntry> probes();
 
 bool probe_flic(Probe& p);
+bool probe_zembra(Probe& p);
 bool probe_orvo(Probe& p);
 bool probe_y4m(Probe& p);
 bool probe_program_file(Probe& p);
@@ -43,6 +44,11 @@ bool probe_tif(Probe& p);
 bool probe_jpeg(Probe& p);
 bool probe_gif(Probe& p);
 bool probe_raw(Probe& p);
+
+// Opens a Zembra movie from `fd` (positioned at its first byte; the reader
+// owns it once this succeeds, the caller keeps it when it fails), or by the
+// candidate name when fd < 0.
+bool open_zembra(Probe& p, int fd);
 
 // Opens an Orvo movie from `fd` (positioned at its first byte; the reader
 // owns it from then on, also on failure), or by the candidate name when fd < 0.

@@ -72,7 +72,9 @@ bool probe_program_file(Probe& p) {
         ::close(fd);
         return false;
     }
-    if (!open_orvo(p, fd)) return false;
+    // A Zembra movie first (its reader leaves the file position alone), then
+    // an Orvo movie.
+    if (!open_zembra(p, fd) && !open_orvo(p, fd)) return false;
     set_file_name(p.fs, at.program + "|" + std::to_string(at.offset));
     p.fs.file_size = size - at.offset;
     return true;

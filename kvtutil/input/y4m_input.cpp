@@ -56,20 +56,10 @@ bool looks_like_y4m(const std::string& name) {
     return f && KVTFileGet(f.get(), magic, 9) == 9 && std::memcmp(magic, "YUV4MPEG2", 9) == 0;
 }
 
-// How a counted stream ends, when it ends with a fault: the whole frames
-// before it are used.
-std::string ending_text(Reader::Result ending, uint64_t whole) {
-    const std::string next = std::to_string(whole + 1);
-    switch (ending) {
-        case Reader::Result::truncated:
-            return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
-                   " whole frames are used.";
-        case Reader::Result::bad_frame:
-            return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
-                   " frames before it are used.";
-        default:
-            return {};
-    }
+// A stream cut short inside a frame keeps the whole frames before it.
+std::string truncation_text(uint64_t whole) {
+    return "The input ends inside frame " + std::to_string(whole + 1) + ": " +
+           (whole == 1 ? "the frame" : "the frames") + " before it " + (whole == 1 ? "is" : "are") + " used.";
 }
 
 }  // namespace
@@ -94,6 +84,15 @@ bool probe_y4m(Probe& p) {
         send(fs, error, MESSAGE_ERROR);
         return false;
     }
+    // A frame that does not start where it should means the file is damaged
+    // in the middle, and is refused rather than silently shortened.
+    if (ending == Reader::Result::bad_frame) {
+        send(fs,
+             "Frame " + std::to_string(count + 1) + " of the input does not start with FRAME: the input is damaged "
+             "there.",
+             MESSAGE_ERROR);
+        return false;
+    }
     if (count == 0) {
         send(fs, "The input holds no frames.", MESSAGE_ERROR);
         return false;
@@ -104,7 +103,7 @@ bool probe_y4m(Probe& p) {
         return false;
     }
     for (const std::string& w : h.warnings) send(fs, w, MESSAGE_WARNING);
-    if (const std::string notice = ending_text(ending, count); !notice.empty()) send(fs, notice, MESSAGE_WARNING);
+    if (ending == Reader::Result::truncated) send(fs, truncation_text(count), MESSAGE_WARNING);
     fs.kind = FRAME_SOURCE_Y4M;
     set_type_name(fs, "YUV4MPEG2");
     fs.frame_count = static_cast<uint32_t>(count);

@@ -18,7 +18,10 @@ bool write_all(int fd, const unsigned char* p, size_t n, uint64_t offset) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (done == 0) return false;
+        if (done == 0) {
+            errno = ENOSPC;  // a regular file that takes nothing has no room left
+            return false;
+        }
         p += done;
         n -= static_cast<size_t>(done);
         offset += static_cast<uint64_t>(done);
@@ -26,7 +29,9 @@ bool write_all(int fd, const unsigned char* p, size_t n, uint64_t offset) {
     return true;
 }
 
-bool fail(FileWriter& w) {
+// Marks the writer failed; the first failure's reason is kept for the user.
+bool fail(FileWriter& w, int reason = errno) {
+    if (!w.failed && w.reason == 0) w.reason = reason;
     w.failed = true;
     return false;
 }
@@ -41,6 +46,12 @@ bool FileWriterCreate(FileWriter& w, const char* path) {
     return true;
 }
 
+void FileWriterAttach(FileWriter& w, int fd) {
+    w = FileWriter{};
+    w.fd = fd;
+    posix_fadvise(w.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 bool FileWriterFlush(FileWriter& w) {
     if (w.failed) return false;
     if (w.fill == 0) return true;
@@ -52,12 +63,12 @@ bool FileWriterFlush(FileWriter& w) {
 
 bool FileWriterWrite(FileWriter& w, const void* data, size_t n) {
     if (w.failed || w.fd < 0) return fail(w);
-    if (n > w.limit || w.pos > w.limit - n) return fail(w);
+    if (n > w.limit || w.pos > w.limit - n) return fail(w, EFBIG);
     if (n == 0) return true;  // nothing to copy (data may then be null)
     const auto* src = static_cast<const unsigned char*>(data);
     if (!w.buffer) {
         w.buffer = static_cast<unsigned char*>(utilmalloc(kFileWriterBufferBytes));
-        if (!w.buffer) return fail(w);
+        if (!w.buffer) return fail(w, ENOMEM);
         w.base = w.pos;
         w.fill = 0;
     }
@@ -96,7 +107,7 @@ bool FileWriterCommit(FileWriter& w) {
 
 bool FileWriterClose(FileWriter& w) {
     bool ok = w.fd >= 0 && FileWriterFlush(w);
-    if (w.fd >= 0 && close(w.fd) != 0) ok = false;
+    if (w.fd >= 0 && close(w.fd) != 0) ok = fail(w);
     w.fd = -1;
     utilfree(w.buffer);
     w.buffer = nullptr;

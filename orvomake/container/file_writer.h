@@ -22,10 +22,13 @@ struct FileWriter {
     // packets with 32-bit offsets, so a larger file could not be indexed.
     uint64_t limit = 0xFFFFFFFFull;
     bool failed = false;              // sticky: a write, seek or commit failed
+    int reason = 0;                   // errno of the first failure (EFBIG past `limit`)
 };
 
 // Creates (or truncates) `path` for reading and writing. False when it cannot.
 bool FileWriterCreate(FileWriter& w, const char* path);
+// Writes into the file open on `fd` (read and write), which the writer now owns.
+void FileWriterAttach(FileWriter& w, int fd);
 
 // Writes n bytes at the write position. False (and `failed` set) on error.
 bool FileWriterWrite(FileWriter& w, const void* data, size_t n);

@@ -3,7 +3,6 @@
 // for byte; replaced and new tracks are coded again from their fill callbacks
 // with the packet rules of encoder sessions.
 #include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/format/publish_file.h"
 #include "orvomake.h"
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
@@ -31,8 +31,16 @@ struct MixRun {
     OrvoMixProgress progress{};
     uint32_t rate_num = 0, rate_den = 0;  // the output's frame rate
 
+    std::string output;
+
     void message(const char* text) {
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, text);
+    }
+    // The write-failure text, then the system's reason when there is one.
+    void write_failed(const FileWriter& file) {
+        message(kMixMsgWrite);
+        if (file.reason == 0) return;
+        message(("Couldn't write " + output + ": " + std::strerror(file.reason) + ".").c_str());
     }
 };
 
@@ -44,18 +52,13 @@ struct SlotEncoders {
     }
 };
 
-// The temporary output file: closed and deleted unless it was kept.
+// The temporary output file: the writer works on a duplicate of the
+// publisher's descriptor, whose lock stays held until the file is in place.
+// Closed and deleted unless it was moved into place.
 struct TempOutput {
+    PublishFile publish;
     FileWriter file;
-    std::string name;
-    bool created = false;
-    bool kept = false;
-    ~TempOutput() {
-        if (created && !kept) {
-            FileWriterAbandon(file);
-            unlink(name.c_str());
-        }
-    }
+    ~TempOutput() { FileWriterAbandon(file); }
 };
 
 struct MixFillContext {
@@ -214,30 +217,38 @@ bool finish_output(FileWriter& out, const MixInput& in, const std::vector<MixSlo
     return OrvoHeaderUpdate(out, patch) && FileWriterCommit(out) && FileWriterClose(out);
 }
 
-void sync_directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// Creates the temporary file beside the output; the input movie may be the
+// output itself (it is read completely before the result replaces it) but
+// never the temporary.
+bool open_output(TempOutput& temp, const char* input, const char* output, MixRun& run) {
+    const std::string in = input ? input : "";
+    const PublishInputs inputs{{}, std::span(&in, 1)};
+    PublishResult opened = output ? temp.publish.Open(output, OutputUse::kSeekable, inputs)
+                                  : PublishResult{PublishError::kSystem, ENOENT, {}};
+    int fd = -1;
+    if (opened && (fd = fcntl(temp.publish.fd(), F_DUPFD_CLOEXEC, 0)) < 0) {
+        opened = {PublishError::kSystem, errno, {}};
+    }
+    if (!opened) {
+        run.message(kMixMsgTempFile);
+        run.message(PublishErrorText(opened, output ? output : "").c_str());
+        temp.publish.Abandon();
+        return false;
+    }
+    FileWriterAttach(temp.file, fd);
+    return true;
 }
 
-// Puts the finished temporary file under the output name; when an old output
-// cannot be deleted, or the move fails, the result keeps the temporary name and
-// the user is told.
-void move_into_place(MixRun& run, const std::string& temp, const char* output) {
-    if (unlink(output) != 0 && errno != ENOENT) {
-        char text[128 + 2 * 256];
-        std::snprintf(text, sizeof text, kMsgOverwriteFormat, output, temp.c_str());
-        run.message(text);
-        return;
-    }
-    if (rename(temp.c_str(), output) != 0) {
-        run.message(kMsgRename);
-        return;
-    }
-    sync_directory_of(output);
+// Puts the finished temporary file under the output name with one atomic
+// move (an old output is replaced, never deleted first). When the move fails
+// the result keeps the temporary name and the user is told why; false when
+// nothing could be kept.
+bool move_into_place(MixRun& run, PublishFile& publish, const char* output) {
+    const PublishResult moved = publish.Commit();
+    if (moved) return true;
+    if (moved.error == PublishError::kNotMoved) run.message(kMsgRename);
+    run.message(PublishErrorText(moved, output).c_str());
+    return !publish.temp().empty();
 }
 
 uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
@@ -245,6 +256,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
              OrvoMixCallback callback) {
     MixRun run;
     run.callback = callback;
+    run.output = output ? output : "";
 
     MixInput in;
     switch (MixInputOpen(in, input, input_offset)) {
@@ -262,12 +274,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
     }
 
     TempOutput temp;
-    temp.name = std::string(output ? output : "") + ".tmp";
-    if (!output || temp.name.size() > 255 || !FileWriterCreate(temp.file, temp.name.c_str())) {
-        run.message(kMixMsgTempFile);
-        return 0;
-    }
-    temp.created = true;
+    if (!open_output(temp, input, output, run)) return 0;
 
     const FrameRate rate = rate_num != 0 && rate_den != 0
                                ? ReduceFrameRate(rate_num, rate_den)
@@ -279,7 +286,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
     SlotEncoders encoders{slots};
     if (!open_encoders(slots, in.frames(), audio_offset, run)) return 0;
     if (!write_start(temp.file, in, run, output_track_count(slots))) {
-        run.message(kMixMsgWrite);
+        run.write_failed(temp.file);
         return 0;
     }
 
@@ -294,17 +301,16 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
             run.message(kMixMsgDamaged);
             return 0;
         case FrameResult::kWriteFailed:
-            run.message(kMixMsgWrite);
+            run.write_failed(temp.file);
             return 0;
     }
     const uint64_t length = FileWriterLength(temp.file);
     if (!finish_output(temp.file, in, slots, out_index, largest)) {
-        run.message(kMixMsgWrite);
+        run.write_failed(temp.file);
         return 0;
     }
-    temp.kept = true;
     in.Close();  // the input may be the file about to be replaced
-    move_into_place(run, temp.name, output);
+    if (!move_into_place(run, temp.publish, output)) return 0;
     return static_cast<uint32_t>(length);
 }
 

@@ -9,7 +9,6 @@ const char kMsgTempFile[] =
     "  2) compressing to a drive that is full (out of disk space), or\n"
     "  3) compressing multiple files to the same Orvo output filename.";
 const char kMsgOutOfMemory[] = "Out of memory!";
-const char kMsgOverwriteFormat[] = "Orvo couldn't overwrite, '%s', so the new Orvo file is called: '%s'.";
 const char kMsgRename[] = "Orvo couldn't rename the temporary file.";
 const char kMsgBadTrack[] = "A sound track needs a fill callback and a sample rate of 1 to 65535 Hz.";
 const char kProgressCompressing[] = "Compressing";

@@ -6,7 +6,6 @@ namespace fw {
 
 extern const char kMsgTempFile[];
 extern const char kMsgOutOfMemory[];
-extern const char kMsgOverwriteFormat[];  // output name, temporary name
 extern const char kMsgRename[];
 extern const char kMsgBadTrack[];  // a track descriptor that cannot be written
 extern const char kProgressCompressing[];

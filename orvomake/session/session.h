@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/format/publish_file.h"
 #include "orvomake.h"
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
@@ -27,6 +28,7 @@ struct Session : OrvoMakeSession {
     FileLock lock;                   // frame writers / header updates
     uint32_t output_bytes[4];        // capacity of each plane output buffer
     uint64_t block_bytes;            // size of the session's block (record and buffers)
+    PublishFile publish;             // the temporary file and where it goes when complete
     // Complexities of the window's frames, kept while they stay buffered: slot
     // (frame number % 64) holds the complexity of the frame numbered
     // complexity_frame - 1 (0: empty).

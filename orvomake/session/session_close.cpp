@@ -1,11 +1,7 @@
 // OrvoMakeClose: finishing the file and moving it to the output name, or
 // deleting it.
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "common/runtime/runtime.h"
 #include "orvomake/session/audio_packets.h"
@@ -15,31 +11,16 @@
 namespace fw {
 namespace {
 
-// Commits the directory entry of a renamed file to disk.
-void sync_directory_of(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    std::string dir = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-// Puts the finished temporary file under the output name. An old file under
-// that name is deleted first; when it cannot be, the result keeps the
-// temporary name.
-void move_to_output(Session& s) {
-    if (unlink(s.name) != 0 && errno != ENOENT) {
-        char text[128 + 2 * sizeof(s.name)];
-        std::snprintf(text, sizeof(text), kMsgOverwriteFormat, s.name, s.temp_name);
-        session_message(&s, s.callback, text);
-        return;
-    }
-    if (rename(s.temp_name, s.name) != 0) {
-        session_message(&s, s.callback, kMsgRename);
-        return;
-    }
-    sync_directory_of(s.name);
+// Puts the finished temporary file under the output name with one atomic
+// move; an old file there is replaced by it, never deleted first. When the
+// move fails the result keeps the temporary name and the user is told why.
+// False when the file could not be kept at all.
+bool move_to_output(Session& s) {
+    const PublishResult moved = s.publish.Commit();
+    if (moved) return true;
+    if (moved.error == PublishError::kNotMoved) session_message(&s, s.callback, kMsgRename);
+    session_message(&s, s.callback, PublishErrorText(moved, s.name).c_str());
+    return !s.publish.temp().empty();
 }
 
 }  // namespace
@@ -65,10 +46,14 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     } else {
         FileWriterAbandon(file);
     }
-    if (keep) {
-        move_to_output(s);
-    } else {
-        unlink(s.temp_name);
+    if (keep) keep = move_to_output(s);
+    if (!keep && file.reason != 0) {
+        // The system's reason: a full disk and a lost drive read alike otherwise.
+        const std::string text = std::string("Couldn't write ") + s.name + ": " + std::strerror(file.reason) + ".";
+        session_message(&s, s.callback, text.c_str());
+    }
+    if (!keep) {
+        s.publish.Abandon();
         length = 0;
     }
     WriterLockRelease(s.lock);

@@ -1,8 +1,10 @@
 // OrvoMake: opening an encoder session.
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstring>
 #include <new>
-#include <unistd.h>
+#include <utility>
 
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
@@ -83,6 +85,23 @@ bool make_temp_name(const char* name, char (&out)[256]) {
     return n > 0 && static_cast<size_t>(n) < sizeof(out);
 }
 
+// Creates the temporary file (exclusive, locked, beside the symlink-resolved
+// output) and points the writer at a duplicate of its descriptor, so that the
+// lock stays held until the file has been moved into place. Reports why not.
+bool open_output(const char* name, PublishFile& output, FileWriter& file, OrvoMakeCallback callback) {
+    PublishResult opened = output.Open(name, OutputUse::kSeekable);
+    int fd = -1;
+    if (opened && (fd = fcntl(output.fd(), F_DUPFD_CLOEXEC, 0)) < 0) opened = {PublishError::kSystem, errno, {}};
+    if (!opened) {
+        session_message(nullptr, callback, kMsgTempFile);
+        session_message(nullptr, callback, PublishErrorText(opened, name).c_str());
+        output.Abandon();
+        return false;
+    }
+    FileWriterAttach(file, fd);
+    return true;
+}
+
 }  // namespace
 
 }  // namespace fw
@@ -102,11 +121,13 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     // Temporary file. A name that does not fit with its ".tmp" is refused
     // rather than cut.
     char temp_name[256];
+    PublishFile output;
     FileWriter file;
-    if (!make_temp_name(name, temp_name) || !FileWriterCreate(file, temp_name)) {
+    if (!make_temp_name(name, temp_name)) {
         session_message(nullptr, callback, kMsgTempFile);
         return nullptr;
     }
+    if (!open_output(name, output, file, callback)) return nullptr;
 
     const FrameRate rate = ReduceFrameRate(rate_num, rate_den);
     const OptionCode options = DecodeOptionCode(option_code);
@@ -125,13 +146,13 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     if (!block) {
         session_message(nullptr, callback, kMsgOutOfMemory);
         FileWriterAbandon(file);
-        unlink(temp_name);
-        return nullptr;
+        return nullptr;  // `output` deletes the temporary file
     }
     std::memset(block, 0, static_cast<size_t>(block_bytes));
 
     Session& s = *new (block) Session();
     s.block_bytes = block_bytes;
+    s.publish = std::move(output);
     s.announced = frame_count;
     s.current_frame = 0;
     std::memcpy(s.name, name, std::strlen(name) + 1);
@@ -187,7 +208,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
         if (tracks_ok) session_message(nullptr, callback, kMsgTempFile);
         for (uint32_t t = 0; t < track_count; ++t) AudioTrackRelease(s.tracks[t]);
         FileWriterAbandon(session_file(s));
-        unlink(temp_name);
+        s.publish.Abandon();
         s.~Session();
         std::memset(block, 0, static_cast<size_t>(block_bytes));
         utilfree(block);

@@ -254,16 +254,33 @@ TEST_F(OrvoMixTest, CancellingLeavesNoOutputAndNoTemporaryFile) {
     }
 }
 
-TEST_F(OrvoMixTest, AnOutputThatCannotBeDeletedLeavesTheResultUnderTheTemporaryName) {
+// A folder at the output name is refused before anything is written; the
+// folder keeps what it holds.
+TEST_F(OrvoMixTest, AnOutputThatIsAFolderIsRefusedBeforeAnythingIsWritten) {
     fs::create_directory(output_);
     fwtest::write_file(output_ + "/keep", {1});
     std::vector<OrvoMixTrack> d = {{5, 22050, 16, 1, 4, nullptr, nullptr}};
-    const uint32_t length = mix(d);
-    EXPECT_EQ(length, fs::file_size(input_));
-    ASSERT_EQ(g_log.messages.size(), 1u);
-    EXPECT_EQ(g_log.messages[0], "Orvo couldn't overwrite, '" + output_ +
-                                     "', so the new Orvo file is called: '" + output_ + ".tmp'.");
-    EXPECT_EQ(fwtest::read_file(output_ + ".tmp"), fwtest::read_file(input_));
+    EXPECT_EQ(mix(d), 0u);
+    EXPECT_EQ(g_log.messages,
+              (std::vector<std::string>{kTempMessage, "Can't write " + output_ + ": it is a directory (or socket), not a file."}));
+    EXPECT_EQ(fwtest::read_file(output_ + "/keep"), std::vector<uint8_t>{1});
+    EXPECT_FALSE(fs::exists(output_ + ".tmp"));
+}
+
+// An existing output is replaced by one move: the old file's inode is never
+// deleted first, and an output name longer than the old 255-byte limit works.
+TEST_F(OrvoMixTest, AnOldOutputIsReplacedInOneMove) {
+    fs::create_directory(dir_.file(std::string(200, 'd')));
+    for (const std::string& name : {output_, dir_.file(std::string(200, 'd') + "/" + std::string(200, 'n') + ".orv")}) {
+        SCOPED_TRACE(name.size());
+        fwtest::write_file(name, {1, 2, 3});
+        std::vector<OrvoMixTrack> d = {{5, 22050, 16, 1, 4, nullptr, nullptr}};
+        g_log = {};
+        EXPECT_EQ(OrvoMix(input_.c_str(), name.c_str(), 0, 0, 0, 0, 1, d.data(), log_callback), fs::file_size(input_));
+        EXPECT_TRUE(g_log.messages.empty());
+        EXPECT_EQ(fwtest::read_file(name), fwtest::read_file(input_));
+        EXPECT_FALSE(fs::exists(name + ".tmp"));
+    }
 }
 
 TEST_F(OrvoMixTest, FailuresAreReportedOnlyToACallback) {
@@ -276,15 +293,15 @@ TEST_F(OrvoMixTest, FailuresAreReportedOnlyToACallback) {
     struct Case {
         std::string input, output;
         uint32_t count;
-        std::string message;  // empty: nothing reported, nothing written
+        std::vector<std::string> messages;  // empty: nothing reported, nothing written
     };
     const Case cases[] = {
-        {dir_.file("missing.orv"), output_, 1, "Couldn't open input Orvo file."},
-        {not_orvo, output_, 1, "Input file isn't a Orvo file."},
-        {old, output_, 1, "Input file isn't a Orvo file."},
-        {input_, dir_.file("no/such/dir.orv"), 1, kTempMessage},
-        {input_, dir_.file(std::string(252 - dir_.path().string().size(), 'n')), 1, kTempMessage},
-        {input_, output_, 0, ""},
+        {dir_.file("missing.orv"), output_, 1, {"Couldn't open input Orvo file."}},
+        {not_orvo, output_, 1, {"Input file isn't a Orvo file."}},
+        {old, output_, 1, {"Input file isn't a Orvo file."}},
+        {input_, dir_.file("no/such/dir.orv"), 1,
+         {kTempMessage, "Can't write " + dir_.file("no/such/dir.orv") + ": No such file or directory."}},
+        {input_, output_, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " -> " + c.output);
@@ -294,8 +311,8 @@ TEST_F(OrvoMixTest, FailuresAreReportedOnlyToACallback) {
             EXPECT_EQ(OrvoMix(c.input.c_str(), c.output.c_str(), 0, 0, 0, 0, c.count, d.data(),
                               with_callback ? log_callback : nullptr),
                       0u);
-            if (with_callback && !c.message.empty()) {
-                EXPECT_EQ(g_log.messages, std::vector<std::string>{c.message});
+            if (with_callback && !c.messages.empty()) {
+                EXPECT_EQ(g_log.messages, c.messages);
             } else {
                 EXPECT_TRUE(g_log.messages.empty());
             }

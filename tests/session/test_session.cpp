@@ -254,7 +254,7 @@ TEST(Session, DiscardAndFailureLeaveNoFileUnderEitherName) {
     EXPECT_EQ(OrvoMakeClose(nullptr, 0), 0u);
 }
 
-TEST(Session, OutputNameThatIsADirectoryKeepsTheTemporaryName) {
+TEST(Session, OutputNameThatIsADirectoryIsRefusedAtOpen) {
     fwtest::ScratchDir dir;
     fwtest::StandInCoder coder;
     const std::string name = dir.file("taken.orv");
@@ -262,15 +262,13 @@ TEST(Session, OutputNameThatIsADirectoryKeepsTheTemporaryName) {
     std::ofstream(name + "/inside") << "x";
     Open o;
     o.frames = 1;
-    OrvoMakeSession* s = open_session(name, o);
-    ASSERT_NE(s, nullptr);
-    put(s, o, 0, true);
-    EXPECT_GT(OrvoMakeClose(s, 0), 0u);
-    ASSERT_EQ(g_script.events.back().kind, ORVOMAKE_MESSAGE);
-    EXPECT_EQ(g_script.events.back().text,
-              "Orvo couldn't overwrite, '" + name + "', so the new Orvo file is called: '" + name + ".tmp'.");
+    EXPECT_EQ(open_session(name, o), nullptr);
+    ASSERT_EQ(g_script.events.size(), 2u);
+    EXPECT_EQ(g_script.events[0].text, kTempMessage);
+    EXPECT_EQ(g_script.events[1].text, "Can't write " + name + ": it is a directory (or socket), not a file.");
     EXPECT_TRUE(fs::is_directory(name));
-    EXPECT_EQ(fwtest::read_orvo(name + ".tmp").frames, 1u);  // the result, complete, under the other name
+    EXPECT_EQ(fwtest::read_file(name + "/inside").size(), 1u);
+    EXPECT_FALSE(fs::exists(name + ".tmp"));
 }
 
 // An old output that cannot be deleted: in a read-only directory, or (for the
@@ -308,7 +306,7 @@ private:
     bool ok_ = false;
 };
 
-TEST(Session, OldOutputThatCannotBeDeletedKeepsTheTemporaryName) {
+TEST(Session, OldOutputThatCannotBeReplacedKeepsTheTemporaryName) {
     fwtest::ScratchDir dir;
     fwtest::StandInCoder coder;
     const std::string name = dir.file("ro.orv");
@@ -326,10 +324,12 @@ TEST(Session, OldOutputThatCannotBeDeletedKeepsTheTemporaryName) {
         }
         EXPECT_GT(OrvoMakeClose(s, 0), 0u);
     }
-    ASSERT_FALSE(g_script.events.empty());
-    EXPECT_EQ(g_script.events.back().kind, ORVOMAKE_MESSAGE);
-    EXPECT_EQ(g_script.events.back().text,
-              "Orvo couldn't overwrite, '" + name + "', so the new Orvo file is called: '" + name + ".tmp'.");
+    ASSERT_GE(g_script.events.size(), 2u);
+    const auto& rename = g_script.events[g_script.events.size() - 2];
+    EXPECT_EQ(rename.kind, ORVOMAKE_MESSAGE);
+    EXPECT_EQ(rename.text, "Orvo couldn't rename the temporary file.");
+    EXPECT_EQ(g_script.events.back().text.rfind("Can't put the finished file in place as " + name + ": ", 0), 0u)
+        << g_script.events.back().text;
     EXPECT_EQ(fwtest::read_file(name).size(), 3u);  // the old file is untouched
     EXPECT_EQ(fwtest::read_orvo(name + ".tmp").frames, 1u);
 }
@@ -344,9 +344,11 @@ TEST(Session, RenameFailureIsReported) {
     ASSERT_NE(s, nullptr);
     put(s, o, 0, true);  // buffered only: compressed at close, where the callback removes the file
     g_script.unlink_on_progress = name + ".tmp";
-    OrvoMakeClose(s, 0);
-    ASSERT_EQ(g_script.events.back().kind, ORVOMAKE_MESSAGE);
-    EXPECT_EQ(g_script.events.back().text, "Orvo couldn't rename the temporary file.");
+    EXPECT_EQ(OrvoMakeClose(s, 0), 0u);  // nothing is left to show for it
+    ASSERT_GE(g_script.events.size(), 2u);
+    EXPECT_EQ(g_script.events[g_script.events.size() - 2].text, "Orvo couldn't rename the temporary file.");
+    EXPECT_EQ(g_script.events.back().text,
+              "Can't put the finished file in place as " + name + ": No such file or directory.");
     EXPECT_FALSE(fs::exists(name));
 }
 
@@ -364,9 +366,11 @@ TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
         uint32_t width, frames, tracks;
         std::string message;
         const OrvoMakeTrack* track_list = nullptr;
+        std::string reason = {};  // a second message with the system's reason
     };
     const Case cases[] = {
-        {dir.file("no/such/dir.orv"), 16, 4, 0, kTempMessage},
+        {dir.file("no/such/dir.orv"), 16, 4, 0, kTempMessage, nullptr,
+         "Can't write " + dir.file("no/such/dir.orv") + ": No such file or directory."},
         {long_name, 16, 4, 0, kTempMessage},
         {dir.file("huge-index.orv"), 16, 0xFFFFFFFFu, 0, "Out of memory!"},
         {dir.file("huge-picture.orv"), 0x40000000u, 4, 0, "Out of memory!"},
@@ -383,9 +387,12 @@ TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
                                           with_callback ? fwtest::capture_callback : nullptr);
             EXPECT_EQ(s, nullptr);
             if (with_callback) {
-                ASSERT_EQ(g_script.events.size(), 1u);
+                ASSERT_EQ(g_script.events.size(), c.reason.empty() ? 1u : 2u);
                 EXPECT_EQ(g_script.events[0].kind, ORVOMAKE_MESSAGE);
                 EXPECT_EQ(g_script.events[0].text, c.message);
+                if (!c.reason.empty()) {
+                    EXPECT_EQ(g_script.events[1].text, c.reason);
+                }
             } else {
                 EXPECT_TRUE(g_script.events.empty());
             }

@@ -42,7 +42,7 @@ TEST_F(OrvoToolsTest, Y4mHoldsTheDecodedPlanesCroppedToThePicture) {
         const fwtest::Movie movie = fwtest::make_movie(m, 11);
         const std::string in = movie_file(movie);
         const std::string out = dir_.file("out file.y4m");
-        const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("orvoconv", {in, out}));
+        const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("orvoconv", {in, out, "/o"}));
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
         const std::string y4m = read_all(out);
@@ -114,7 +114,7 @@ TEST_F(OrvoToolsTest, FailuresLeaveNoOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Error opening file."},
+        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Can't open the file: No such file or directory."},
         {"not a movie", dir_.file("junk.orv"), dir_.file("a.y4m"), "Not a Orvo file."},
         {"damaged frame", damaged, dir_.file("b.y4m"), "Error decoding frame 2."},
         {"unknown output kind", damaged, dir_.file("c.avi"), "Unknown output kind"},
@@ -156,7 +156,7 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
     const fwtest::ToolRun missing =
         fwtest::run_shell(fwtest::tool_command("kvtinfo", {dir_.file("none.orv")}));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("Error opening file."), std::string::npos);
+    EXPECT_NE(missing.out.find("Can't open the file: No such file or directory."), std::string::npos) << missing.out;
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(OrvomixTool, OutputFormatSwitchesAndRemoval) {
     EXPECT_EQ(fwtest::read_file(removed), fwtest::read_file(movie_));
     r = run(fwtest::tool_command("orvoconv", {removed, dir_.file("none.wav")}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The movie has no sound track 1 (it has none)."), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.wav")));
 }
 
@@ -165,7 +165,7 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
         {"unknown switch", {movie_, sound_, out, "/q"}, 2, "Unknown switch: /q"},
         {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
         {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
-        {"bad level", {movie_, sound_, out, "/lfast"}, 2, "/l must be a number"},
+        {"bad level", {movie_, sound_, out, "/lfast"}, 2, "Switch /lfast: not a whole number; give 0 to 299"},
         {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
         {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
         {"not a movie", {sound_, sound_, out}, 1, "Input file isn't a Orvo file."},
@@ -209,7 +209,8 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
 
     r = run(fwtest::tool_command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("No sound found in the Orvo file."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The Orvo movie has no sound track 1 (it has 1, counted from 0)."), std::string::npos)
+        << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
 }
 
@@ -329,7 +330,7 @@ TEST(OrvoSoundReader, DeliversTheDecodedTrack) {
         EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100 * f.channels, want.begin() + from));
     }
     fw::tools::OrvoSoundReader r;
-    EXPECT_EQ(r.open(path, 0, 2), "No sound found in the Orvo file.");
+    EXPECT_EQ(r.open(path, 0, 2), "The Orvo movie has no sound track 2 (it has 2, counted from 0).");
     EXPECT_FALSE(r.not_orvo());
     EXPECT_EQ(r.open(dir.file("missing.orv"), 0, 0), "Error opening file.");
     EXPECT_TRUE(r.not_orvo());

@@ -37,16 +37,26 @@ std::string OrvoSoundReader::open(const std::string& path, uint64_t offset, uint
     OrvoReaderSelectTracks(0, nullptr);
     reader_ = OrvoReaderOpen(ORVO_FD_SOURCE(fd_), kSoundByHandle);
     if (!reader_) {
+        // A file that starts like an Orvo movie is a damaged one, not some
+        // other kind of file.
+        char magic[3] = {};
+        const bool looks_orvo = ::pread(fd_, magic, 3, static_cast<off_t>(offset)) == 3 &&
+                                std::memcmp(magic, "ORV", 3) == 0;
         const std::string why = OrvoReaderLastError();
-        not_orvo_ = true;
+        not_orvo_ = !looks_orvo;
         close_all();
-        return why;
+        return looks_orvo ? "The Orvo movie is damaged: " + why : why;
     }
     OrvoReaderSetVideo(reader_, 0);
     index_ = index;
     track_ = OrvoAudioTrackOpen(reader_, index);
     if (!track_) {
+        const uint32_t tracks = OrvoReaderTrackCount(reader_);
         close_all();
+        if (index >= tracks && tracks > 0) {
+            return "The Orvo movie has no sound track " + std::to_string(index) + " (it has " + std::to_string(tracks) +
+                   ", counted from 0).";
+        }
         return kNoSound;
     }
     format_ = {track_->sample_rate, track_->channels, track_->bits};

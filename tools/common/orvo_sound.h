@@ -22,9 +22,10 @@ public:
 
     // Opens track `index` (0 = the first) of the movie at byte `offset` of
     // `path`. Returns an empty text, or why it could not: the reader's reason
-    // when the file is no Orvo movie, "No sound found in the Orvo file." when
-    // the track does not exist or cannot be decoded, "Out of memory." when the
-    // track's packet buffer cannot be had.
+    // when the file is no Orvo movie (saying it is damaged when it starts like
+    // one), which tracks there are when the movie lacks track `index`, "No
+    // sound found in the Orvo file." when it has no track or the track cannot
+    // be decoded, "Out of memory." when the track's packet buffer cannot be had.
     std::string open(const std::string& path, uint64_t offset, uint32_t index);
     // Whether the last open failed because the file is not an Orvo movie.
     bool not_orvo() const { return not_orvo_; }

@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,30 @@
 #include "kvt_input.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
+#include "open_reason.h"
+#include "switch_values.h"
 
 namespace {
+
+const char kUsage[] = "Usage: kvtinfo \"file\" ...   (kvtinfo --help for more)\n";
+
+const char kHelp[] = R"(Usage: kvtinfo "file" ...
+
+Shows what each input holds: its kind, size, picture size, depth, frames,
+frame rate and duration, and whether it carries sound and an alpha channel.
+Inputs are whatever the frame sources read: Orvo and Zembra movies, PNG, JPEG, TIFF, GIF,
+BMP, PCX and TGA stills, numbered sequences ("shot???.png*1-48"), list files,
+raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
+movie it also shows the format revision, display scaling, flags, sound tracks
+(with their identifiers and formats), data rate, largest packet and key frames.
+
+Switches:
+  /#N    started by the front end N
+
+Exit codes: 0 every file described, 1 a file could not be read, 2 bad
+arguments.
+)";
+
 
 const char* scaling_text(uint32_t mode) {
     static const char* const names[8] = {"none",          "height doubled", "height interlaced",
@@ -41,7 +64,9 @@ std::string duration_text(uint64_t milliseconds) {
 int describe_orvo(const std::string& name) {
     OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
     if (!r) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), OrvoReaderLastError());
+        const std::string reason = fw::tools::open_failure_reason(name);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                     reason.empty() ? OrvoReaderLastError() : ("Can't open the file: " + reason + ".").c_str());
         return 1;
     }
     OrvoReaderFacts f{};
@@ -133,10 +158,20 @@ int describe(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "/?")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     fw::tools::ArgLine line;
     std::string error;
     if (!fw::tools::read_arg_line(argc, argv, line, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
+        std::fprintf(stderr, "%s\n%s", fw::tools::leftover_message(rest, "").c_str(), kUsage);
         return 2;
     }
     int status = 0;
@@ -147,7 +182,7 @@ int main(int argc, char** argv) {
         any = true;
     }
     if (!any) {
-        std::fprintf(stderr, "Usage: kvtinfo \"file\" ...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     return status;

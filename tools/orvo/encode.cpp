@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/format/publish_file.h"
 #include "hints.h"
 #include "kvt_input.h"
 #include "kvt_status.h"
@@ -225,15 +226,17 @@ bool pick_rate(Run& r) {
     return true;
 }
 
+// "1 frame", "2 frames".
+std::string frames_text(uint64_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
 std::string ending_text(Reader::Result ending, uint64_t whole) {
     const std::string next = std::to_string(whole + 1);
     switch (ending) {
         case Reader::Result::truncated:
-            return "The input ends inside frame " + next + ": the " + std::to_string(whole) +
-                   " whole frames are used.";
+            return "The input ends inside frame " + next + ": " + (whole == 1 ? "the frame" : "the frames") +
+                   " before it " + (whole == 1 ? "is" : "are") + " used.";
         case Reader::Result::bad_frame:
-            return "Frame " + next + " of the input does not start with FRAME: the " + std::to_string(whole) +
-                   " frames before it are used.";
+            return "Frame " + next + " of the input does not start with FRAME: the input is damaged there.";
         case Reader::Result::io_error:
             return "Error reading frame " + next + " of the input.";
         default:
@@ -279,6 +282,12 @@ bool measure(Run& r) {
             error_message(error);
             return false;
         }
+        // A clip that merely stops early keeps its whole frames; a damaged
+        // frame marker inside it means the rest cannot be trusted.
+        if (ending == Reader::Result::bad_frame && total < last) {
+            error_message(ending_text(ending, total) + " Nothing was written.");
+            return false;
+        }
         if (ending != Reader::Result::end && ending != Reader::Result::frame && total < last) {
             notice(ending_text(ending, total));
         }
@@ -299,12 +308,21 @@ bool measure(Run& r) {
     return true;
 }
 
+bool output_existed(const Run& r) {
+    struct stat st {};
+    return ::stat(r.options.output.c_str(), &st) == 0;
+}
+
+// Refuses, before any work, an output that is the input or would replace it
+// through its temporary name, a device or pipe (an Orvo file is completed at
+// its start), a folder, or one another run is writing.
 bool output_allowed(const Run& r) {
     const std::string& out = r.options.output;
     if (r.options.input != "-" && !CheckForDup(r.options.input.c_str(), out.c_str())) return false;
-    struct stat st {};
-    if (::stat(out.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error_message("The output " + out + " is a directory.");
+    const std::string inputs[] = {r.options.input};
+    const PublishResult usable = PublishFile::Check(out, OutputUse::kSeekable, {inputs, {}});
+    if (!usable) {
+        error_message(PublishErrorText(usable, out));
         return false;
     }
     if (!r.options.overwrite && !overwrite(out.c_str(), 0)) {
@@ -390,12 +408,12 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
         if (res != Reader::Result::frame) {
             const std::string text =
                 ending_text(res == Reader::Result::end ? Reader::Result::truncated : res, r.first - 1 + k);
-            if (res == Reader::Result::io_error) {
+            if (res == Reader::Result::io_error || res == Reader::Result::bad_frame) {
                 error_message(text);
                 return Outcome::failed;
             }
-            notice(res == Reader::Result::end ? "The input ends after " + std::to_string(r.first - 1 + k) +
-                                                    " frames: those are used."
+            notice(res == Reader::Result::end ? "The input ends after " + frames_text(r.first - 1 + k) +
+                                                    ": " + (r.first - 1 + k == 1 ? "it is" : "those are") + " used."
                                               : text);
             return Outcome::ended_early;
         }
@@ -418,9 +436,8 @@ void summarise(Run& r, uint64_t length, bool cancelled) {
                                        : 0;
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.1f", ms ? stored * 1000.0 / ms : 0.0);
-    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " +
-                                       std::to_string(r.frames) + " frames"
-                                 : "Compressed " + std::to_string(stored) + " frames";
+    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " + frames_text(r.frames)
+                                 : "Compressed " + frames_text(stored);
     text += " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ") into " + r.options.output +
             ": " + comma(length) + " bytes, " + comma(per_second) + " bytes per second (" +
             std::to_string(per_second * 8 / 1000) + " kbit/s), in " + elapsed + " (" + fps +
@@ -458,7 +475,8 @@ int run_session(Run& r) {
     const uint64_t length = OrvoMakeClose(session, discard ? 1 : 0);
     g_run = nullptr;
     if (outcome == Outcome::failed || (!discard && length == 0)) {
-        error_message("Compression failed: no file was written.");
+        error_message("Compression failed: no file was written" +
+                      std::string(output_existed(r) ? "; " + r.options.output + " keeps its old contents." : "."));
         return kExitFailure;
     }
     if (cancelled && discard) {

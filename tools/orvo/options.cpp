@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "kvt_strings.h"
+#include "tools/common/switch_values.h"
 #include "kvtutil/input/y4m/y4m.h"
 
 namespace fw::orvo {
@@ -35,133 +37,116 @@ constexpr Unavailable kUnavailable[] = {
     {'C', "sound channels", nullptr},
 };
 
-bool is_blank(char c) { return static_cast<signed char>(c) <= 32; }
+// Frames are counted in 24 bits: the largest frame number a clip may use.
+constexpr int64_t kLastFrame = 16777215;
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-// A whole decimal number within [low, high].
-bool parse_int(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) ++i;
-    if (i == text.size() || text.size() - i > 10) return false;
-    int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = negative ? -v : v;
-    return value >= low && value <= high;
+std::string out_of_range(char letter, int64_t value, const char* expected) {
+    return "Switch " + tools::switch_text(letter, std::to_string(value)) + ": out of range; give " + expected + ".";
 }
 
-// A fraction such as 29.97 or 30000;1001, the whole text consumed.
-bool parse_fraction(const std::string& text, int32_t& num, uint32_t& den) {
-    if (text.empty()) return false;
-    const char* end = atofr(text.c_str(), &num, &den);
-    return end == text.c_str() + text.size() && end != text.c_str();
-}
-
-bool bad_value(char letter, const std::string& value, const char* expected, std::string& error) {
-    error = std::string("Switch /") + static_cast<char>(letter | 0x20) + value + ": " + expected + ".";
-    return false;
-}
-
-// Reads the text switch `letter` into an integer in [low, high]; `present`
-// tells whether it was there.
-bool number_switch(tools::ArgLine& line, char letter, int64_t low, int64_t high, const char* expected,
-                   int64_t& value, bool& present, std::string& error) {
-    const std::string text = line.text(letter, "", &present);
-    if (!present) return true;
-    return parse_int(text, low, high, value) || bad_value(letter, text, expected, error);
-}
-
-// /f and /a: a frame rate, or a negative frame period.
+// /f and /a: a frame rate, or a negative frame period (in milliseconds down to
+// -1500, in 1/100000 s below that).
 bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den, std::string& error) {
-    bool present = false;
-    const std::string text = line.text(letter, "", &present);
-    if (!present) return true;
-    int32_t n = 0;
-    uint32_t d = 1;
-    if (!parse_fraction(text, n, d) || n == 0) return bad_value(letter, text, "a frame rate such as 25 or 29.97", error);
-    if (n > 0) {
-        num = static_cast<uint32_t>(n);
-        den = d;
-    } else {
-        // Negative: a frame period, in milliseconds down to -1500, in
-        // 1/100000 s below that.
-        const uint64_t period = static_cast<uint64_t>(-static_cast<int64_t>(n));
-        const int64_t q = static_cast<int64_t>(n) / static_cast<int64_t>(d);
-        const uint64_t unit = q < -1500 ? 100000 : 1000;
-        if (uint64_t{d} * unit > std::numeric_limits<uint32_t>::max())
-            return bad_value(letter, text, "a frame rate such as 25 or 29.97", error);
-        num = static_cast<uint32_t>(uint64_t{d} * unit);
+    std::optional<tools::Fraction> rate;
+    std::string written;
+    if (!tools::read_fraction(line, letter, "a frame rate, or a negative frame period", rate, error, &written))
+        return false;
+    if (!rate) return true;
+    if (rate->num > 0) {
+        num = static_cast<uint32_t>(rate->num);
+        den = static_cast<uint32_t>(rate->den);
+    } else if (rate->num < 0) {
+        const uint64_t period = static_cast<uint64_t>(-rate->num);
+        const uint64_t unit = period / rate->den > 1500 ? 100000 : 1000;
+        if (rate->den * unit > std::numeric_limits<uint32_t>::max()) {
+            error = "Switch " + tools::switch_text(letter, written) + ": the frame period has too many decimals.";
+            return false;
+        }
+        num = static_cast<uint32_t>(rate->den * unit);
         den = static_cast<uint32_t>(period);
         GCDNums(&num, &den);
     }
-    const double fps = static_cast<double>(num) / den;
-    if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps)
-        return bad_value(letter, text, "a frame rate from 0.01 to 1000 frames per second", error);
+    const double fps = rate->num == 0 ? 0.0 : static_cast<double>(num) / den;
+    if (fps < tools::y4m::kMinFps || fps > tools::y4m::kMaxFps) {
+        error = "Switch " + tools::switch_text(letter, written) +
+                ": out of range; give a frame rate from 0.01 to 1000 frames per second.";
+        return false;
+    }
     given = true;
     return true;
 }
 
 bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
-    int64_t v = 0;
-    bool present = false;
-    if (!number_switch(line, 'D', 1, std::numeric_limits<int32_t>::max(),
-                       "a data rate in bytes per second (above 200) or a percentage (1 to 200)", v, present,
-                       error))
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, 'D', 1, kInt32Max,
+                            "a data rate in bytes per second above 200, or 1 to 200 percent", v, error))
         return false;
-    if (present) o.data_rate = static_cast<int32_t>(v);
-    const std::string peak = line.text('M', "", &present);
-    if (present) {
-        if (!parse_fraction(peak, o.peak_num, o.peak_den) || o.peak_num <= 0) {
-            return bad_value(
-                'M', peak, "a multiple of the frame target (up to 10) or a rate in bytes per second", error);
+    if (v) o.data_rate = static_cast<int32_t>(*v);
+    std::optional<tools::Fraction> peak;
+    if (!tools::read_fraction(line, 'M', "a multiple of the frame target (up to 10) or bytes per second", peak,
+                              error))
+        return false;
+    if (peak) {
+        if (peak->num <= 0) {
+            error = "Switch " + tools::switch_text('M', std::to_string(peak->num)) +
+                    ": must be above 0 (a multiple of the frame target up to 10, or bytes per second).";
+            return false;
         }
+        o.peak_num = static_cast<int32_t>(peak->num);
+        o.peak_den = static_cast<uint32_t>(peak->den);
     }
     return read_rate(line, 'F', o.force_rate, o.force_num, o.force_den, error) &&
            read_rate(line, 'A', o.adjust_rate, o.adjust_num, o.adjust_den, error);
 }
 
 bool read_crop(tools::ArgLine& line, Options& o, std::string& error) {
-    int64_t v = 0;
-    bool present = false;
     constexpr int64_t kMaxSide = 16384;
-    if (!number_switch(line, 'X', -kMaxSide, kMaxSide, "a column (negative: a black border)", v, present, error))
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "the first column; negative: a black border", v, error))
         return false;
-    if (present) o.crop_x = static_cast<int32_t>(v);
-    if (!number_switch(line, 'Y', -kMaxSide, kMaxSide, "a row (negative: a black border)", v, present, error))
+    if (v) o.crop_x = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "the first row; negative: a black border", v, error))
         return false;
-    if (present) o.crop_y = static_cast<int32_t>(v);
-    if (!number_switch(line, 'W', 0, kMaxSide, "a width in pixels (0: the whole picture)", v, present, error))
+    if (v) o.crop_y = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'W', 0, kMaxSide, "a width in pixels; 0: the whole picture", v, error))
         return false;
-    if (present) o.crop_width = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'H', 0, kMaxSide, "a height in pixels (0: the whole picture)", v, present, error))
+    if (v) o.crop_width = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'H', 0, kMaxSide, "a height in pixels; 0: the whole picture", v, error))
         return false;
-    if (present) o.crop_height = static_cast<uint32_t>(v);
+    if (v) o.crop_height = static_cast<uint32_t>(*v);
+    bool hinted = false;
+    o.hint_file = line.text('@', "", &hinted);
+    if (hinted && o.hint_file.empty()) {
+        error = "Switch /@: give the name of a hint file.";
+        return false;
+    }
     return true;
 }
 
 bool read_frames_and_keys(tools::ArgLine& line, Options& o, std::string& error) {
-    int64_t v = 0;
-    bool present = false;
-    if (!number_switch(line, 'P', 0, 1000000, "a number of frames (2 to 64)", v, present, error))
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, 'P', 2, 64, "frames looked ahead", v, error)) return false;
+    if (v) o.preview = static_cast<int32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'K', 0, kInt32Max, "the most frames from one key frame to the next; 0: none forced",
+                            v, error))
         return false;
-    if (present) o.preview = static_cast<int32_t>(v);
-    if (!number_switch(line, 'K', 0, std::numeric_limits<int32_t>::max(), "a number of frames", v, present,
-                       error))
+    if (v) o.key_interval = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'J', 0, 100, "percent of the picture changed; 0: off", v, error)) return false;
+    if (v) o.change_percent = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'S', 1, kLastFrame, "the first input frame, 1 is the first", v, error))
         return false;
-    if (present) o.key_interval = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'J', 0, 100, "a percentage from 1 to 100 (0: off)", v, present, error))
+    if (v) o.start = static_cast<uint32_t>(*v);
+    v.reset();
+    if (!tools::read_number(line, 'E', 0, kInt32Max, "the last input frame; 0: the last of the clip", v, error))
         return false;
-    if (present) o.change_percent = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'S', 0, std::numeric_limits<int32_t>::max(), "a frame number (1 is the first)",
-                       v, present, error))
-        return false;
-    if (present) o.start = static_cast<uint32_t>(v);
-    if (!number_switch(line, 'E', 0, std::numeric_limits<int32_t>::max(), "a frame number (0: the last)", v,
-                       present, error))
-        return false;
-    if (present) o.end = static_cast<uint32_t>(v);
+    if (v) o.end = static_cast<uint32_t>(*v);
     if (o.end != 0 && o.end < std::max(o.start, 1u)) {
         error = "The end frame (/e" + std::to_string(o.end) + ") comes before the start frame.";
         return false;
@@ -170,23 +155,28 @@ bool read_frames_and_keys(tools::ArgLine& line, Options& o, std::string& error) 
 }
 
 bool read_picture(tools::ArgLine& line, Options& o, std::string& error) {
-    int64_t v = 0;
-    bool present = false;
-    if (!number_switch(line, 'I', 0, 199, "a scaling code (0 to 5), plus 100 for grayscale", v, present,
-                       error))
-        return false;
-    if (present) {
-        o.grayscale = v > 99;
-        o.scaling = static_cast<uint32_t>(v % 100);
-        if (o.scaling > 5) o.scaling = 0;
+    std::optional<int64_t> v;
+    constexpr const char* kScaling = "0 to 5 (playback scaling), or 100 to 105 to compress as grayscale";
+    if (!tools::read_number(line, 'I', 0, 105, kScaling, v, error)) return false;
+    if (v) {
+        if (*v % 100 > 5) {
+            error = out_of_range('I', *v, kScaling);
+            return false;
+        }
+        o.grayscale = *v >= 100;
+        o.scaling = static_cast<uint32_t>(*v % 100);
     }
-    if (!number_switch(line, 'Z', 0, 1999, "a scaling type (0, 100 or 200), plus 1000 for alpha", v, present,
-                       error))
-        return false;
-    if (present) {
-        o.alpha = v >= 1000;
-        const int64_t type = v % 1000;
-        o.scaling_type = type >= 200 ? 2 : type >= 100 ? 1 : 0;
+    v.reset();
+    constexpr const char* kHalving = "0 or 100 (average pixels) or 200 (drop pixels), plus 1000 for an alpha plane";
+    if (!tools::read_number(line, 'Z', 0, 1200, kHalving, v, error)) return false;
+    if (v) {
+        const int64_t type = *v % 1000;
+        if (type % 100 != 0 || type > 200) {
+            error = out_of_range('Z', *v, kHalving);
+            return false;
+        }
+        o.alpha = *v >= 1000;
+        o.scaling_type = static_cast<uint32_t>(type / 100);
     }
     return true;
 }
@@ -209,44 +199,19 @@ void read_unavailable(tools::ArgLine& line, Options& o) {
     }
 }
 
-// The first switch still on the line (a '/' at the start, after a blank or
-// after a closing quote, outside quotes), or empty.
-std::string leftover_switch(std::string_view line) {
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || line[i] != '/') continue;
-        if (i != 0 && !is_blank(line[i - 1]) && line[i - 1] != '"') continue;
-        size_t end = i + 1;
-        while (end < line.size() && !is_blank(line[end])) ++end;
-        return std::string(line.substr(i, end - i));
-    }
-    return {};
-}
-
 }  // namespace
 
 bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     RemoveMinusSwitches(line.data());
     o.help = line.flag('?');
     if (o.help) return true;
-    o.overwrite = line.flag('O');
-    if (!read_rates(line, o, error) || !read_frames_and_keys(line, o, error) ||
-        !read_picture(line, o, error) || !read_crop(line, o, error)) {
-        return false;
-    }
-    bool hinted = false;
-    o.hint_file = line.text('@', "", &hinted);
-    if (hinted && o.hint_file.empty()) {
-        error = "Switch /@: the name of a hint file.";
+    if (!tools::read_flag(line, 'O', o.overwrite, error) || !read_rates(line, o, error) ||
+        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);
-    if (const std::string rest = leftover_switch(line.view()); !rest.empty()) {
-        error = "Unknown switch, or a switch without its value: " + rest;
+    if (const std::string rest = tools::leftover_switch(line.view()); !rest.empty()) {
+        error = tools::leftover_message(rest, "ODMFAPKJSEIZXYWH@");
         return false;
     }
     o.input = line.next_name();

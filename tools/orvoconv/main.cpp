@@ -1,233 +1,104 @@
-// orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" [/tN]: decodes every
+// orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" | - [/tN] [/o]: decodes every
 // frame of an Orvo movie. ".y4m" writes the 4:2:0 planes as the decoder holds
 // them, cropped to the picture (monochrome for grayscale movies); ".bgra"
 // writes raw 32-bit frames (blue, green, red, alpha) at the display size;
 // ".wav" writes sound track N (1-based, default 1) as PCM WAVE. "-" as the
-// output writes Y4M to standard output. Other outputs are written under the
-// name plus ".tmp" and moved into place once complete.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+// output writes Y4M to standard output. Files are written under the name plus
+// ".tmp" and moved into place once complete; a device or FIFO is written
+// directly.
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "arg_line.h"
-#include "kvt_reader.h"
+#include "convert.h"
+#include "kvt_status.h"
 #include "kvt_strings.h"
+#include "switch_values.h"
 
 namespace {
 
-class Output {
-public:
-    bool open(const std::string& name) {
-        name_ = name;
-        if (name == "-") {
-            fd_ = STDOUT_FILENO;
-            return true;
-        }
-        temp_ = name + ".tmp";
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        return fd_ >= 0;
-    }
-    bool write(const void* data, size_t size) {
-        auto* p = static_cast<const uint8_t*>(data);
-        while (size) {
-            const ssize_t n = ::write(fd_, p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            p += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // Writes at a file offset (for fields known only at the end).
-    bool write_at(uint64_t offset, const void* data, size_t size) {
-        return fd_ != STDOUT_FILENO && ::pwrite(fd_, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
-    }
-    // Makes the finished file durable and gives it its name.
-    bool commit() {
-        if (fd_ == STDOUT_FILENO) return true;
-        const bool ok = ::fsync(fd_) == 0 && ::close(fd_) == 0 && ::rename(temp_.c_str(), name_.c_str()) == 0;
-        fd_ = -1;
-        if (!ok) return false;
-        std::string dir = name_;
-        const size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-        return true;
-    }
-    ~Output() {
-        if (fd_ >= 0 && fd_ != STDOUT_FILENO) {
-            ::close(fd_);
-            ::unlink(temp_.c_str());
-        }
-    }
+using fw::orvoconv::kExitFailure;
+using fw::orvoconv::kExitOk;
+using fw::orvoconv::kExitUsage;
+using fw::orvoconv::Options;
 
-private:
-    std::string name_, temp_;
-    int fd_ = -1;
-};
+const char kUsage[] = "Usage: orvoconv \"in.orv\" \"out.y4m\" | \"out.bgra\" | \"out.wav\" | - [switches]   (orvoconv --help for more)\n";
 
-bool write_plane(Output& out, const uint8_t* plane, uint32_t pitch, uint32_t width, uint32_t height) {
-    for (uint32_t y = 0; y < height; ++y) {
-        if (!out.write(plane + size_t{y} * pitch, width)) return false;
-    }
-    return true;
+const char kHelp[] = R"(Usage: orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" | - [switches]
+
+Decodes an Orvo movie. The output's extension chooses what is written:
+  .y4m   the pictures as YUV4MPEG2 (4:2:0, or monochrome for a grayscale movie)
+  .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha) at the
+         display size
+  .wav   a sound track as PCM WAVE
+  -      YUV4MPEG2 to standard output (also any pipe or device named
+         without one of these extensions)
+
+Switches:
+  /tN    the sound track written to a .wav, counted from 1 as kvtinfo lists
+         them (1 to 4294967295; default 1)
+  /o     overwrite an existing output without asking
+  /#N    started by the front end N
+
+A file output is written as "name.tmp" and moved into place when complete;
+a device or FIFO output is written directly.
+
+Exit codes: 0 done, 1 failure, 2 bad arguments.
+)";
+
+int usage_error(const std::string& text) {
+    StatusMessage(text.c_str(), 1);
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
 }
 
-int fail(const char* what, const std::string& name) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), what);
-    return 1;
-}
-
-void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A 44-byte PCM WAVE header; the two sizes are patched once the data is out.
-std::vector<uint8_t> wav_header(uint32_t rate, uint32_t channels, uint32_t bits, uint32_t data_bytes) {
-    std::vector<uint8_t> h;
-    const uint32_t block = channels * bits / 8;
-    h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    put_le(h, 36 + data_bytes + (data_bytes & 1), 4);
-    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put_le(h, 16, 4);
-    put_le(h, 1, 2);  // PCM
-    put_le(h, channels, 2);
-    put_le(h, rate, 4);
-    put_le(h, rate * block, 4);
-    put_le(h, block, 2);
-    put_le(h, bits, 2);
-    h.insert(h.end(), {'d', 'a', 't', 'a'});
-    put_le(h, data_bytes, 4);
-    return h;
-}
-
-// Decodes sound track `number` (1-based) of every frame into a WAVE file.
-int convert_sound(const std::string& in, const std::string& out_name, uint32_t number) {
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
-    if (!r) return fail(OrvoReaderLastError(), in);
-    OrvoReaderSetVideo(r, 0);
-    OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
-    if (!track) {
-        OrvoReaderClose(r);
-        return fail("No sound found in the Orvo file.", in);
+// Reads the switches, then exactly two names. Returns 0 or the exit status of
+// a usage error.
+int read_options(fw::tools::ArgLine& line, Options& o) {
+    std::string error;
+    std::optional<int64_t> track;
+    if (!fw::tools::read_flag(line, 'O', o.overwrite, error) ||
+        !fw::tools::read_number(line, 'T', 1, 4294967295, "a sound track, 1 is the first", track, error)) {
+        return usage_error(error);
     }
-    Output out;
-    if (out_name == "-" || !out.open(out_name)) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail("Error creating the output file.", out_name);
+    if (track) o.track = static_cast<uint32_t>(*track);
+    if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
+        return usage_error(fw::tools::leftover_message(rest, "OT"));
     }
-    const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
-    const std::vector<uint8_t> header = wav_header(rate, channels, bits, 0);
-    bool ok = out.write(header.data(), header.size());
-    // The buffer size comes from the file's track table: it is allocated
-    // untouched, so only what the packets really decode takes memory.
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t{track->buffer_size} + 16]);
-    if (!buffer) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail("Out of memory.", in);
+    o.in = line.next_name();
+    o.out = line.next_name();
+    if (o.in.empty() || o.out.empty()) return usage_error("Give an input and an output name.");
+    if (const std::string extra = line.next_name(); !extra.empty()) {
+        return usage_error("Unexpected argument: " + extra + " (orvoconv writes one output).");
     }
-    uint64_t data = 0;
-    for (uint32_t f = 1; ok && f <= r->frames; ++f) {
-        const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
-        ok = out.write(buffer.get(), n);
-        data += n;
-        OrvoReaderStep(r);
-    }
-    const bool read_error = r->read_error != 0;
-    OrvoAudioTrackClose(track);
-    OrvoReaderClose(r);
-    if (read_error) return fail("Error reading the input file.", in);
-    // RIFF sizes are 32-bit: longer sound cannot be stored.
-    ok = ok && data <= 0xFFFFFFFFull - 36 - 1;
-    if (ok && (data & 1)) ok = out.write("", 1);  // chunks are padded to even sizes
-    if (ok) {
-        const std::vector<uint8_t> sized = wav_header(rate, channels, bits, static_cast<uint32_t>(data));
-        ok = out.write_at(0, sized.data(), sized.size());
-    }
-    if (!ok || !out.commit()) return fail("Error writing the output file.", out_name);
     return 0;
 }
 
-int convert(const std::string& in, const std::string& out_name, uint32_t track) {
-    const char* wav_ext = HasExtension(out_name.c_str());
-    if (wav_ext && strcasecmp(wav_ext, ".wav") == 0) return convert_sound(in, out_name, track);
-    const char* ext = HasExtension(out_name.c_str());
-    const bool raw = ext && strcasecmp(ext, ".bgra") == 0;
-    const bool y4m = out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0);
-    if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
-
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
-    if (!r) return fail(OrvoReaderLastError(), in);
-    OrvoReaderFacts facts{};
-    OrvoReaderGetFacts(r, &facts);
-    const bool gray = (r->flags & ORVO_READER_GRAYSCALE) != 0;
-    Output out;
-    if (!out.open(out_name)) {
-        OrvoReaderClose(r);
-        return fail("Error creating the output file.", out_name);
-    }
-    bool ok = true;
-    if (y4m) {
-        char header[160];
-        std::snprintf(header, sizeof header, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 %s XCOLORRANGE=LIMITED\n",
-                      facts.picture_width, facts.picture_height, r->rate_num, r->rate_div ? r->rate_div : 1,
-                      gray ? "Cmono" : "C420jpeg");
-        ok = out.write(header, std::strlen(header));
-    }
-    std::vector<uint32_t> pixels(raw ? size_t{r->width} * r->height : 0);
-    const uint32_t cw = (facts.picture_width + 1) / 2, ch = (facts.picture_height + 1) / 2;
-    for (uint32_t f = 1; ok && f <= r->frames; ++f) {
-        if (OrvoReaderDecodeFrame(r) != 0) {
-            OrvoReaderClose(r);
-            return fail(("Error decoding frame " + std::to_string(f) + ".").c_str(), in);
-        }
-        if (raw) {
-            OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0, YUV_SURFACE_32A);
-            ok = out.write(pixels.data(), pixels.size() * 4);
-        } else {
-            OrvoPlanes p{};
-            OrvoReaderGetPlanes(r, &p);
-            ok = out.write("FRAME\n", 6) &&
-                 write_plane(out, p.luma, p.luma_pitch, facts.picture_width, facts.picture_height) &&
-                 (gray || (write_plane(out, p.cb, p.luma_pitch / 2, cw, ch) &&
-                           write_plane(out, p.cr, p.luma_pitch / 2, cw, ch)));
-        }
-        OrvoReaderStep(r);
-    }
-    OrvoReaderClose(r);
-    if (!ok || !out.commit()) return fail("Error writing the output file.", out_name);
-    return 0;
+// An existing file output is replaced only with /o or the user's yes.
+bool may_overwrite(const Options& o) {
+    if (o.out == "-" || o.overwrite || overwrite(o.out.c_str(), 0)) return true;
+    StatusMessage(("The output " + o.out + " exists and was not overwritten (/o overwrites without asking).").c_str(),
+                  1);
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "/?")) {
+            std::fputs(kHelp, stdout);
+            return kExitOk;
+        }
+    }
     fw::tools::ArgLine line;
     std::string error;
-    if (!fw::tools::read_arg_line(argc, argv, line, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    const int32_t track = line.number('T', 1);
-    const std::string in = line.next_name();
-    const std::string out = line.next_name();
-    if (in.empty() || out.empty() || track < 1) {
-        std::fprintf(stderr, "Usage: orvoconv \"in.orv\" \"out.y4m\" | \"out.bgra\" | \"out.wav\" [/tN] | -\n"
-                             "  /tN  sound track to write to a .wav (1 = the first, the default)\n");
-        return 2;
-    }
-    return convert(in, out, static_cast<uint32_t>(track));
+    if (!fw::tools::read_arg_line(argc, argv, line, error)) return usage_error(error);
+    Options o;
+    if (const int status = read_options(line, o); status != 0) return status;
+    if (o.out != "-" && !CheckForDup(o.in.c_str(), o.out.c_str())) return kExitFailure;
+    if (!may_overwrite(o)) return kExitFailure;
+    return fw::orvoconv::convert(o);
 }

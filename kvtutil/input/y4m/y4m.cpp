@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -219,6 +220,27 @@ Reader::~Reader() {
     if (owns_fd_ && fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// Header values go into messages as they were read; bytes that a terminal
+// would not show (a NUL would even end the message) are written as \xNN.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            out += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        out += escaped;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool Reader::open(const std::string& name, std::string& error) {
     if (name == "-") {
         fd_ = STDIN_FILENO;
@@ -262,7 +284,9 @@ bool Reader::open(const std::string& name, std::string& error) {
         const off_t here = ::lseek(fd_, 0, SEEK_CUR);
         data_start_ = here < 0 ? 0 : static_cast<uint64_t>(here) - (end_ - begin_);
     }
-    return parse_header(line, header_, error);
+    if (parse_header(line, header_, error)) return true;
+    error = printable(error);
+    return false;
 }
 
 bool Reader::rewind() {

@@ -69,9 +69,9 @@ TEST(OrvoOptions, SwitchValues) {
              EXPECT_EQ(o.scaling, 4u);
              EXPECT_TRUE(o.grayscale);
          }},
-        {"a b /i7",
+        {"a b /i5",
          [](const Options& o) {
-             EXPECT_EQ(o.scaling, 0u);
+             EXPECT_EQ(o.scaling, 5u);
              EXPECT_FALSE(o.grayscale);
          }},
         {"a b /z200",
@@ -172,9 +172,9 @@ TEST(OrvoOptions, RefusedLines) {
         {"", "Give an input and an output"},
         {"a", "Give an input and an output"},
         {"a b c", "Unexpected argument: c"},
-        {"a b /q5", "Unknown switch, or a switch without its value: /q5"},
-        {"/v a b", "Unknown switch, or a switch without its value: /v"},
-        {"a b /d", "without its value: /d"},
+        {"a b /q5", "Unknown switch: /q5"},
+        {"/v a b", "Unknown switch: /v"},
+        {"a b /d", "Switch /d needs a value"},
         {"a b /d0", "Switch /d0:"},
         {"a b /dfast", "Switch /dfast:"},
         {"a b /d99999999999", "Switch /d99999999999:"},

@@ -177,25 +177,39 @@ TEST_F(OrvoProgramTest, StandardInputIsCountedOrCutAtTheEndFrame) {
         << r.out;
 }
 
-TEST_F(OrvoProgramTest, DamagedInputsKeepTheWholeFrames) {
+// A clip that ends early keeps its whole frames; a damaged frame marker inside
+// it fails the run, whether the frames are counted first or read from a pipe.
+TEST_F(OrvoProgramTest, DamagedInputsKeepTheWholeFramesOnlyWhenCut) {
     const std::string good = make_clip(8, 8, 4);
     const size_t frame = 6 + 96;
+    const std::string junk = good.substr(0, good.size() - 2 * frame) + "JUNK\n" + std::string(2 * frame, 'x');
     const struct {
         const char* name;
         std::string bytes;
-        uint32_t frames;
+        const char* switches;
+        int status;
+        uint32_t frames;  // 0: no output
         const char* message;
     } cases[] = {
-        {"cut inside frame 4", good.substr(0, good.size() - 10), 3, "ends inside frame 4"},
-        {"junk after frame 2", good.substr(0, good.size() - 2 * frame) + "JUNK\n", 2,
-         "does not start with FRAME"},
+        {"cut inside frame 4", good.substr(0, good.size() - 10), "", 0, 3, "ends inside frame 4"},
+        {"junk after frame 2", junk, "", 1, 0, "Frame 3 of the input does not start with FRAME"},
+        {"junk after frame 2, read from a pipe", junk, "/e4", 1, 0, "Frame 3 of the input does not start with FRAME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir_.file("cut.orv");
-        const ToolRun r = run_orvo({clip(c.bytes), out, "/o"});
-        ASSERT_EQ(r.status, 0) << r.out;
+        std::filesystem::remove(out);
+        const std::string in = clip(c.bytes);
+        const ToolRun r = std::string(c.switches).empty()
+                              ? run_orvo({in, out, "/o"})
+                              : run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o " +
+                                          c.switches);
+        EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        if (c.frames == 0) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
         const Movie m = read_movie(out);
         ASSERT_TRUE(m.ok);
         EXPECT_EQ(m.frames, c.frames);

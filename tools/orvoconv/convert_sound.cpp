@@ -1,0 +1,118 @@
+// orvoconv: a sound track of an Orvo movie to a PCM WAVE file.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "convert.h"
+#include "kvt_reader.h"
+
+namespace fw::orvoconv {
+namespace {
+
+using tools::OutputFile;
+
+constexpr size_t kWavHeaderBytes = 44;
+using WavHeader = std::array<uint8_t, kWavHeaderBytes>;
+
+void put_le(WavHeader& h, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) h[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A 44-byte PCM WAVE header; the two sizes are patched once the data is out.
+WavHeader wav_header(uint32_t rate, uint32_t channels, uint32_t bits, uint32_t data_bytes) {
+    WavHeader h{};
+    const uint32_t block = channels * bits / 8;
+    std::memcpy(h.data(), "RIFF", 4);
+    put_le(h, 4, 36 + data_bytes + (data_bytes & 1), 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put_le(h, 16, 16, 4);
+    put_le(h, 20, 1, 2);  // PCM
+    put_le(h, 22, channels, 2);
+    put_le(h, 24, rate, 4);
+    put_le(h, 28, rate * block, 4);
+    put_le(h, 32, block, 2);
+    put_le(h, 34, bits, 2);
+    std::memcpy(h.data() + 36, "data", 4);
+    put_le(h, 40, data_bytes, 4);
+    return h;
+}
+
+// A WAVE file written into a pipe or device can't be given its sizes at the
+// end; it carries the largest ones, which readers of streams take as "up to
+// the end of the data".
+constexpr uint32_t kStreamedDataBytes = 0xFFFFFFFFu - 36 - 1;
+
+// Why track `number` (1-based) can't be had: missing, or of an unknown kind.
+std::string no_track_text(OrvoReader* r, uint32_t number) {
+    const uint32_t tracks = OrvoReaderTrackCount(r);
+    if (number > tracks) {
+        return "The movie has no sound track " + std::to_string(number) +
+               (tracks == 0 ? " (it has none)." : " (it has " + std::to_string(tracks) + ").");
+    }
+    return "Sound track " + std::to_string(number) + " can't be decoded: its header names no known sound codec.";
+}
+
+}  // namespace
+
+// Decodes sound track `number` (1-based) of every frame into a WAVE file.
+int convert_sound(const Options& o) {
+    const std::string& in = o.in;
+    const std::string& out_name = o.out;
+    const uint32_t number = o.track;
+    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
+    if (!r) return fail(reader_failure(in), in);
+    OrvoReaderSetVideo(r, 0);
+    OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
+    if (!track || track->buffer_size == 0 || track->sample_rate == 0) {
+        const std::string why = track ? "Sound track " + std::to_string(number) +
+                                            " is damaged: its header gives no packet size or sample rate."
+                                      : no_track_text(r, number);
+        if (track) OrvoAudioTrackClose(track);
+        OrvoReaderClose(r);
+        return fail(why, in);
+    }
+    OutputFile out;
+    const std::string refused = open_output(out, o, OutputUse::kStream);
+    if (!refused.empty()) {
+        OrvoAudioTrackClose(track);
+        OrvoReaderClose(r);
+        return fail(refused);
+    }
+    const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
+    const WavHeader header = wav_header(rate, channels, bits, out.seekable() ? 0 : kStreamedDataBytes);
+    bool ok = out.write(header.data(), header.size());
+    // The buffer size comes from the file's track table: it is allocated
+    // untouched, so only what the packets really decode takes memory.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t{track->buffer_size} + 16]);
+    if (!buffer) {
+        OrvoAudioTrackClose(track);
+        OrvoReaderClose(r);
+        return fail("Out of memory.", in);
+    }
+    uint64_t data = 0;
+    for (uint32_t f = 1; ok && f <= r->frames; ++f) {
+        const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
+        ok = out.write(buffer.get(), n);
+        data += n;
+        OrvoReaderStep(r);
+    }
+    const bool read_error = r->read_error != 0;
+    OrvoAudioTrackClose(track);
+    OrvoReaderClose(r);
+    if (!ok) return fail(out.error());
+    if (read_error) return fail("Error reading the input file; " + out_name + " was not written.", in);
+    // RIFF sizes are 32-bit: longer sound cannot be stored.
+    if (data > 0xFFFFFFFFull - 36 - 1) return fail("The sound is too long for a WAVE file (over 4 GiB).", in);
+    if (data & 1) ok = out.write("", 1);  // chunks are padded to even sizes
+    if (ok && out.seekable()) {
+        const WavHeader sized = wav_header(rate, channels, bits, static_cast<uint32_t>(data));
+        ok = out.write_at(0, sized.data(), sized.size());
+    }
+    if (!ok) return fail(out.error());
+    if (const std::string why = out.commit(); !why.empty()) return fail(why);
+    return kExitOk;
+}
+
+}  // namespace fw::orvoconv
