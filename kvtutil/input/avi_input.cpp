@@ -57,6 +57,7 @@ private:
     // the one wanted, unless the wanted one follows the last decoded.
     bool decode_up_to(uint32_t n) {
         if (n >= video_.index.size()) return false;
+        if (decoder_->delays_pictures()) return show(n);
         int64_t from = n;
         if (decoder_->needs_key_frames() && decoded_ != int64_t{n} - 1) {
             while (from > 0 && !video_.index[static_cast<size_t>(from)].key) --from;
@@ -67,12 +68,43 @@ private:
         return ok;
     }
 
-    bool decode(size_t i) {
+    bool read_chunk(size_t i) {
         const IndexEntry& e = video_.index[i];
         if (e.size > decoder_->max_chunk()) return false;
         chunk_.resize(e.size);
-        if (e.size && !bytes_.read(e.offset, chunk_.data(), e.size)) return false;
-        return decoder_->decode(chunk_, e.key);
+        return e.size == 0 || bytes_.read(e.offset, chunk_.data(), e.size);
+    }
+
+    bool decode(size_t i) { return read_chunk(i) && decoder_->decode(chunk_, video_.index[i].key); }
+
+    // Display frame n of a decoder that reorders: chunks are fed in file
+    // order from the key frame at or before n (a key frame's pictures start a
+    // closed group, so its display number is its place in the file) until the
+    // n-th picture has come out.
+    bool show(uint32_t n) {
+        if (decoded_ == int64_t{n}) return true;
+        if (decoded_ < 0 || int64_t{n} < decoded_) {
+            size_t key = n;
+            while (key > 0 && !video_.index[key].key) --key;
+            if (!decoder_->restart()) return false;
+            fed_ = key;
+            decoded_ = static_cast<int64_t>(key) - 1;
+        }
+        while (decoded_ < int64_t{n}) {
+            int got = 0;
+            if (fed_ < video_.index.size()) {
+                got = read_chunk(fed_) ? decoder_->feed(chunk_) : -1;
+                ++fed_;
+            } else if ((got = decoder_->drain()) == 0) {
+                got = -1;
+            }
+            if (got < 0) {
+                decoded_ = -1;
+                return false;
+            }
+            decoded_ += got;
+        }
+        return true;
     }
 
     FilePtr file_;
@@ -82,7 +114,8 @@ private:
     VideoFormat format_;
     uint32_t sound_per_frame_;
     std::vector<uint8_t> chunk_;
-    int64_t decoded_ = -1;
+    int64_t decoded_ = -1;  // the frame the decoder's picture shows
+    size_t fed_ = 0;        // the next chunk a reordering decoder takes
 };
 
 // Frames per second from the stream header, else from the main header.

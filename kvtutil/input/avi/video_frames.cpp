@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../video/h264_decoder.h"
+#include "../y4m/y4m_pixels.h"
 #include "avi_file.h"
 
 namespace fw::avi {
@@ -114,6 +116,75 @@ private:
     std::vector<uint8_t> picture_;
 };
 
+bool is_h264(uint32_t c) {
+    return c == fourcc("H264") || c == fourcc("h264") || c == fourcc("X264") || c == fourcc("x264") ||
+           c == fourcc("avc1") || c == fourcc("AVC1") || c == fourcc("DAVC");
+}
+
+// H.264 through the OpenH264 adapter; 4:2:0 pictures become 32-bit pixels
+// the way Y4M input does.
+class H264Frames final : public VideoDecoder {
+public:
+    explicit H264Frames(const VideoFormat& v)
+        : v_(v), converter_(header_for(v)), planes_(header_for(v).frame_bytes()) {}
+
+    bool decode(std::span<const uint8_t>, bool) override { return false; }
+    bool needs_key_frames() const override { return true; }
+    bool delays_pictures() const override { return true; }
+    DecodedPicture picture() const override {
+        return {reinterpret_cast<const uint8_t*>(picture_.data()), static_cast<int32_t>(v_.width * 4), 32};
+    }
+    uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * 4 + 65536; }
+
+    bool restart() override {
+        decoder_ = fw::video::H264Decoder::create();
+        return decoder_ != nullptr;
+    }
+    int feed(std::span<const uint8_t> data) override {
+        if (!decoder_ && !restart()) return -1;
+        if (data.empty()) return 0;
+        fw::video::Planes p;
+        return take(decoder_->decode(data, p), p);
+    }
+    int drain() override {
+        if (!decoder_) return 0;
+        fw::video::Planes p;
+        const int got = take(decoder_->flush(p), p);
+        return got < 0 ? 0 : got;
+    }
+
+private:
+    static fw::tools::y4m::Header header_for(const VideoFormat& v) {
+        fw::tools::y4m::Header h;
+        h.width = v.width, h.height = v.height;
+        return h;
+    }
+    int take(fw::video::H264Decoder::Result r, const fw::video::Planes& p) {
+        using R = fw::video::H264Decoder::Result;
+        if (r == R::error) return -1;
+        if (r == R::none) return 0;
+        if (p.width != v_.width || p.height != v_.height) return -1;
+        // The planes one after the other, as a Y4M frame holds them.
+        const uint32_t cw = (v_.width + 1) / 2, ch = (v_.height + 1) / 2;
+        uint8_t* out = planes_.data();
+        auto copy = [&](const uint8_t* src, uint32_t stride, uint32_t w, uint32_t h) {
+            for (uint32_t y = 0; y < h; ++y, out += w) std::memcpy(out, src + size_t{y} * stride, w);
+        };
+        copy(p.y, p.y_stride, v_.width, v_.height);
+        copy(p.u, p.uv_stride, cw, ch);
+        copy(p.v, p.uv_stride, cw, ch);
+        if (picture_.empty()) picture_.assign(size_t{v_.width} * v_.height, 0);
+        converter_.convert(planes_, picture_.data(), v_.width);
+        return 1;
+    }
+
+    VideoFormat v_;
+    fw::tools::y4m::PixelConverter converter_;
+    std::unique_ptr<fw::video::H264Decoder> decoder_;
+    std::vector<uint8_t> planes_;
+    std::vector<uint32_t> picture_;
+};
+
 }  // namespace
 
 bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
@@ -140,7 +211,10 @@ bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
     return true;
 }
 
-uint32_t decoded_depth(const VideoFormat& v) { return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits; }
+uint32_t decoded_depth(const VideoFormat& v) {
+    if (is_h264(v.compression)) return 32;
+    return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits;
+}
 
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
     if (v.compression == kRgb && (v.bits == 8 || v.bits == 16 || v.bits == 24 || v.bits == 32))
@@ -148,6 +222,7 @@ std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
     // RLE8 pictures are always stored bottom-up.
     if (v.compression == kRle8 && v.bits == 8 && !v.top_down) return std::make_unique<Rle8Frames>(v);
     if (is_mjpeg(v.compression)) return std::make_unique<MjpegFrames>(v);
+    if (is_h264(v.compression)) return std::make_unique<H264Frames>(v);
     return nullptr;
 }
 

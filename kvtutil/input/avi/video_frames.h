@@ -42,6 +42,16 @@ public:
     virtual DecodedPicture picture() const = 0;
     // The largest chunk a frame of this kind can need.
     virtual uint64_t max_chunk() const = 0;
+
+    // Decoders that give their pictures in display order, later than the
+    // chunks that made them (reordered B-frames), are fed instead: each call
+    // says how many pictures came out (picture() shows the last), -1 on error.
+    virtual bool delays_pictures() const { return false; }
+    virtual int feed(std::span<const uint8_t>) { return -1; }
+    // After the last chunk: the next picture still held (1), or none (0).
+    virtual int drain() { return 0; }
+    // Forgets everything fed so far (before starting again at a key frame).
+    virtual bool restart() { return false; }
 };
 
 // Bits per pixel of the pictures a decoder of this format delivers.
