@@ -148,7 +148,9 @@ TEST(H264Avi, DefaultPartitionsWithBFramesStayAboveAPsnrFloor) {
         // Measured here: 35 to 40 dB on the B-frames that differ, every I- and
         // P-frame exact (the differences do not drift into later frames).
         EXPECT_GE(db, 30.0) << "frame " << k;
-        if (k % 8 == 0) EXPECT_EQ(db, 99.0) << "key frame " << k;
+        if (k % 8 == 0) {
+            EXPECT_EQ(db, 99.0) << "key frame " << k;
+        }
     }
 }
 
