@@ -42,6 +42,7 @@ bool probe_png(Probe& p);
 bool probe_avi(Probe& p);
 bool probe_tif(Probe& p);
 bool probe_jpeg(Probe& p);
+bool probe_quicktime(Probe& p);
 bool probe_gif(Probe& p);
 bool probe_raw(Probe& p);
 

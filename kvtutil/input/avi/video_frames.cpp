@@ -127,6 +127,13 @@ class H264Frames final : public VideoDecoder {
 public:
     explicit H264Frames(const VideoFormat& v)
         : v_(v), converter_(header_for(v)), planes_(header_for(v).frame_bytes()) {}
+    // Samples of length-prefixed units (MP4): `parameter_sets` is the Annex B
+    // form of the configuration's sequence and picture parameter sets.
+    H264Frames(const VideoFormat& v, uint32_t length_size, std::vector<uint8_t> parameter_sets)
+        : H264Frames(v) {
+        length_size_ = length_size;
+        parameter_sets_ = std::move(parameter_sets);
+    }
 
     bool decode(std::span<const uint8_t>, bool) override { return false; }
     bool needs_key_frames() const override { return true; }
@@ -138,11 +145,16 @@ public:
 
     bool restart() override {
         decoder_ = fw::video::H264Decoder::create();
+        configured_ = false;
         return decoder_ != nullptr;
     }
     int feed(std::span<const uint8_t> data) override {
         if (!decoder_ && !restart()) return -1;
         if (data.empty()) return 0;
+        if (length_size_) {
+            if (!to_annex_b(data)) return -1;
+            data = unit_;
+        }
         fw::video::Planes p;
         return take(decoder_->decode(data, p), p);
     }
@@ -154,6 +166,25 @@ public:
     }
 
 private:
+    // Length-prefixed units become start-code units; the parameter sets go
+    // before the first sample a new decoder sees.
+    bool to_annex_b(std::span<const uint8_t> d) {
+        unit_.clear();
+        if (!configured_) unit_ = parameter_sets_, configured_ = true;
+        size_t i = 0;
+        while (i < d.size()) {
+            if (d.size() - i < length_size_) return false;
+            uint64_t n = 0;
+            for (uint32_t k = 0; k < length_size_; ++k) n = n << 8 | d[i + k];
+            i += length_size_;
+            if (n > d.size() - i) return false;
+            unit_.insert(unit_.end(), {0, 0, 0, 1});
+            unit_.insert(unit_.end(), d.begin() + static_cast<std::ptrdiff_t>(i), d.begin() + static_cast<std::ptrdiff_t>(i + n));
+            i += n;
+        }
+        return true;
+    }
+
     static fw::tools::y4m::Header header_for(const VideoFormat& v) {
         fw::tools::y4m::Header h;
         h.width = v.width, h.height = v.height;
@@ -183,6 +214,9 @@ private:
     std::unique_ptr<fw::video::H264Decoder> decoder_;
     std::vector<uint8_t> planes_;
     std::vector<uint32_t> picture_;
+    uint32_t length_size_ = 0;  // 0: Annex B samples
+    std::vector<uint8_t> parameter_sets_, unit_;
+    bool configured_ = false;
 };
 
 }  // namespace
@@ -214,6 +248,30 @@ bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
 uint32_t decoded_depth(const VideoFormat& v) {
     if (is_h264(v.compression)) return 32;
     return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits;
+}
+
+std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
+    // AVCDecoderConfigurationRecord: version, profile, compatibility, level,
+    // length size - 1, then the sequence and the picture parameter sets.
+    if (c.size() < 7 || c[0] != 1) return nullptr;
+    const uint32_t length_size = (c[4] & 3) + 1;
+    std::vector<uint8_t> sets;
+    size_t i = 5;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (i >= c.size()) return nullptr;
+        const uint32_t count = kind == 0 ? c[i] & 31 : c[i];
+        ++i;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (c.size() - i < 2) return nullptr;
+            const size_t n = size_t{c[i]} << 8 | c[i + 1];
+            i += 2;
+            if (n > c.size() - i) return nullptr;
+            sets.insert(sets.end(), {0, 0, 0, 1});
+            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i), c.begin() + static_cast<std::ptrdiff_t>(i + n));
+            i += n;
+        }
+    }
+    return std::make_unique<H264Frames>(v, length_size, std::move(sets));
 }
 
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {

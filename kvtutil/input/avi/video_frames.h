@@ -57,6 +57,10 @@ public:
 // Bits per pixel of the pictures a decoder of this format delivers.
 uint32_t decoded_depth(const VideoFormat& v);
 
+// H.264 in length-prefixed samples with its configuration record (avcC);
+// null when the record is damaged.
+std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<const uint8_t> avc_config);
+
 // Null when the kind is not one we decode.
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v);
 

@@ -1,6 +1,6 @@
-// H.264 in AVI through OpenH264: clips made with x264 (High profile, CABAC)
-// decode to exactly x264's own reconstruction (--dump-yuv), every frame in
-// display order, with and without B-frames and from a later start frame.
+// H.264 in AVI and MP4 through OpenH264: clips made with x264 (High profile,
+// CABAC) decode to exactly x264's own reconstruction (--dump-yuv), every frame
+// in display order, with and without B-frames and from a later start frame.
 // With x264's default partitions and B-frames OpenH264 2.3.1 is not always
 // bit-exact; that case is measured per frame and held to a PSNR floor.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "input_test_support.h"
 #include "kvtutil/input/y4m/y4m_pixels.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/mp4_writer.h"
 
 namespace fwtest {
 namespace {
@@ -87,7 +88,7 @@ double psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 }
 
 struct Clip {
-    std::string avi;
+    std::string avi, mp4;
     std::vector<uint8_t> recon;
 };
 
@@ -105,41 +106,58 @@ Clip make_clip(const ScratchDir& dir, const std::string& options) {
     v.key = key;
     EXPECT_EQ(v.frames.size(), kFrames);
     EXPECT_TRUE(!key.empty() && key[0]);
-    Clip c{dir.file("clip.avi"), read_bytes(dir.file("recon.yuv"))};
+    Clip c{dir.file("clip.avi"), dir.file("clip.mp4"), read_bytes(dir.file("recon.yuv"))};
     write_avi(c.avi, v);
+    Mp4Video m;
+    m.width = W, m.height = H, m.units = v.frames, m.key = key;
+    write_mp4(c.mp4, m);
     return c;
 }
 
-class H264AviTest : public ::testing::TestWithParam<const char*> {};
+class H264ExactnessTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(H264AviTest, DecodesToTheReconstructionInDisplayOrder) {
+TEST_P(H264ExactnessTest, DecodesToTheReconstructionInDisplayOrder) {
     if (!have_x264()) GTEST_SKIP() << "x264 is not installed";
     ScratchDir dir;
     const Clip clip = make_clip(dir, GetParam());
-    Source fs(open_plain(clip.avi));
-    ASSERT_TRUE(fs) << all_messages();
-    EXPECT_EQ(fs->frame_count, kFrames);
-    for (uint32_t k = 0; k < kFrames; ++k) {
-        ASSERT_EQ(get(fs.get()), 1);
-        ASSERT_EQ(delivered(*fs), recon_pixels(clip.recon, k)) << "frame " << k;
+    for (const std::string& file : {clip.avi, clip.mp4}) {
+        SCOPED_TRACE(file);
+        Source fs(open_plain(file));
+        ASSERT_TRUE(fs) << all_messages();
+        EXPECT_EQ(fs->frame_count, kFrames);
+        EXPECT_EQ(fs->source_num, 25 * fs->source_den);
+        for (uint32_t k = 0; k < kFrames; ++k) {
+            ASSERT_EQ(get(fs.get()), 1);
+            ASSERT_EQ(delivered(*fs), recon_pixels(clip.recon, k)) << "frame " << k;
+        }
+        // From frame 12 on (inside the second group, after a B-frame run).
+        Source later(open_plain(file, 0, 12));
+        ASSERT_TRUE(later);
+        for (uint32_t k = 11; k < kFrames; ++k) {
+            ASSERT_EQ(get(later.get()), 1);
+            ASSERT_EQ(delivered(*later), recon_pixels(clip.recon, k)) << "frame " << k;
+        }
     }
-    // From frame 12 on (inside the second group, after a B-frame run).
-    Source later(open_plain(clip.avi, 0, 12));
-    ASSERT_TRUE(later);
-    for (uint32_t k = 11; k < kFrames; ++k) {
-        ASSERT_EQ(get(later.get()), 1);
-        ASSERT_EQ(delivered(*later), recon_pixels(clip.recon, k)) << "frame " << k;
-    }
+    Source mp4(open_plain(clip.mp4));
+    EXPECT_EQ(mp4->kind, uint32_t{FRAME_SOURCE_QUICKTIME});
+    EXPECT_STREQ(mp4->type_name, "QuickTime");
+    // The programs take it: kvtinfo names it, orvo compresses its frames.
+    const ToolRun info = run_shell(tool_command("kvtinfo", {clip.mp4}));
+    EXPECT_NE(info.out.find("Type: QuickTime\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Frames: 20\n"), std::string::npos) << info.out;
+    const ToolRun orvo = run_shell(tool_command("orvo", {clip.mp4, dir.file("clip.orv")}));
+    EXPECT_EQ(orvo.status, 0) << orvo.out;
+    EXPECT_NE(run_shell(tool_command("kvtinfo", {dir.file("clip.orv")})).out.find("Frames: 20\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(X264, H264AviTest,
+INSTANTIATE_TEST_SUITE_P(X264, H264ExactnessTest,
                          ::testing::Values("--bframes 0", "--bframes 3 --b-pyramid none --partitions none"));
 
-TEST(H264Avi, DefaultPartitionsWithBFramesStayAboveAPsnrFloor) {
+TEST(H264Exactness, DefaultPartitionsWithBFramesStayAboveAPsnrFloor) {
     if (!have_x264()) GTEST_SKIP() << "x264 is not installed";
     ScratchDir dir;
     const Clip clip = make_clip(dir, "--bframes 3");
-    Source fs(open_plain(clip.avi));
+    Source fs(open_plain(clip.mp4));
     ASSERT_TRUE(fs) << all_messages();
     for (uint32_t k = 0; k < kFrames; ++k) {
         ASSERT_EQ(get(fs.get()), 1);
