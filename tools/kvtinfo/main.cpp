@@ -26,7 +26,7 @@ const char kHelp[] = R"(Usage: kvtinfo "file" ...
 Shows what each input holds: its kind, size, picture size, depth, frames,
 frame rate and duration, and whether it carries sound and an alpha channel.
 Inputs are whatever the frame sources read: Orvo and Zembra movies, AVI
-movies, FLI/FLC animations, RLA images, PNG, JPEG, TIFF, GIF, BMP, PCX and TGA
+movies, MP4/QuickTime movies (H.264), FLI/FLC animations, RLA images, PNG, JPEG, TIFF, GIF, BMP, PCX and TGA
 stills, numbered sequences ("shot???.png*1-48"), list files,
 raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
 movie it also shows the format revision, display scaling, flags, sound tracks
