@@ -54,7 +54,11 @@ void read_standard_index(FileBytes& f, uint64_t pos, Stream& s) {
     const uint64_t base = f.u64(data + 12, ok);
     const uint64_t room = (std::min(size, f.size() - data) - kIndexHeaderBytes) / kStandardBytes;
     const uint64_t count = std::min<uint64_t>(entries, room);
-    for (uint64_t i = 0; i < count && ok; ++i) {
+    // Every chunk takes at least its 8-byte header in the file: more entries
+    // than that (super index entries naming one standard index many times)
+    // would let a small file fill memory.
+    const uint64_t most = f.size() / 8;
+    for (uint64_t i = 0; i < count && ok && s.index.size() < most; ++i) {
         const uint64_t at = data + kIndexHeaderBytes + i * kStandardBytes;
         const uint32_t offset = f.u32(at, ok), length = f.u32(at + 4, ok);
         s.index.push_back({base + offset, length & ~kNotKey, (length & kNotKey) == 0});

@@ -103,8 +103,9 @@ void sample_table(FileBytes& f, const Box& stbl, Track& t) {
                 const uint32_t uniform = be32(f, b.data + 4, ok);
                 const uint32_t n = b.size >= 12 ? be32(f, b.data + 8, ok) : 0;
                 if (uniform) {
-                    // Every sample takes bytes of the file: no more than it holds.
-                    tb.sizes.assign(std::min<uint64_t>(n, f.size() / uniform), uniform);
+                    // Every picture sample takes bytes of the file (at least
+                    // a length and a unit header): no more than it can hold.
+                    tb.sizes.assign(std::min<uint64_t>(n, f.size() / std::max<uint32_t>(uniform, 8)), uniform);
                 } else {
                     for (uint64_t i = 0, m = entries(b, 12, n, 4); i < m && ok; ++i)
                         tb.sizes.push_back(be32(f, b.data + 12 + 4 * i, ok));
@@ -158,7 +159,9 @@ void media(FileBytes& f, const Box& mdia, Track& t) {
             t.duration = v1 ? be64(f, b.data + 24, ok) : be32(f, b.data + 16, ok);
         } else if (b.type == 0x68646C72 && b.size >= 12) {  // hdlr
             t.handler = be32(f, b.data + 8, ok);
-        } else if (b.type == 0x6D696E66) {  // minf
+        } else if (b.type == 0x6D696E66 && t.handler == 0x76696465) {  // minf of a video track
+            // Sound tables can hold a sample per audio sample frame: only
+            // picture tracks are indexed.
             children(f, b.data, b.end(), [&](const Box& s) {
                 if (s.type == 0x7374626C) sample_table(f, s, t);  // stbl
             });
