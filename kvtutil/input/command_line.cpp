@@ -2,7 +2,6 @@
 // values GFileOpen and GFileGet take.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "kvt_input.h"
 #include "kvt_strings.h"
@@ -113,7 +112,8 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
     store(palette_rotation, static_cast<uint32_t>(GetSwitchNum(line, '$', 0)));
     store(system_colours, static_cast<uint8_t>(GetSwitchNum(line, 'D', 0)));
     store(halftone, static_cast<uint8_t>(GetSwitchNum(line, 'T', 0)));
-    std::vector<char> value(std::strlen(line) + 1);
-    GetSwitchStr(line, '&', value.data(), "");
-    if (palette_file) std::snprintf(palette_file, 128, "%s", value.data());
+    // A name longer than a path is refused and stays on the line.
+    char value[KVT_MAX_PATH] = {};
+    if (GetSwitchStrN(line, '&', value, sizeof value, "") == 0) value[0] = 0;
+    if (palette_file) std::snprintf(palette_file, 128, "%s", value);
 }

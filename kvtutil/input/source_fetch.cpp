@@ -180,12 +180,11 @@ ReadResult step_source(FrameSource& fs, const Filters& filters) {
 
 using namespace fw::input;
 
-FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
-                        float gamma, uint32_t black_clamp) {
-    if (!fs || !fs->state || !fs->state->reader) return 0;
+namespace {
+
+uint8_t fetch(FrameSource* fs, const Filters& filters) {
     FrameSourceState& st = *fs->state;
     if (!progress(*fs)) return 0;
-    const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
     const ReadResult r = step_source(*fs, filters);
     if (r == ReadResult::failed || !ensure_output(*fs)) return 0;
     const CurrentFrame& f = st.frame;
@@ -199,4 +198,19 @@ FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint
         copy_indexed(*fs, f, dest, r == ReadResult::new_palette);
     }
     return 1;
+}
+
+}  // namespace
+
+FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
+                        float gamma, uint32_t black_clamp) {
+    if (!fs || !fs->state || !fs->state->reader) return 0;
+    const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
+    try {
+        return fetch(fs, filters);
+    } catch (const std::bad_alloc&) {
+        // A reader's buffers could not be had: the fetch ends in order.
+        send(*fs, "Out of memory", MESSAGE_ERROR);
+        return 0;
+    }
 }

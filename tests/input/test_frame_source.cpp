@@ -1,6 +1,6 @@
 // Frame sources over raw frame files and YUV4MPEG2 clips: public fields,
 // frame range, frame-rate conversion, crop window, 8-bit delivery, and the
-// designed errors for what can't be read.
+// errors for what can't be read.
 #include <unistd.h>
 
 #include <cstring>

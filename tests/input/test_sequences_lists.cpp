@@ -1,6 +1,6 @@
 // Numbered sequences and list files: the names a pattern yields, gaps,
 // descending runs, /S and /E in frames and in milliseconds, repeats, lists
-// inside lists, comments, and the designed messages for missing members and
+// inside lists, comments, and the messages for missing members and
 // empty lists.
 #include <filesystem>
 #include <map>
@@ -155,7 +155,7 @@ TEST_F(ListFiles, LinesCommentsRepeatsRangesAndNestedLists) {
     for (const Message& m : messages()) EXPECT_LE(m.kind, MESSAGE_PROGRESS_FIRST) << m.text;
 }
 
-TEST_F(ListFiles, MissingMembersAndEmptyListsGiveTheDesignedMessages) {
+TEST_F(ListFiles, MissingMembersAndEmptyListsAreReported) {
     const std::string missing = dir_.file("missing.y4m");
     struct Case {
         std::string text;

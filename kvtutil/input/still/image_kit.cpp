@@ -27,21 +27,29 @@ void to_info(const Info& in, ImageInfo* out) {
 template <Status (*Query)(std::span<const uint8_t>, Info&)>
 int32_t info_from_bytes(const char* name, ImageInfo* info) {
     if (!name || !info) return IMAGEKIT_NO_FILE;
-    std::vector<uint8_t> bytes;
-    if (const Status s = fw::still::read_file(name, bytes, fw::still::kInfoHead); s != IMAGEKIT_OK) return s;
-    Info i;
-    const Status s = Query(bytes, i);
-    if (s == IMAGEKIT_OK) to_info(i, info);
-    return s;
+    try {
+        std::vector<uint8_t> bytes;
+        if (const Status s = fw::still::read_file(name, bytes, fw::still::kInfoHead); s != IMAGEKIT_OK) return s;
+        Info i;
+        const Status s = Query(bytes, i);
+        if (s == IMAGEKIT_OK) to_info(i, info);
+        return s;
+    } catch (const std::bad_alloc&) {
+        return IMAGEKIT_NO_MEMORY;
+    }
 }
 
 template <Status (*Query)(const char*, Info&)>
 int32_t info_from_name(const char* name, ImageInfo* info) {
     if (!name || !info) return IMAGEKIT_NO_FILE;
-    Info i;
-    const Status s = Query(name, i);
-    if (s == IMAGEKIT_OK) to_info(i, info);
-    return s;
+    try {
+        Info i;
+        const Status s = Query(name, i);
+        if (s == IMAGEKIT_OK) to_info(i, info);
+        return s;
+    } catch (const std::bad_alloc&) {
+        return IMAGEKIT_NO_MEMORY;
+    }
 }
 
 bool descriptor_ok(const ImageDescriptor* d) {
