@@ -64,6 +64,10 @@ FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index);
 FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index);
 /* Largest number of decoded sound bytes one packet of the track yields. */
 FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index);
+/* Bytes the track takes in the file: its chunks in every frame packet, each
+ * with its length field. Reads only the chunks' length fields; a chunk that
+ * runs past its packet is not counted. */
+FW_API uint64_t OrvoReaderTrackBytes(const OrvoReader* reader, uint32_t index);
 FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled);
 
 /* Facts about the stored movie, for information and conversion tools. */

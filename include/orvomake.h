@@ -97,7 +97,7 @@ typedef struct OrvoMakeSession {
     uint8_t* previous[4];    /* source planes of the most recently compressed frame */
     int32_t recon_index;     /* which of the two reconstruction buffers is current */
     uint8_t* recon[2][4];    /* reconstruction buffers (Y, Cr, Cb, alpha) */
-    uint8_t* output[4];      /* plane bitstream buffers, plane area * 11 / 10 bytes each */
+    uint8_t* output[4];      /* plane bitstream buffers (room for any coded plane) */
     uint32_t largest_packet; /* largest frame packet so far */
     int32_t cancel;          /* ORVOMAKE_RUNNING, ORVOMAKE_CANCEL or ORVOMAKE_ABORT */
 } OrvoMakeSession;

@@ -17,11 +17,23 @@ double hearing_threshold(double f) {
     return 3.64 * std::pow(f, -0.8) - 6.5 * std::exp(-0.6 * (f - 3.3) * (f - 3.3)) + 0.001 * f * f * f * f;
 }
 
+}  // namespace
+
+uint32_t audio_carried_frequency(uint32_t c, uint32_t n, uint32_t half_rate, uint32_t channels, bool dct) {
+    const auto at = [&](uint32_t k) { return static_cast<uint32_t>(uint64_t{k} * half_rate / n); };
+    if (dct || channels < 2 || 2 * c <= n) return at(c);
+    // Interleaving L and R puts the channel sum in the lower half of the
+    // spectrum and the difference, mirrored, in the upper half: coefficient c
+    // there carries the difference at the frequency of coefficient n - c.
+    return at(n - c);
+}
+
+namespace {
+
 void init_thresholds(OrvoAudioEncoder& e, const AudioLayout& l) {
     for (uint32_t c = 0; c < e.n; ++c) {
-        double f = static_cast<double>(c * l.half_rate / e.n) * 0.001;
-        if (!e.dct) f *= 1.0 / static_cast<double>(l.channels);
-        e.ath[c] = static_cast<float>(hearing_threshold(f));
+        const uint32_t hz = audio_carried_frequency(c, e.n, l.half_rate, l.channels, e.dct != 0);
+        e.ath[c] = static_cast<float>(hearing_threshold(static_cast<double>(hz) * 0.001));
     }
     for (uint32_t b = 0; b < e.band_count; ++b) {
         float lowest = 1000.0f;

@@ -52,6 +52,12 @@ struct OrvoAudioEncoder {
     int32_t cached_level;        // level ath_power was computed for, -1 = none
 };
 
+// Frequency in Hz of the sound coefficient c of a transform of length n
+// carries (half_rate as in the layout): for DCT and mono tracks c * half_rate
+// / n; in a stereo RDFT transform the upper half holds the channel
+// difference, mirrored, so the frequency falls again from the middle on.
+uint32_t audio_carried_frequency(uint32_t c, uint32_t n, uint32_t half_rate, uint32_t channels, bool dct);
+
 // The level offset m in dB for a compress level 0 .. 99.
 float audio_level_offset(uint32_t level);
 

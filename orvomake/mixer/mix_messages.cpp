@@ -13,5 +13,7 @@ const char kMixMsgTempFile[] =
 const char kMixMsgDamaged[] = "The input Orvo file is damaged.";
 const char kMixMsgWrite[] = "Couldn't write the output Orvo file.";
 const char kMixMsgBadTrack[] = "A new sound track needs a sample rate of 1 to 65535 Hz.";
+const char kMixMsgBadRate[] =
+    "The frame rate %u/%u cannot time a sound track: both of its numbers must be above 0.";
 
 }  // namespace fw

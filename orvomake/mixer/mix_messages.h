@@ -11,5 +11,6 @@ extern const char kMixMsgTempFile[];
 extern const char kMixMsgDamaged[];
 extern const char kMixMsgWrite[];
 extern const char kMixMsgBadTrack[];
+extern const char kMixMsgBadRate[];  // frame rate numerator, denominator
 
 }  // namespace fw

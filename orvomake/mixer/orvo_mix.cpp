@@ -26,15 +26,30 @@
 namespace fw {
 namespace {
 
+// While one packet's sound is being coded, progress is reported again this
+// often, so that a cancel request is seen soon even in a long packet.
+constexpr uint32_t kReportEveryMs = 250;
+
 struct MixRun {
     OrvoMixCallback callback = nullptr;
     OrvoMixProgress progress{};
     uint32_t rate_num = 0, rate_den = 0;  // the output's frame rate
+    bool cancelled = false;
+    uint32_t last_report = 0;  // KVTTimerRead of the last progress report
 
     std::string output;
 
     void message(const char* text) {
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, text);
+    }
+    // A progress report for the frame in `progress`; a non-zero answer
+    // cancels the mix.
+    void report() {
+        last_report = KVTTimerRead();
+        if (callback && callback(ORVOMAKE_PROGRESS, &progress, "") != 0) cancelled = true;
+    }
+    void report_if_due() {
+        if (KVTTimerRead() - last_report >= kReportEveryMs) report();
     }
     // The write-failure text, then the system's reason when there is one.
     void write_failed(const FileWriter& file) {
@@ -63,13 +78,15 @@ struct TempOutput {
 
 struct MixFillContext {
     MixSlot* slot;
-    OrvoMixProgress* progress;
+    MixRun* run;
 };
 
 // The track's leading silence first, then its fill callback's samples.
 uint32_t mix_fill(void* context, void* buffer, uint32_t bytes) {
     auto& c = *static_cast<MixFillContext*>(context);
     MixSlot& slot = *c.slot;
+    c.run->report_if_due();
+    if (c.run->cancelled) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     if (slot.silence > 0) {
@@ -79,17 +96,30 @@ uint32_t mix_fill(void* context, void* buffer, uint32_t bytes) {
     }
     if (done < bytes) {
         const uint32_t room = bytes - done;
-        const uint32_t got = slot.fill(c.progress, slot.user_data, out + done, room);
+        const uint32_t got = slot.fill(&c.run->progress, slot.user_data, out + done, room);
         done += got < room ? got : room;
     }
     return done;
 }
 
+void rate_message(MixRun& run, const char* format) {
+    char text[192];
+    std::snprintf(text, sizeof text, format, run.rate_num, run.rate_den);
+    run.message(text);
+}
+
 // Opens the encoders of re-encoded and new tracks for a movie of `frames`
-// frames; reports and fails on the first track that cannot be set up.
+// frames; reports and fails on the first track that cannot be set up. Sound
+// is timed by the frame rate, so a rate without a duration (a zero in it, as
+// a damaged header may hold) is refused, and so is one that would make the
+// sound longer than a file can hold.
 bool open_encoders(std::vector<MixSlot>& slots, uint32_t frames, int32_t audio_offset, MixRun& run) {
     for (MixSlot& s : slots) {
         if (s.kind != SlotKind::kEncoded) continue;
+        if (run.rate_num == 0 || run.rate_den == 0) {
+            rate_message(run, kMixMsgBadRate);
+            return false;
+        }
         switch (AudioTrackSetup(s.track, s.params, frames, run.rate_num, run.rate_den)) {
             case AudioTrackSetupResult::kOk:
                 break;
@@ -98,6 +128,9 @@ bool open_encoders(std::vector<MixSlot>& slots, uint32_t frames, int32_t audio_o
                 return false;
             case AudioTrackSetupResult::kOutOfMemory:
                 run.message(kMsgOutOfMemory);
+                return false;
+            case AudioTrackSetupResult::kTooLong:
+                rate_message(run, kMsgSoundTooLong);
                 return false;
         }
         s.table = s.track.table;
@@ -171,14 +204,15 @@ FrameResult mix_frame(const MixInput& in, uint32_t j, FrameWork& work, std::vect
             const auto chunk = chunks[s.input_track];
             ok = FileWriterWrite(out, chunk.data(), chunk.size());
         } else if (s.kind == SlotKind::kEncoded) {
-            MixFillContext context{&s, &run.progress};
+            MixFillContext context{&s, &run};
             const uint64_t target = AudioPacketTarget(s.track.bytes_per_second, s.track.three_quarters, j,
                                                       run.rate_num, run.rate_den);
-            ok = AudioWritePacket(out, s.track, target, AudioFill{mix_fill, &context});
+            ok = AudioWritePacket(out, s.track, target, AudioFill{mix_fill, &context, &run.cancelled});
         }
     }
     // A damaged packet may hold nothing after its sound chunks.
     ok = ok && (video.empty() || FileWriterWrite(out, video.data(), video.size()));
+    if (run.cancelled && !ok) return FrameResult::kCancelled;
     const uint64_t end = FileWriterTell(out);
     if (!ok || end > 0xFFFFFFFFull) return FrameResult::kWriteFailed;
     out_index[j + 1] = static_cast<uint32_t>(end) | (in.index[j + 1] & kOrvoKeyBit);
@@ -196,10 +230,10 @@ FrameResult mix_frames(const MixInput& in, std::vector<MixSlot>& slots, FileWrit
     for (uint32_t j = 0; j < in.frames(); ++j) {
         run.progress.frame = j;
         run.progress.output_length = static_cast<uint32_t>(FileWriterTell(out));
-        const bool cancel = run.callback && run.callback(ORVOMAKE_PROGRESS, &run.progress, "") != 0;
+        run.report();
         const FrameResult result = mix_frame(in, j, work, slots, out, out_index, largest, run);
         if (result != FrameResult::kOk) return result;
-        if (cancel) return FrameResult::kCancelled;
+        if (run.cancelled) return FrameResult::kCancelled;
     }
     return FrameResult::kOk;
 }

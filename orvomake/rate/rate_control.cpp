@@ -51,13 +51,14 @@ uint64_t frame_budget(Session& s, uint32_t h, int64_t window_budget, const Windo
 bool compress_one(Session& s, uint32_t h, int64_t& window_budget, WindowSums& w, FrameEncodeFn encode) {
     if (!session_begin_packet(s, h)) return false;
     if (!session_progress(s, static_cast<int32_t>(s.stored), kProgressCompressing)) {
-        session_set_failed(s);
+        session_set_failed(s, SessionFailure::kAborted);
         return false;
     }
     const uint64_t budget = frame_budget(s, h, window_budget, w);
     uint32_t plane_bytes[4] = {};
     if (!encode(s, h, budget, plane_bytes)) {
-        session_set_failed(s);
+        const bool aborted = session_cancel(s) == ORVOMAKE_ABORT;
+        session_set_failed(s, aborted ? SessionFailure::kAborted : SessionFailure::kFrame);
         return false;
     }
     const uint32_t start = session_index(s)[s.stored] & ~kOrvoKeyBit;

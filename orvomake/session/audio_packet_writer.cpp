@@ -44,6 +44,7 @@ bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target, cons
         uint32_t room = 0;
         OrvoAudioEncoderInputArea(encoder, &area, &room);
         const uint32_t held = fill_area(fill, static_cast<uint8_t*>(area), room, track.remaining);
+        if (fill.stop && *fill.stop) return false;
         const void* coded = nullptr;
         uint32_t coded_bytes = 0, decoded = 0;
         OrvoAudioEncodeBlock(encoder, track.level, held, &coded, &coded_bytes, &decoded);

@@ -15,6 +15,10 @@ namespace fw {
 struct AudioFill {
     uint32_t (*fn)(void* context, void* buffer, uint32_t bytes) = nullptr;
     void* context = nullptr;
+    // When given and set (by fn, for instance), the packet is given up after
+    // the block in progress: a caller that cancels is not kept waiting for a
+    // long packet.
+    const bool* stop = nullptr;
 };
 
 // Writes the packet at the writer's position. `target` is the decoded byte
@@ -23,7 +27,8 @@ struct AudioFill {
 // the source runs dry the area is completed with silence as long as the track
 // still owes bytes, and the track ends once even that cannot fill an area.
 // Updates produced, remaining, the maximum decoded size and the compression
-// estimate. False when the file could not be written.
+// estimate. False when the file could not be written or the fill asked to stop
+// (the packet is then incomplete).
 bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target, const AudioFill& fill);
 
 }  // namespace fw

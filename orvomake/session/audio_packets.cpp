@@ -2,6 +2,8 @@
 // session opens and one audio packet at the front of every frame packet.
 #include "orvomake/session/audio_packets.h"
 
+#include <cstdio>
+
 #include "orvomake/session/audio_packet_writer.h"
 #include "orvomake/session/audio_timing.h"
 #include "orvomake/session/audio_track_setup.h"
@@ -37,6 +39,12 @@ bool AudioTrackOpen(Session& session, TrackState& track, const OrvoMakeTrack& de
         case AudioTrackSetupResult::kBadTrack:
             session_message(nullptr, session.callback, kMsgBadTrack);
             return false;
+        case AudioTrackSetupResult::kTooLong: {
+            char text[160];
+            std::snprintf(text, sizeof text, kMsgSoundTooLong, session.rate_num, session.rate_den);
+            session_message(nullptr, session.callback, text);
+            return false;
+        }
         case AudioTrackSetupResult::kOutOfMemory:
             break;
     }

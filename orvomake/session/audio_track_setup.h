@@ -31,12 +31,25 @@ constexpr bool AudioTrackRateValid(uint32_t rate) { return rate >= 1 && rate <= 
 
 uint32_t AudioTrackFormatWord(const AudioTrackParams& p);
 
-enum class AudioTrackSetupResult { kOk, kBadTrack, kOutOfMemory };
+enum class AudioTrackSetupResult {
+    kOk,
+    kBadTrack,
+    kOutOfMemory,
+    kTooLong,  // the sound the frame rate and frame count ask for cannot fit in a file
+};
+
+// The fewest bytes `decoded_bytes` of sound can be coded in: every block
+// carries at least its two coded floats, its band scales and one run per
+// transform, however quiet it is.
+uint64_t AudioLeastCodedBytes(uint32_t rate, uint32_t channels, bool dct, uint64_t decoded_bytes);
 
 // Fills `track` (descriptor fields, table entries, amounts) for a file of
 // `frames` frames at rate_num / rate_den frames per second, and opens its
 // audio encoder. The descriptor's fill callback and user data are left as
-// `track.desc` had them. On failure nothing needs releasing.
+// `track.desc` had them. A track whose sound could not be coded within the
+// 4 GiB a file can address is refused before any work is done (a damaged or
+// absurd frame rate would otherwise have the writer code silence until the
+// file is full). On failure nothing needs releasing.
 AudioTrackSetupResult AudioTrackSetup(TrackState& track, const AudioTrackParams& p, uint32_t frames,
                                       uint32_t rate_num, uint32_t rate_den);
 

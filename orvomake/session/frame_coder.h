@@ -13,7 +13,7 @@
 //   2. reports progress with session_progress(session, session.stored,
 //      "Compressing") and, for each phase, session_progress(session, -1, text);
 //      when session_progress returns false (abort) the frame fails,
-//   3. codes the planes into session.output[plane] (at most plane area * 11 / 10
+//   3. codes the planes into session.output[plane] (at most session.output_bytes[plane]
 //      bytes each, a multiple of 4) and stores the frame's reconstruction error
 //      in session.frame_error[session.stored],
 //   4. calls session_write_packet(session, plane_bytes), which writes the audio

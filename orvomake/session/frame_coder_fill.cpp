@@ -42,7 +42,8 @@ void FillCoderCompressBatch(Session& s, bool final) {
     const uint32_t count = final ? s.buffered : 1;
     for (uint32_t h = 0; h < count; ++h) {
         if (!code_frame(s, h)) {
-            session_set_failed(s);
+            const bool aborted = session_cancel(s) == ORVOMAKE_ABORT;
+            session_set_failed(s, aborted ? SessionFailure::kAborted : SessionFailure::kFrame);
             return;
         }
         if (session_cancel(s) != ORVOMAKE_RUNNING) return;

@@ -18,6 +18,14 @@ struct OrvoMakeWriter : fw::FileWriter {};
 
 namespace fw {
 
+// Why a session failed; the first reason is the one the user reads.
+enum class SessionFailure : int32_t {
+    kNone = 0,
+    kFrame,    // a frame could not be compressed
+    kAborted,  // the caller stored an abort into the cancel field
+    kWrite,    // the file could not be written
+};
+
 // The whole session record: the public leading part, then the fields the
 // library keeps to itself.
 struct Session : OrvoMakeSession {
@@ -34,6 +42,9 @@ struct Session : OrvoMakeSession {
     // complexity_frame - 1 (0: empty).
     uint64_t complexity[ORVOMAKE_WINDOW];
     uint32_t complexity_frame[ORVOMAKE_WINDOW];
+    int32_t failure;            // SessionFailure, set once (a flush on a second thread may set it)
+    uint32_t failure_frame;     // frames stored when it was set
+    bool failure_reported;      // the user has been told
 };
 
 inline Session* session_of(OrvoMakeSession* s) { return static_cast<Session*>(s); }
@@ -50,8 +61,12 @@ inline OrvoTrackView session_track_view(const Session& s) {
 }
 
 // Reads and writes of the error flag: a flush on a second thread may set it.
+// The first failure's reason is kept for the message the user gets.
 bool session_failed(const Session& s);
-void session_set_failed(Session& s);
+void session_set_failed(Session& s, SessionFailure why = SessionFailure::kWrite);
+// Tells the user (kind 2), once, why the session failed. Called on the
+// caller's thread after every batch and at close.
+void session_report_failure(Session& s);
 // The cancel field (a caller may store an abort into it at any time).
 int32_t session_cancel(const Session& s);
 

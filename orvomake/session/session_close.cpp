@@ -34,7 +34,9 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     bool keep = discard == 0 && !session_failed(s);
     if (keep && session_cancel(s) == ORVOMAKE_RUNNING && s.buffered > 0) session_run_batch(s, true);
     // The final header update; the file is only kept when it is complete.
-    keep = keep && !session_failed(s) && session_flush(s, true);
+    keep = keep && !session_failed(s);
+    if (keep && !session_flush(s, true)) session_set_failed(s, SessionFailure::kWrite);
+    keep = keep && !session_failed(s);
 
     for (uint32_t t = 0; t < s.track_count; ++t) AudioTrackRelease(s.tracks[t]);
 
@@ -43,9 +45,11 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     uint64_t length = FileWriterLength(file);
     if (keep) {
         keep = FileWriterClose(file);
+        if (!keep) session_set_failed(s, SessionFailure::kWrite);
     } else {
         FileWriterAbandon(file);
     }
+    session_report_failure(s);
     if (keep) keep = move_to_output(s);
     if (!keep && file.reason != 0) {
         // The system's reason: a full disk and a lost drive read alike otherwise.

@@ -46,6 +46,8 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
     const uint64_t luma = uint64_t{ps.luma_width} * ps.luma_height;
     const uint64_t chroma = uint64_t{ps.chroma_width} * ps.chroma_height;
     const uint64_t areas[4] = {luma, gray ? 0 : chroma, gray ? 0 : chroma, alpha ? luma : 0};
+    const uint32_t heights[4] = {ps.luma_height, ps.chroma_height, ps.chroma_height, ps.luma_height};
+    const uint32_t widths[4] = {ps.luma_width, ps.chroma_width, ps.chroma_width, ps.luma_width};
     out.index = 4 * (uint64_t{announced} + 1);
     out.frame_error = 8 * (uint64_t{announced} + 1);
     out.tracks = uint64_t{sizeof(OrvoMakeTrackState)} * tracks;
@@ -53,7 +55,7 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
     uint64_t total = out.index + out.frame_error + out.tracks + out.writer;
     for (int p = 0; p < 4; ++p) {
         out.plane[p] = areas[p];
-        out.output[p] = areas[p] * 11 / 10;
+        out.output[p] = areas[p] ? PlaneOutputBytes(widths[p], heights[p]) : 0;
         if (out.plane[p] > kLargestPiece || out.output[p] > kLargestPiece) return false;
         total += (ORVOMAKE_WINDOW + 3) * out.plane[p] + out.output[p];
     }

@@ -1,9 +1,11 @@
 // Services of the session for the frame coder: messages, progress reports and
 // the two halves of writing a frame packet.
 #include <atomic>
+#include <cstdio>
 
 #include "orvomake/container/orvo_container.h"
 #include "orvomake/session/audio_packets.h"
+#include "orvomake/session/messages.h"
 #include "orvomake/session/session.h"
 
 namespace fw {
@@ -15,7 +17,33 @@ std::atomic_ref<int32_t> cancel_field(Session& s) { return std::atomic_ref<int32
 }  // namespace
 
 bool session_failed(const Session& s) { return error_flag(s).load() != 0; }
-void session_set_failed(Session& s) { error_flag(s).store(1); }
+
+void session_set_failed(Session& s, SessionFailure why) {
+    int32_t none = static_cast<int32_t>(SessionFailure::kNone);
+    if (std::atomic_ref<int32_t>(s.failure).compare_exchange_strong(none, static_cast<int32_t>(why)))
+        std::atomic_ref<uint32_t>(s.failure_frame).store(s.stored);
+    error_flag(s).store(1);
+}
+
+void session_report_failure(Session& s) {
+    if (!session_failed(s) || s.failure_reported) return;
+    s.failure_reported = true;
+    const uint32_t frame = std::atomic_ref<uint32_t>(s.failure_frame).load() + 1;
+    char text[128];
+    switch (static_cast<SessionFailure>(std::atomic_ref<int32_t>(s.failure).load())) {
+        case SessionFailure::kFrame:
+            std::snprintf(text, sizeof text, kMsgFrameFailed, frame);
+            break;
+        case SessionFailure::kAborted:
+            std::snprintf(text, sizeof text, kMsgAborted, frame);
+            break;
+        case SessionFailure::kNone:  // the flag was set by a caller through the handle
+        case SessionFailure::kWrite:
+            std::snprintf(text, sizeof text, "%s", kMsgWriteFailed);
+            break;
+    }
+    session_message(&s, s.callback, text);
+}
 int32_t session_cancel(const Session& s) { return cancel_field(const_cast<Session&>(s)).load(); }
 
 void session_message(Session* s, OrvoMakeCallback callback, const char* text) {
@@ -53,7 +81,7 @@ bool session_write_packet(Session& s, const uint32_t plane_bytes[4]) {
         // A plane that would not fit its buffer, or breaks the 4-byte framing,
         // cannot be written.
         if (coded[p] && (plane_bytes[p] > s.output_bytes[p] || plane_bytes[p] % 4 != 0)) {
-            session_set_failed(s);
+            session_set_failed(s, SessionFailure::kFrame);
             return false;
         }
     }

@@ -38,8 +38,10 @@ void session_run_batch(Session& s, bool final) {
     session_slide_window(s, done);
     // A coder that stores nothing without failing or being cancelled would leave
     // the window full; nothing more could be handed over safely.
-    if (done == 0 && !session_failed(s) && session_cancel(s) == ORVOMAKE_RUNNING) session_set_failed(s);
+    if (done == 0 && !session_failed(s) && session_cancel(s) == ORVOMAKE_RUNNING)
+        session_set_failed(s, SessionFailure::kFrame);
     if (!session_failed(s)) session_refresh_if_due(s);
+    session_report_failure(s);
 }
 
 }  // namespace fw

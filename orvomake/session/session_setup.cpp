@@ -50,4 +50,10 @@ bool DecideKeyFrame(uint32_t interval, uint32_t& countdown, bool requested) {
     return key;
 }
 
+uint64_t PlaneOutputBytes(uint32_t width, uint32_t height) {
+    const uint64_t area = uint64_t{width} * height;
+    if (area == 0) return 0;
+    return area * 3 / 2 + 64 * uint64_t{height / 8} + 512;
+}
+
 }  // namespace fw

@@ -36,6 +36,16 @@ struct PlaneSizes {
 // Padded plane sizes (multiples of 8). False when they cannot be represented.
 bool ComputePlaneSizes(uint32_t width, uint32_t height, PlaneSizes& out);
 
+// Capacity of the output buffer of a padded width x height plane: enough for
+// any plane the frame coder can write. No block is given more bits than its
+// 64 samples coded raw, and no table codes a value in more bits than the
+// fixed 4-bit code, so a block costs at most about 90 bytes with its fields
+// (1.5 bytes per sample allows for that); every block row may open a chunk in
+// each bundle (64 bytes a row), and the plane's tree descriptors and
+// alignment take less than 512 bytes. Area * 11 / 10 alone is too small for
+// small planes, whose descriptors outweigh their samples.
+uint64_t PlaneOutputBytes(uint32_t width, uint32_t height);
+
 // Key decision of one frame handed over: with a key interval, the countdown
 // forces a key frame when it reaches 1; a key frame restarts the countdown.
 bool DecideKeyFrame(uint32_t interval, uint32_t& countdown, bool requested);

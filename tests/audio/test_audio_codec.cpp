@@ -73,19 +73,14 @@ std::vector<RoundTrip> round_trips() {
     for (uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u}) {
         for (uint32_t ch : {1u, 2u}) {
             for (bool dct : {true, false}) {
-                // The RDFT variant codes the channel difference of a stereo
-                // track at the top of its spectrum, where at 44.1 kHz and above
-                // the hearing threshold removes it: such tracks keep only what
-                // the channels have in common (about 3 dB for unrelated channels).
-                const bool loses_difference = !dct && ch == 2 && rate >= 44100;
                 for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kBursts, Signal::kSquare}) {
                     double bound = 0;
                     switch (s) {
-                        case Signal::kSine: bound = loses_difference ? 2.0 : 10.0; break;
+                        case Signal::kSine: bound = 10.0; break;
                         case Signal::kChirp: bound = 8.0; break;
                         case Signal::kNoise: bound = rate >= 44100 ? 2.5 : rate >= 32000 ? 5.0 : 9.0; break;
-                        case Signal::kBursts: bound = loses_difference ? 1.5 : 6.0; break;
-                        case Signal::kSquare: bound = loses_difference ? 2.0 : 10.0; break;
+                        case Signal::kBursts: bound = 6.0; break;
+                        case Signal::kSquare: bound = 10.0; break;
                         default: break;
                     }
                     v.push_back({rate, ch, dct, s, bound});
@@ -109,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, AudioRoundTrip, ::testing::ValuesIn(round_trip
 // rate: a track with the same signal in both channels, and the channel sum of
 // a track with different ones, keep the quality of the round trips above
 // (measured 10.8 to 25.6 dB). The channel difference, mirrored into the top
-// half, is what the hearing threshold removes at the higher rates, so it is
-// not checked here.
+// half, is checked in test_audio_stereo_rdft.cpp.
 TEST(AudioCodec, StereoRdftKeepsWhatTheChannelsShare) {
     const struct {
         uint32_t rate;
@@ -149,19 +143,20 @@ TEST(AudioCodec, StereoRdftKeepsWhatTheChannelsShare) {
 }
 
 // The encoder's hearing threshold per coefficient: the frequency of
-// coefficient c is c * H / n Hz (integer arithmetic), divided by the channel
-// count for the RDFT variant; the threshold base is 12, times the channel
-// count for RDFT.
+// coefficient c is c * H / n Hz (integer arithmetic), except in the upper
+// half of a stereo RDFT transform, which carries the channel difference
+// mirrored: there it is (n - c) * H / n Hz. The threshold base is 12, times
+// the channel count for RDFT.
 TEST(AudioModel, HearingThresholdFrequenciesAndBase) {
     const struct {
         uint32_t rate, channels;
         bool dct;
         float base;
-        double divisor;
+        bool mirrored;  // the upper half carries the channel difference
     } cases[] = {
-        {44100, 1, true, 12.0f, 1.0},  {44100, 2, true, 12.0f, 1.0},  {44100, 1, false, 12.0f, 1.0},
-        {44100, 2, false, 24.0f, 2.0}, {48000, 2, false, 24.0f, 2.0}, {22050, 2, false, 24.0f, 2.0},
-        {8000, 2, false, 24.0f, 2.0},
+        {44100, 1, true, 12.0f, false},  {44100, 2, true, 12.0f, false},  {44100, 1, false, 12.0f, false},
+        {44100, 2, false, 24.0f, true},  {48000, 2, false, 24.0f, true},  {22050, 2, false, 24.0f, true},
+        {8000, 2, false, 24.0f, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -172,8 +167,9 @@ TEST(AudioModel, HearingThresholdFrequenciesAndBase) {
         fw::AudioLayout l;
         ASSERT_TRUE(fw::audio_layout(c.rate, c.channels, c.dct, fw::BandStart::kEncoder, l));
         EXPECT_TRUE(std::isinf(e->ath[0]));
-        for (uint32_t coef : {1u, 2u, 37u, e->n / 4, e->n / 2 + 1, e->n - 1}) {
-            const double f = double(coef * l.half_rate / e->n) * 0.001 / c.divisor;
+        for (uint32_t coef : {1u, 2u, 37u, e->n / 4, e->n / 2, e->n / 2 + 1, e->n - 37, e->n - 1}) {
+            const uint32_t carried = c.mirrored && coef > e->n / 2 ? e->n - coef : coef;
+            const double f = double(carried * l.half_rate / e->n) * 0.001;
             const double want = 3.64 * std::pow(f, -0.8) - 6.5 * std::exp(-0.6 * (f - 3.3) * (f - 3.3)) +
                                 0.001 * f * f * f * f;
             EXPECT_NEAR(e->ath[coef], want, 1e-4 * std::max(1.0, std::fabs(want))) << "coefficient " << coef;

@@ -42,6 +42,14 @@ OrvoMakeSession* open_session(const std::string& name, const Open& o) {
                     o.option, o.rate_num, o.rate_den, 0, nullptr, o.preview, fwtest::capture_callback);
 }
 
+// The texts of the messages (kind 2) the callback saw.
+std::vector<std::string> messages() {
+    std::vector<std::string> texts;
+    for (const auto& e : g_script.events)
+        if (e.kind == ORVOMAKE_MESSAGE) texts.push_back(e.text);
+    return texts;
+}
+
 void put(OrvoMakeSession* s, const Open& o, int id, bool key) {
     const auto px = fwtest::gray_frame(o.width, o.height, id);
     OrvoMakePutVideo(s, 1000, 2000, key ? 1 : 0, px.data());
@@ -250,6 +258,11 @@ TEST(Session, DiscardAndFailureLeaveNoFileUnderEitherName) {
         EXPECT_EQ(OrvoMakeClose(s, how == 0 ? 1 : 0), 0u);
         EXPECT_FALSE(fs::exists(name)) << how;
         EXPECT_FALSE(fs::exists(name + ".tmp")) << how;
+        // A failed session says why, once; a discarded one has nothing to say.
+        const std::vector<std::string> want =
+            how == 1 ? std::vector<std::string>{"Couldn't compress frame 2, so no Orvo file was written."}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(messages(), want) << how;
     }
     EXPECT_EQ(OrvoMakeClose(nullptr, 0), 0u);
 }
@@ -454,7 +467,9 @@ TEST(Session, AbortFailsTheFrameAndDiscardsTheFile) {
     for (int i = 0; i < 6; ++i) put(s, o, i, i == 0);
     EXPECT_NE(s->error, 0);
     EXPECT_EQ(s->stored, 1u);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Compressing was aborted at frame 2, so no Orvo file was written."});
     EXPECT_EQ(OrvoMakeClose(s, 0), 0u);
+    EXPECT_EQ(messages().size(), 1u);  // told once
     EXPECT_FALSE(fs::exists(name));
     EXPECT_FALSE(fs::exists(name + ".tmp"));
 }

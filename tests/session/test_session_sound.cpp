@@ -268,6 +268,12 @@ TEST(AudioTrackSetupTest, AmountsAndRefusals) {
         {{1, 11025, 8, 1, 99}, 3, 25, 1, R::kOk, 0x10002B11u, 22050, 2648},  // 2646 rounded up to 4
         {{1, 8000, 16, 3, 4}, 1, 1, 1, R::kOk, 0x50001F40u, 16000, 16000},   // 3 channels: mono
         {{1, 22050, 16, 1, 4}, 25, 0, 1, R::kOk, 0x50005622u, 44100, 0},     // no duration: no sound due
+        // Sound that could not be coded within the 4 GiB a file addresses:
+        // 29 days of 48 kHz stereo at one frame a day just fit (68 bytes at
+        // least per block of 7680 decoded bytes), 30 do not.
+        {{1, 48000, 16, 2, 4}, 29, 1, 86400, R::kOk, 0x7000BB80u, 192000, 481075200000ull},
+        {{1, 48000, 16, 2, 4}, 30, 1, 86400, R::kTooLong, 0, 0, 0},
+        {{1, 44100, 16, 2, 4}, 10, 25, 0xFFFFFFFFu, R::kTooLong, 0, 0, 0},  // a damaged denominator
         {{1, 0, 16, 1, 4}, 25, 25, 1, R::kBadTrack, 0, 0, 0},
         {{1, 65536, 16, 1, 4}, 25, 25, 1, R::kBadTrack, 0, 0, 0},
     };
@@ -292,6 +298,34 @@ TEST(AudioTrackSetupTest, AmountsAndRefusals) {
     // Products that would pass 64 bits saturate instead of wrapping.
     EXPECT_EQ(fw::AudioBytesForFrames(262140, 0xFFFFFFFFu, 1, 0xFFFFFFFFu), UINT64_MAX);
     EXPECT_EQ(fw::AudioPacketTarget(100, 75, 3, 1, 2), 675u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_messages;
+int32_t message_callback(int32_t kind, OrvoMakeSession*, const char* text) {
+    if (kind == ORVOMAKE_MESSAGE) g_messages.emplace_back(text);
+    return 0;
+}
+
+// A frame rate whose sound no file could hold (a damaged or absurd
+// denominator; the message names the rate as stored, reduced) is refused at
+// open with a message, before anything is coded.
+TEST(SessionSoundRate, SoundLongerThanAFileCanHoldIsRefused) {
+    fwtest::ScratchDir dir;
+    fwtest::ChordSource source{44100, 2};
+    const OrvoMakeTrack track{1, 44100, 16, 2, 4, &source, chord_fill};
+    const std::string name = dir.file("long.orv");
+    g_messages.clear();
+    EXPECT_EQ(OrvoMake(name.c_str(), 64, 16, 16, 10, 0, 0, 25, 0xFFFFFFFFu, 1, &track, 4, message_callback),
+              nullptr);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"At 5/858993459 frames per second the movie lasts too long: "
+                                                   "its sound would not fit in an Orvo file."});
+    EXPECT_EQ(source.calls, 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_FALSE(std::filesystem::exists(name + ".tmp"));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void stand_in_coder(fw::Session& s, bool final) {
     const uint32_t count = final ? s.buffered : 1;
     for (uint32_t h = 0; h < count; ++h) {
         if (log.fail_at_second_frame && s.stored == 1) {
-            fw::session_set_failed(s);
+            fw::session_set_failed(s, fw::SessionFailure::kFrame);
             return;
         }
         if (!fw::session_begin_packet(s, h)) return;
@@ -52,7 +52,7 @@ void stand_in_coder(fw::Session& s, bool final) {
             log.end_entries_on_disk.push_back(entry);
         }
         if (!fw::session_progress(s, static_cast<int32_t>(s.stored), "Compressing")) {
-            fw::session_set_failed(s);
+            fw::session_set_failed(s, fw::SessionFailure::kAborted);
             return;
         }
         const int id = frame_id_from_luma(s.source[0][h][0]);

@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fwtest {
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir() : ScratchDir(std::filesystem::temp_directory_path()) {}
+
+ScratchDir::ScratchDir(const std::filesystem::path& base) {
     std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto candidate = base / ("fwtest-" + std::to_string(rd()));
         std::error_code ec;
@@ -29,6 +31,11 @@ ScratchDir::~ScratchDir() {
                                      std::filesystem::perm_options::add, ec);
     }
     std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path memory_temp_folder() {
+    const std::filesystem::path shm = "/dev/shm";
+    return access(shm.c_str(), W_OK | X_OK) == 0 ? shm : std::filesystem::temp_directory_path();
 }
 
 std::string data_path(const std::string& name) { return std::string(FW_TEST_DATA_DIR) + "/" + name; }

@@ -11,6 +11,8 @@ namespace fwtest {
 class ScratchDir {
 public:
     ScratchDir();
+    // Under `base` instead of the system temp folder.
+    explicit ScratchDir(const std::filesystem::path& base);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
@@ -21,6 +23,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder held in memory (/dev/shm) when there is one, else the system temp
+// folder: for tests that write many small files, each synced to disk.
+std::filesystem::path memory_temp_folder();
 
 // Path of a checked-in fixture under tests/data.
 std::string data_path(const std::string& name);

@@ -146,17 +146,57 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
         "Duration: 0:00:00.200\n",
         "Flags: alpha plane\n",
         "Sound tracks: 2\n",
-        "Track 1: ID 501, 44100 Hz, stereo, 16-bit, RDFT",
-        "Track 2: ID 502, 8000 Hz, mono, 8-bit, DCT",
+        // Each track has a 12-byte chunk in every other packet and a 4-byte
+        // one in the rest: 48 bytes over 0.2 s.
+        "Track 1: ID 501, 44100 Hz, stereo, 16-bit, RDFT, largest packet 100 decoded bytes, 48 bytes compressed "
+        "(240 bytes per second)\n",
+        "Track 2: ID 502, 8000 Hz, mono, 8-bit, DCT, largest packet 100 decoded bytes, 48 bytes compressed "
+        "(240 bytes per second)\n",
         "Key frames: 2\n",
         "Format revision: i\n",
     };
     for (const char* line : expected) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
+    EXPECT_NE(r.out.find("Data rate: "), std::string::npos) << r.out;
+
     const fwtest::ToolRun missing =
         fwtest::run_shell(fwtest::tool_command("kvtinfo", {dir_.file("none.orv")}));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("Can't open the file: No such file or directory."), std::string::npos) << missing.out;
+}
+
+// A header whose rate no movie can have (a zero, more than 100000 frames per
+// second, a frame period beyond 2^31 - 1 ms) is shown as damaged, with no
+// duration or data rate made up from it; a slow but real rate is a fact.
+TEST_F(OrvoToolsTest, KvtinfoDoesNotTakeImpossibleRatesAsFacts) {
+    const struct {
+        uint32_t num, den;
+        const char* rate_line;
+        const char* duration_line;
+    } cases[] = {
+        {0, 1, "Frame rate: 0/1 (not a possible frame rate: the header may be damaged)\n", "Duration: unknown\n"},
+        {25, 0, "Frame rate: 25/0 (not a possible frame rate: the header may be damaged)\n", "Duration: unknown\n"},
+        {25, 0xFFFFFFFFu, "Frame rate: 25/4294967295 (not a possible frame rate: the header may be damaged)\n",
+         "Duration: unknown\n"},
+        {0xFFFFFFFFu, 1, "Frame rate: 4294967295/1 (not a possible frame rate: the header may be damaged)\n",
+         "Duration: unknown\n"},
+        {1, 86400, "Frame rate: 1/86400 (0.000 frames per second)\n", "Duration: 144:00:00.000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate_line);
+        fwtest::MovieSpec m{"rate", 'i', 16, 16, false, false, false, 1, {true, false, false, true, false, false}};
+        fwtest::Movie movie = fwtest::make_movie(m, 5);
+        movie.file.rate_num = c.num;
+        movie.file.rate_div = c.den;
+        const fwtest::ToolRun r = fwtest::run_shell(fwtest::tool_command("kvtinfo", {movie_file(movie)}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.rate_line), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.duration_line), std::string::npos) << r.out;
+        const bool usable = c.num == 1;
+        EXPECT_EQ(r.out.find("Data rate: ") != std::string::npos, usable) << r.out;
+        EXPECT_EQ(r.out.find("bytes per second)") != std::string::npos, usable) << r.out;
+        EXPECT_NE(r.out.find("48 bytes compressed"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

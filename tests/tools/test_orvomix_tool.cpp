@@ -153,6 +153,12 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
     fwtest::write_file(text, std::vector<uint8_t>(64, 'a'));
     const std::string existing = dir_.file("existing.orv");
     fwtest::write_file(existing, {1, 2, 3});
+    // The movie with its frame rate's denominator (header bytes 0x20 to 0x23)
+    // damaged to 0xFFFFFFFF: its sound would last for years.
+    const std::string damaged_rate = dir_.file("damaged rate.orv");
+    std::vector<uint8_t> bytes = fwtest::read_file(movie_);
+    std::fill(bytes.begin() + 0x20, bytes.begin() + 0x24, uint8_t{0xFF});
+    fwtest::write_file(damaged_rate, bytes);
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -166,6 +172,8 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
         {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
         {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
         {"bad level", {movie_, sound_, out, "/lfast"}, 2, "Switch /lfast: not a whole number; give 0 to 299"},
+        {"damaged frame rate", {damaged_rate, sound_, out}, 1,
+         "/4294967295 frames per second the movie lasts too long: its sound would not fit in an Orvo file."},
         {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
         {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
         {"not a movie", {sound_, sound_, out}, 1, "Input file isn't a Orvo file."},

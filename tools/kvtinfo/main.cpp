@@ -55,6 +55,15 @@ std::string track_text(uint32_t format) {
     return text;
 }
 
+// Whether a header's frame rate can be a movie's: frame periods are handed
+// around as 1/100000 s or as milliseconds in 31 bits, so a rate with a zero,
+// one above 100000 frames per second or a period beyond 2^31 - 1 ms (about
+// 24.8 days) is no rate any movie has, but a damaged header word.
+bool usable_rate(uint32_t num, uint32_t den) {
+    if (num == 0 || den == 0) return false;
+    return uint64_t{num} <= uint64_t{den} * 100000 && uint64_t{den} * 1000 <= uint64_t{num} * 0x7FFFFFFFull;
+}
+
 std::string duration_text(uint64_t milliseconds) {
     char text[64];
     std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, milliseconds / 3600000,
@@ -85,10 +94,19 @@ int describe_orvo(const std::string& name) {
     std::printf("Frames: %u", r->frames);
     if (f.index_capacity != r->frames) std::printf(" (%u announced)", f.index_capacity);
     std::printf("\n");
-    const double fps = r->rate_div ? static_cast<double>(r->rate_num) / r->rate_div : 0.0;
-    std::printf("Frame rate: %u/%u (%.3f frames per second)\n", r->rate_num, r->rate_div, fps);
-    const uint64_t ms = r->rate_num ? uint64_t{r->frames} * r->rate_div * 1000 / r->rate_num : 0;
-    std::printf("Duration: %s\n", duration_text(ms).c_str());
+    const bool rate_ok = usable_rate(r->rate_num, r->rate_div);
+    if (rate_ok) {
+        const double fps = static_cast<double>(r->rate_num) / r->rate_div;
+        std::printf("Frame rate: %u/%u (%.3f frames per second)\n", r->rate_num, r->rate_div, fps);
+    } else {
+        std::printf("Frame rate: %u/%u (not a possible frame rate: the header may be damaged)\n", r->rate_num,
+                    r->rate_div);
+    }
+    // At most 2^32 frames of 2^31 ms each: the product needs 128 bits, the result 63.
+    const uint64_t ms =
+        rate_ok ? static_cast<uint64_t>(static_cast<unsigned __int128>(r->frames) * r->rate_div * 1000 / r->rate_num)
+                : 0;
+    std::printf("Duration: %s\n", rate_ok ? duration_text(ms).c_str() : "unknown");
     std::string flags;
     if (r->video_flags & 0x100000) flags += "alpha plane, ";
     if (r->video_flags & 0x20000) flags += "grayscale, ";
@@ -97,8 +115,12 @@ int describe_orvo(const std::string& name) {
     const uint32_t tracks = OrvoReaderTrackCount(r);
     std::printf("Sound tracks: %u\n", tracks);
     for (uint32_t t = 0; t < tracks; ++t) {
-        std::printf("  Track %u: ID %u, %s, largest packet %s decoded bytes\n", t + 1, OrvoReaderTrackId(r, t),
+        std::printf("  Track %u: ID %u, %s, largest packet %s decoded bytes", t + 1, OrvoReaderTrackId(r, t),
                     track_text(OrvoReaderTrackFlags(r, t)).c_str(), CommaNum(number, OrvoReaderTrackMaxDecoded(r, t)));
+        const uint64_t bytes = OrvoReaderTrackBytes(r, t);
+        std::printf(", %s bytes compressed", CommaNum(number, bytes));
+        if (ms) std::printf(" (%s bytes per second)", CommaNum(number, bytes * 1000 / ms));
+        std::printf("\n");
     }
     if (ms) {
         const uint64_t per_second = f.packet_bytes * 1000 / ms;
