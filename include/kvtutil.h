@@ -14,5 +14,6 @@
 #include "kvt_zembra.h"
 #include "kvt_input.h"
 #include "kvt_imagekit.h"
+#include "kvt_flic.h"
 
 #endif

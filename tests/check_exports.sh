@@ -32,6 +32,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
+  KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
   loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
 kvt_exports=$(exports "$kvtutil")
