@@ -133,6 +133,10 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
                              uint32_t* palette_first, uint32_t* palette_count, uint32_t* palette_rotation,
                              uint8_t* system_colours, uint8_t* halftone, char* palette_file);
 
+/* Kept for callers of the AVI interface: the AVI reader needs no set-up, so
+ * this does nothing (any number of calls). */
+FW_API void KVTAVIInit(void);
+
 FW_END_DECLS
 
 #endif

@@ -8,16 +8,15 @@ namespace fw::input {
 
 namespace {
 
-// Readers still to come take these places: sound files (".wav") first, then
-// flic animations before Zembra; RLA images (".rla")
-// after program files; QuickTime with alpha (".mov", alpha wanted) after TGA;
-// AVI (".avi") after PNG; QuickTime (".mov") after JPEG; sound-only inputs
+// Readers still to come take these places: sound files (".wav") first;
+// QuickTime with alpha (".mov", alpha wanted) after TGA; sound-only inputs
 // after GIF.
 constexpr ProbeEntry kProbes[] = {
-    {".zmb", probe_zembra}, {".orv", probe_orvo},  {".y4m", probe_y4m}, {nullptr, probe_program_file},
+    {nullptr, probe_flic}, {".zmb", probe_zembra}, {".orv", probe_orvo}, {".y4m", probe_y4m},
+    {nullptr, probe_program_file}, {".rla", probe_rla},
     {".bmp", probe_bmp},   {".pcx", probe_pcx}, {".tga", probe_tga},
-    {".png", probe_png},   {".tif", probe_tif}, {".jpg", probe_jpeg},
-    {".gif", probe_gif},   {".raw", probe_raw},
+    {".png", probe_png},   {".avi", probe_avi}, {".tif", probe_tif}, {".jpg", probe_jpeg},
+    {".mov", probe_quicktime}, {".gif", probe_gif},   {".raw", probe_raw},
 };
 
 }  // namespace

@@ -29,16 +29,20 @@ struct ProbeEntry {
 
 std::span<const ProbeEntry> probes();
 
+bool probe_flic(Probe& p);
 bool probe_zembra(Probe& p);
 bool probe_orvo(Probe& p);
 bool probe_y4m(Probe& p);
 bool probe_program_file(Probe& p);
+bool probe_rla(Probe& p);
 bool probe_bmp(Probe& p);
 bool probe_pcx(Probe& p);
 bool probe_tga(Probe& p);
 bool probe_png(Probe& p);
+bool probe_avi(Probe& p);
 bool probe_tif(Probe& p);
 bool probe_jpeg(Probe& p);
+bool probe_quicktime(Probe& p);
 bool probe_gif(Probe& p);
 bool probe_raw(Probe& p);
 

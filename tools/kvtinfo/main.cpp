@@ -25,8 +25,9 @@ const char kHelp[] = R"(Usage: kvtinfo "file" ...
 
 Shows what each input holds: its kind, size, picture size, depth, frames,
 frame rate and duration, and whether it carries sound and an alpha channel.
-Inputs are whatever the frame sources read: Orvo and Zembra movies, PNG, JPEG, TIFF, GIF,
-BMP, PCX and TGA stills, numbered sequences ("shot???.png*1-48"), list files,
+Inputs are whatever the frame sources read: Orvo and Zembra movies, AVI
+movies, MP4/QuickTime movies (H.264), FLI/FLC animations, RLA images, PNG, JPEG, TIFF, GIF, BMP, PCX and TGA
+stills, numbered sequences ("shot???.png*1-48"), list files,
 raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
 movie it also shows the format revision, display scaling, flags, sound tracks
 (with their identifiers and formats), data rate, largest packet and key frames.

@@ -17,8 +17,9 @@ constexpr const char* kHelp = R"(Usage: orvo "input" "output.orv" [switches]
 
 Compresses an input into an Orvo movie. The input may be a YUV4MPEG2 clip
 (4:2:0 as C420, C420jpeg, C420paldv or C420mpeg2; C444; Cmono, which is
-compressed as grayscale), an Orvo or Zembra movie, a PNG, JPEG, TIFF, GIF,
-BMP, PCX or TGA still, a numbered sequence of stills ("shot???.png*1-48": the files
+compressed as grayscale), an Orvo or Zembra movie, an AVI movie (uncompressed,
+RLE8, Motion JPEG or H.264), an MP4/QuickTime movie with H.264 video, a FLI/FLC animation, an RLA image, a PNG, JPEG,
+TIFF, GIF, BMP, PCX or TGA still, a numbered sequence of stills ("shot???.png*1-48": the files
 shot001.png to shot048.png; "*48-1" runs backwards; without "-last" the run
 ends at the first missing number), a raw frame file (RAWB), a list file (.lst:
 one input per line, each optionally with /s first, /e last and /l repeat

@@ -1,0 +1,6 @@
+// libFuzzer entry for the QuickTime/MP4 reader (see reader_fuzz_one.h).
+#include "fuzz/reader_fuzz_one.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return reader_fuzz::fuzz_one(".mp4", data, size);
+}
