@@ -15,5 +15,6 @@
 #include "kvt_input.h"
 #include "kvt_imagekit.h"
 #include "kvt_flic.h"
+#include "kvt_output.h"
 
 #endif

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libturbojpeg0-dev libtiff-dev libgif-dev libopenh264-dev imagemagick x264)
+  libpng-dev libturbojpeg0-dev libtiff-dev libgif-dev libopenh264-dev imagemagick x264 mediainfo python3-pil)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

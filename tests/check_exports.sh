@@ -2,8 +2,8 @@
 # Checks the dynamic exports of the two shared libraries:
 #   liborvomake.so exports only its designed entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
-#   the whole KVTFile, Huff and Zemb families, the frame sources and the image
-#   kit, and every name it exports is declared in a public
+#   the whole KVTFile, Huff and Zemb families, the frame sources, the image
+#   kit and the output writers, and every name it exports is declared in a public
 #   header (nothing of the internals).
 # Usage: check_exports.sh <libkvtutil.so> <liborvomake.so> <include dir>
 set -euo pipefail
@@ -33,6 +33,8 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
+  OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
+  KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo
   loadpcx pcxinfo loadpng pnginfo loadtga tgainfo loadtif tiffinfo loadtgawithalpha loadtifwithalpha"
 kvt_exports=$(exports "$kvtutil")

@@ -117,7 +117,7 @@ TEST_F(OrvoToolsTest, FailuresLeaveNoOutput) {
         {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Can't open the file: No such file or directory."},
         {"not a movie", dir_.file("junk.orv"), dir_.file("a.y4m"), "Not a Orvo file."},
         {"damaged frame", damaged, dir_.file("b.y4m"), "Error decoding frame 2."},
-        {"unknown output kind", damaged, dir_.file("c.avi"), "Unknown output kind"},
+        {"unknown output kind", damaged, dir_.file("c.xyz"), "Unsupported output file type or color depth."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

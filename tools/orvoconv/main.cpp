@@ -1,10 +1,9 @@
-// orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" | - [/tN] [/o]: decodes every
-// frame of an Orvo movie. ".y4m" writes the 4:2:0 planes as the decoder holds
-// them, cropped to the picture (monochrome for grayscale movies); ".bgra"
-// writes raw 32-bit frames (blue, green, red, alpha) at the display size;
-// ".wav" writes sound track N (1-based, default 1) as PCM WAVE. "-" as the
-// output writes Y4M to standard output. Files are written under the name plus
-// ".tmp" and moved into place once complete; a device or FIFO is written
+// orvoconv "input" "output" [switches]: the converter. Any frame source to an
+// AVI movie, an FLC animation, numbered stills or (through the compressor) an
+// Orvo movie; and from an Orvo movie, decoder output: ".y4m" the 4:2:0 planes
+// as the decoder holds them, ".bgra" raw 32-bit frames, ".wav" a sound track
+// as PCM WAVE, "-" Y4M to standard output. Files are written under the name
+// plus ".tmp" and moved into place once complete; a device or FIFO is written
 // directly.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "arg_line.h"
 #include "convert.h"
+#include "movie_convert.h"
 #include "kvt_status.h"
 #include "kvt_strings.h"
 #include "switch_values.h"
@@ -24,28 +24,45 @@ using fw::orvoconv::kExitOk;
 using fw::orvoconv::kExitUsage;
 using fw::orvoconv::Options;
 
-const char kUsage[] = "Usage: orvoconv \"in.orv\" \"out.y4m\" | \"out.bgra\" | \"out.wav\" | - [switches]   (orvoconv --help for more)\n";
+const char kUsage[] = "Usage: orvoconv \"input\" \"output\" [switches]   (orvoconv --help for more)\n";
 
-const char kHelp[] = R"(Usage: orvoconv "in.orv" "out.y4m" | "out.bgra" | "out.wav" | - [switches]
+const char kHelp[] = R"(Usage: orvoconv "input" "output" [switches]
 
-Decodes an Orvo movie. The output's extension chooses what is written:
+Converts any input the frame sources read (Orvo movies, stills, numbered
+sequences, list files, raw frame files, YUV4MPEG2 clips, movies appended to
+programs). The output's extension chooses what is written:
+  .avi   an AVI movie: uncompressed 24-bit, or 8-bit with a palette (/z1 to
+         /z3), or Motion JPEG with /p; with the sound of the input's Orvo
+         sound track as 16-bit PCM
+  .flc   an FLC animation (needs 8-bit frames: /z1 to /z3); an output name
+         without extension is a flic too
+  .bmp .jpg .png .tga .tif, and with 8-bit frames .gif .pcx
+         numbered stills: out.png with 250 frames writes out000.png to
+         out249.png; JPEG quality is "JPEGLevel" of section [Framewright] of
+         the profile (default 100)
+  .orv   an Orvo movie, through the orvo compressor (same switches)
+From an Orvo movie also:
   .y4m   the pictures as YUV4MPEG2 (4:2:0, or monochrome for a grayscale movie)
-  .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha) at the
-         display size
+  .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha)
   .wav   a sound track as PCM WAVE
   -      YUV4MPEG2 to standard output (also any pipe or device named
          without one of these extensions)
 
 Switches:
-  /tN    the sound track written to a .wav, counted from 1 as kvtinfo lists
-         them (1 to 4294967295; default 1)
   /o     overwrite an existing output without asking
+  /nN    sound track of an AVI output (1 = the first, the default; -1: none)
+  /pN    AVI video as Motion JPEG of quality N (1 to 100)
+  /tN    the sound track written to a .wav, counted from 1 as kvtinfo lists
+         them (1 to 4294967295; default 1); for other outputs /t is the
+         halftoning switch of the frame sources
+  /s /e /f /a /x /y /w /h /z /; /q /i /$ /u /d /&"file"
+         the frame-source switches (see orvo --help for /s to /h)
   /#N    started by the front end N
 
 A file output is written as "name.tmp" and moved into place when complete;
-a device or FIFO output is written directly.
+a failed conversion leaves an older file untouched.
 
-Exit codes: 0 done, 1 failure, 2 bad arguments.
+Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled.
 )";
 
 int usage_error(const std::string& text) {
@@ -96,6 +113,7 @@ int main(int argc, char** argv) {
     fw::tools::ArgLine line;
     std::string error;
     if (!fw::tools::read_arg_line(argc, argv, line, error)) return usage_error(error);
+    if (fw::orvoconv::is_writer_output(line)) return fw::orvoconv::run_converter(line, argc, argv);
     Options o;
     if (const int status = read_options(line, o); status != 0) return status;
     if (o.out != "-" && !CheckForDup(o.in.c_str(), o.out.c_str())) return kExitFailure;

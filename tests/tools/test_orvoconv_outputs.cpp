@@ -1,0 +1,161 @@
+// orvoconv as the converter: an Orvo movie with sound to AVI (frames equal to
+// the decoder's, sound of the movie's length, described by mediainfo), stills
+// to an FLC that PIL reads, and the refusals that keep an older output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/output/output_test_support.h"
+#include "tests/reader/random_movie.h"
+#include "tests/session/sound_test_support.h"
+#include "tests/support/avi_walk.h"
+#include "tests/support/orvo_file_builder.h"
+#include "tests/support/test_env.h"
+#include "tests/support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fwtest::run_shell;
+using fwtest::shell_quoted;
+using fwtest::tool_command;
+
+void put(std::vector<uint8_t>& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A second of 22050 Hz 16-bit stereo chord as a WAVE file.
+void write_wave(const std::string& path) {
+    const auto samples = fwtest::chord_signal(22050, 2, 22050 * 2);
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
+    put(b, 36 + static_cast<uint32_t>(samples.size() * 2), 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0});
+    put(b, 2, 2);
+    put(b, 22050, 4);
+    put(b, 88200, 4);
+    put(b, 4, 2);
+    put(b, 16, 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    put(b, static_cast<uint32_t>(samples.size() * 2), 4);
+    for (int16_t s : samples) put(b, static_cast<uint16_t>(s), 2);
+    fwtest::write_file(path, b);
+}
+
+std::string mediainfo(const std::string& inform, const std::string& file) {
+    std::string out = run_shell("mediainfo " + shell_quoted("--Inform=" + inform) + " " + shell_quoted(file)).out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+class OrvoconvOutputs : public ::testing::Test {
+protected:
+    // A 5-frame 24 x 16 movie at 25 frames per second with one sound track.
+    void SetUp() override {
+        const fwtest::MovieSpec m{"movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
+        const std::string silent = dir_.file("silent.orv");
+        fwtest::write_file(silent, fwtest::build_orvo(fwtest::make_movie(m, 3).file));
+        write_wave(dir_.file("sound.wav"));
+        movie_ = dir_.file("movie.orv");
+        const auto r = run_shell(tool_command("orvomix", {silent, dir_.file("sound.wav"), movie_}));
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    fwtest::ScratchDir dir_;
+    std::string movie_;
+};
+
+TEST_F(OrvoconvOutputs, OrvoWithSoundToAvi) {
+    const std::string avi = dir_.file("out.avi"), raw = dir_.file("frames.bgra");
+    auto r = run_shell(tool_command("orvoconv", {movie_, avi}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Converted 5 of 5 frames (24 x 16, with sound) into " + avi), std::string::npos) << r.out;
+    EXPECT_EQ(mediainfo("Video;%FrameCount%|%Width%|%Height%|%FrameRate%|%Format%", avi), "5|24|16|25.000|RGB");
+    EXPECT_EQ(mediainfo("Audio;%Format%|%SamplingRate%|%Channel(s)%|%BitDepth%|%Duration%", avi),
+              "PCM|22050|2|16|200");
+    // Every frame is the decoder's picture.
+    r = run_shell(tool_command("orvoconv", {movie_, raw}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto pixels = fwtest::read_all(raw);
+    ASSERT_EQ(pixels.size(), 5u * 24 * 16 * 4);
+    fwtest::AviWalk walk(fwtest::read_all(avi));
+    const auto frames = walk.odml_chunks(0);
+    ASSERT_EQ(frames.size(), 5u);
+    for (size_t f = 0; f < 5; ++f) {
+        const auto dib = walk.data(frames[f].first, frames[f].second);
+        ASSERT_EQ(dib.size(), 24u * 16 * 3);
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 24; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(dib[(15 - y) * 72 + x * 3 + c], pixels[((f * 16 + y) * 24 + x) * 4 + c])
+                        << "frame " << f << " at " << x << "," << y;
+    }
+    // The sound is the track's, all of it: 200 ms.
+    uint64_t sound = 0;
+    for (const auto& chunk : walk.odml_chunks(1)) sound += chunk.second;
+    EXPECT_EQ(sound, 5u * 88200 / 25);
+    // /n-1: no sound.
+    r = run_shell(tool_command("orvoconv", {movie_, avi, "/o", "/n-1"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(mediainfo("General;%AudioCount%", avi), "");
+}
+
+// 8-bit stills (a numbered GIF sequence) to an FLC: PIL reads every frame.
+TEST_F(OrvoconvOutputs, StillsToFlic) {
+    for (int i = 0; i < 3; ++i) {
+        char draw[96];
+        std::snprintf(draw, sizeof draw, "convert -size 32x16 xc:red -fill blue -draw 'rectangle %d,2 %d,10' -type palette ",
+                      i * 4, i * 4 + 8);
+        char gif[8] = "g0.gif";
+        gif[1] = static_cast<char>('0' + i);
+        std::string line = draw;
+        line += shell_quoted(dir_.file(gif));
+        const auto r = run_shell(line);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    const std::string flc = dir_.file("anim.flc");
+    auto r = run_shell(tool_command("orvoconv", {dir_.file("g?.gif*0-2"), flc, "/z1", "/f10"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string script =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "print(im.n_frames, im.size)\n";
+    r = run_shell(std::string(fwtest::kPython) + " -c " + shell_quoted(script) + " " + shell_quoted(flc));
+    EXPECT_EQ(r.out, "3 (32, 16)\n");
+    // 10 frames per second: a period of 10000 / 100000 s in the creator field.
+    const auto header = fwtest::read_all(flc);
+    int32_t creator;
+    std::memcpy(&creator, &header[26], 4);
+    EXPECT_EQ(creator, -10000);
+}
+
+// Outputs that can't be made leave the older file as it was.
+TEST_F(OrvoconvOutputs, RefusalsKeepTheOlderOutput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"true colour to GIF", {"/o"}, 1, "Unsupported output file type or color depth."},
+        {"existing output without /o", {}, 130, "exists, overwrite?"},
+        {"FLC from true colour", {"/o"}, 1, "Unsupported output file type or color depth."},
+    };
+    const char* outputs[] = {"keep.gif", "keep.avi", "keep"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string out = dir_.file(outputs[i]);
+        std::ofstream(out) << "older";
+        std::vector<std::string> args{movie_, out};
+        args.insert(args.end(), cases[i].extra.begin(), cases[i].extra.end());
+        const auto r = run_shell(tool_command("orvoconv", args), "/dev/null");
+        EXPECT_EQ(r.status, cases[i].status) << r.out;
+        EXPECT_NE(r.out.find(cases[i].message), std::string::npos) << r.out;
+        EXPECT_EQ(fwtest::read_all(out).size(), 5u);
+    }
+}
+
+}  // namespace

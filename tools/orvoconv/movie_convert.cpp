@@ -1,0 +1,292 @@
+#include "movie_convert.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kvt_input.h"
+#include "kvt_output.h"
+#include "kvt_runtime.h"
+#include "kvt_status.h"
+#include "orvo_sound.h"
+#include "switch_values.h"
+
+namespace fw::orvoconv {
+
+namespace {
+
+// Highest frame number the frame sources take as "to the end".
+constexpr uint32_t kLastFrame = 16777215;
+
+volatile std::sig_atomic_t g_cancel = 0;
+
+extern "C" void on_signal(int) { g_cancel = 1; }
+
+// Without a terminal and a front end, Ctrl-C and SIGTERM stop the run at the
+// next frame (the status services take them otherwise).
+void install_signal_handlers(intptr_t owner) {
+    if (owner != 0 || ::isatty(STDERR_FILENO)) return;
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool cancelled() { return g_cancel || StatusCheck() != 0; }
+
+// Messages of the frame source and the writers.
+uint8_t on_message(const char* text, uint32_t kind) {
+    switch (kind) {
+        case MESSAGE_ERROR: StatusMessage(text, 1); break;
+        case MESSAGE_WARNING: StatusMessage(text, 0); break;
+        case MESSAGE_CANCELLED: g_cancel = 1; break;
+        default:
+            if (text && *text) StatusSet(text);
+            break;
+    }
+    return cancelled() ? 1 : 0;
+}
+
+struct SourceClose {
+    void operator()(FrameSource* s) const { GFileClose(s); }
+};
+
+std::string with_commas(uint64_t v) {
+    const std::string digits = std::to_string(v);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The sound of the input's Orvo track, when the output holds sound.
+class SoundFeed {
+public:
+    // False only when the track was asked for and can't be had (reported).
+    bool open(const ConvertOptions& o, const FrameSource& fs) {
+        if (o.track < 1 || fs.kind != FRAME_SOURCE_ORVO) {
+            if (o.track_given && o.track >= 1) StatusMessage("Sound can only be taken from Orvo movies yet: the output has none.", 0);
+            return true;
+        }
+        const std::string why = reader_.open(fs.file_name, 0, static_cast<uint32_t>(o.track - 1));
+        if (!why.empty()) {
+            if (!o.track_given) return true;  // a movie without sound converts without sound
+            StatusMessage(why.c_str(), 1);
+            return false;
+        }
+        if (o.source.start > 1) reader_.select(reader_.movie_ms(o.source.start - 1), -1);
+        active_ = true;
+        return true;
+    }
+    bool active() const { return active_; }
+    uint32_t rate() const { return reader_.pcm_format().rate; }
+    uint32_t channels() const { return reader_.pcm_format().channels; }
+
+    // `bytes` of 16-bit PCM (silence past the track's end).
+    const uint8_t* take(uint32_t bytes) {
+        const uint32_t frames = bytes / (2 * channels());
+        samples_.assign(size_t{frames} * channels(), 0);
+        reader_.read(samples_.data(), frames);
+        return reinterpret_cast<const uint8_t*>(samples_.data());
+    }
+    bool failed() const { return active_ && reader_.failed(); }
+
+private:
+    tools::OrvoSoundReader reader_;
+    std::vector<int16_t> samples_;
+    bool active_ = false;
+};
+
+void feed_sound(OutputWriter* w, SoundFeed& sound) {
+    const uint32_t n = OGFilePutSoundAmount(w, sound.rate(), 16, sound.channels());
+    OGFilePutSound(w, sound.take(n), n);
+}
+
+}  // namespace
+
+int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
+    install_signal_handlers(owner);
+    const SourceSwitches& s = o.source;
+    std::unique_ptr<FrameSource, SourceClose> source(
+        GFileOpen(o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
+                  s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start,
+                  s.end ? s.end : kLastFrame, s.palette_interval, s.palette_first, s.palette_count,
+                  s.palette_rotation, s.system_colours, s.halftone, s.palette_file[0] ? s.palette_file : nullptr,
+                  "Reading...", on_message));
+    if (!source) return g_cancel ? kExitCancelled : kExitFailure;  // the source said why
+    FrameSource& fs = *source;
+    const bool true_colour = fs.true_colour != 0;
+    const uint32_t pitch = true_colour ? fs.output_pitch / 4 : fs.output_pitch;
+    const uint32_t flags = o.overwrite ? OGFILE_OVERWRITE : 0;
+    OGFileSetAVICodec(o.mjpeg_quality ? OGFILE_AVI_MJPEG : OGFILE_AVI_UNCOMPRESSED, o.mjpeg_quality);
+    OutputWriter* w = OGFileCreate(nullptr, o.output.c_str(), fs.output_frame_count, fs.adjust_num, fs.adjust_den,
+                                   fs.output_width, fs.output_height, pitch, on_message, flags,
+                                   s.flags & GFILE_PALETTE_MASK);
+    if (!w) return g_cancel ? kExitCancelled : kExitFailure;  // the writer said why
+    SoundFeed sound;
+    if (w->avi && !sound.open(o, fs)) {
+        OGFileClose(w);
+        return kExitFailure;
+    }
+    const uint32_t start_ms = KVTTimerRead();
+    const uint32_t total = fs.output_frame_count;
+    uint32_t done = 0;
+    bool stopped = false;
+    for (; done < total && !w->error; ++done) {
+        if ((stopped = cancelled())) break;
+        if (sound.active()) feed_sound(w, sound);
+        if (!GFileGet(&fs, s.denoise, s.smooth, s.contrast, s.brightness, s.gamma, s.black_clamp)) {
+            stopped = true;
+            break;
+        }
+        OGFilePut(w, fs.output, fs.output_palette);
+        const std::string text = "Converting frame " + std::to_string(done + 1) + " of " + std::to_string(total);
+        StatusProgress(text.c_str(), done + 1, total);
+    }
+    // The sound still due after the last frame (the preload runs ahead of it).
+    if (sound.active() && !stopped && w->sound_bytes_allowed) {
+        const uint32_t n = w->sound_bytes_allowed;
+        OGFilePutSound(w, sound.take(n), n);
+    }
+    const bool write_error = w->error != 0 || sound.failed();
+    const std::string description = w->description;
+    const uint64_t size = write_error ? (OGFileClose(w), 0) : OGFileClose(w);
+    const bool user_cancel = stopped && g_cancel;
+    if (write_error || (size == 0 && done > 0)) {
+        StatusMessage(("Error writing the output file " + o.output + ": no complete output was kept.").c_str(), 1);
+        return kExitFailure;
+    }
+    if (stopped && !user_cancel) {
+        StatusMessage(("Error reading frame " + std::to_string(done + 1) + " of the input.").c_str(), 1);
+        return kExitFailure;
+    }
+    char elapsed[64];
+    GetElapsedTime(elapsed, KVTTimerRead() - start_ms);
+    const std::string summary = std::string(user_cancel ? "Cancelled: converted " : "Converted ") +
+                                std::to_string(done) + " of " + std::to_string(total) + " frames (" +
+                                std::to_string(fs.output_width) + " x " + std::to_string(fs.output_height) +
+                                (sound.active() ? ", with sound" : "") + ") into " + description + ": " +
+                                with_commas(size) + " bytes, in " + elapsed + ".";
+    if (owner != 0) {
+        StatusSet(summary.c_str());  // becomes the summary the front end shows
+    } else {
+        summary_out = summary;  // printed once the status line is gone
+    }
+    return user_cancel ? kExitCancelled : kExitOk;
+}
+
+namespace {
+
+bool has_extension(const std::string& name, const char* ext) {
+    const char* e = HasExtension(name.c_str());
+    return e && strcasecmp(e, ext) == 0;
+}
+
+void read_source_switches(tools::ArgLine& line, SourceSwitches& s) {
+    GFileCommandLine(line.data(), &s.flags, &s.force_num, &s.force_den, &s.adjust_num, &s.adjust_den, &s.denoise,
+                     &s.smooth, &s.contrast, &s.brightness, &s.gamma, &s.black_clamp, &s.scale_width,
+                     &s.scale_height, &s.crop_x, &s.crop_y, &s.crop_width, &s.crop_height, &s.start, &s.end,
+                     &s.palette_interval, &s.palette_first, &s.palette_count, &s.palette_rotation,
+                     &s.system_colours, &s.halftone, s.palette_file);
+}
+
+// Orvo output: the compressor beside this program takes the same line
+// without the converter's own switches (/p, /n).
+int run_compressor(int argc, char** argv) {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return kExitFailure;
+    self[n] = 0;
+    std::string path = self;
+    path = path.substr(0, path.rfind('/') + 1) + "orvo";
+    std::vector<char*> args{path.data()};
+    for (int i = 1; i < argc; ++i) {
+        const char c = argv[i][0] == '/' && argv[i][1] ? static_cast<char>(argv[i][1] | 0x20) : 0;
+        if (tools::is_switch_argument(argv[i]) && (c == 'p' || c == 'n')) continue;
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    ::execv(path.c_str(), args.data());
+    StatusMessage(("Can't start the compressor " + path + ".").c_str(), 1);
+    return kExitFailure;
+}
+
+}  // namespace
+
+bool is_writer_output(const tools::ArgLine& line) {
+    tools::ArgLine probe(line.view());
+    RemoveMinusSwitches(probe.data());
+    SourceSwitches ignored;
+    probe.flag('O');
+    probe.number('N', 0);
+    probe.number('P', 0);
+    probe.flag('V');
+    read_source_switches(probe, ignored);
+    probe.next_name();
+    const std::string out = probe.next_name();
+    if (out.empty() || out == "-") return false;
+    for (const char* ext : {".y4m", ".bgra", ".wav"})
+        if (has_extension(out, ext)) return false;
+    struct stat st {};
+    return !(::stat(out.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
+int run_converter(tools::ArgLine& line, int argc, char** argv) {
+    RemoveMinusSwitches(line.data());
+    ConvertOptions o;
+    o.overwrite = line.flag('O');
+    // /n: whether it was given, and its number.
+    tools::ArgLine copy(line.view());
+    bool found = false;
+    line.text('N', "", &found);
+    o.track_given = found;
+    o.track = copy.number('N', 1);
+    const int32_t quality = line.number('P', 0);
+    o.mjpeg_quality = static_cast<uint32_t>(std::clamp(quality, 0, 100));
+    // Sound-source switches: no sound source reads them yet.
+    for (const char letter : {'J', 'K', 'M', 'R', 'B', 'C', 'G', 'L'}) {
+        bool given = false;
+        line.text(letter, "", &given);
+        if (given)
+            StatusMessage((std::string("Switch /") + static_cast<char>(letter | 0x20) +
+                           " (sound conversion) is not available yet; it is ignored.").c_str(), 0);
+    }
+    line.flag('V');
+    read_source_switches(line, o.source);
+    o.input = line.next_name();
+    o.output = line.next_name();
+    if (const std::string rest = tools::leftover_switch(line.view()); !rest.empty()) {
+        StatusMessage(tools::leftover_message(rest, "ONP").c_str(), 1);
+        return kExitUsage;
+    }
+    if (o.input.empty() || o.output.empty()) {
+        StatusMessage("Give an input and an output name.", 1);
+        return kExitUsage;
+    }
+    if (const std::string extra = line.next_name(); !extra.empty()) {
+        StatusMessage(("Unexpected argument: " + extra + " (orvoconv writes one output).").c_str(), 1);
+        return kExitUsage;
+    }
+    if (!CheckForDup(o.input.c_str(), o.output.c_str())) return kExitFailure;
+    if (has_extension(o.output, ".orv")) return run_compressor(argc, argv);
+    StatusOpen("Orvo Converter", (o.input + " -> " + o.output).c_str(), nullptr);
+    std::string summary;
+    const int code = convert_movie(o, line.owner, summary);
+    StatusClose(line.owner != 0 ? 1 : 0);
+    if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+    return code;
+}
+
+}  // namespace fw::orvoconv
