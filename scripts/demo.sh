@@ -32,8 +32,8 @@ echo "== What the file holds (kvtinfo)"
 
 echo
 echo "== Decoding it back (orvoconv): the pictures, then the sound"
-"$BIN/orvoconv" "$PWD/$OUT/sample.orv" "$PWD/$OUT/sample-decoded.y4m"
-"$BIN/orvoconv" "$PWD/$OUT/sample.orv" "$PWD/$OUT/sample-decoded.wav"
+"$BIN/orvoconv" "$PWD/$OUT/sample.orv" "$PWD/$OUT/sample-decoded.y4m" /o
+"$BIN/orvoconv" "$PWD/$OUT/sample.orv" "$PWD/$OUT/sample-decoded.wav" /o
 
 source_bytes=$(stat -c %s "$SAMPLE")
 sound_bytes=$(stat -c %s "$SOUND")

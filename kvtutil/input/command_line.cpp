@@ -115,5 +115,14 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
     // A name longer than a path is refused and stays on the line.
     char value[KVT_MAX_PATH] = {};
     if (GetSwitchStrN(line, '&', value, sizeof value, "") == 0) value[0] = 0;
-    if (palette_file) std::snprintf(palette_file, 128, "%s", value);
+    // The caller's buffer holds 128 bytes: a longer name is refused (left
+    // empty), never cut.
+    if (palette_file) {
+        const size_t length = std::strlen(value);
+        if (length < 128) {
+            std::memcpy(palette_file, value, length + 1);
+        } else {
+            palette_file[0] = 0;
+        }
+    }
 }
