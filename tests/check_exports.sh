@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the dynamic exports of the two shared libraries:
-#   liborvomake.so exports only its designed entry points (those built so far);
+#   liborvomake.so exports only its public entry points (those built so far);
 #   libkvtutil.so exports no C++ (mangled) names, has the runtime services,
 #   the whole KVTFile, Huff and Zemb families, the frame sources, the image
 #   kit and the output writers, and every name it exports is declared in a public
