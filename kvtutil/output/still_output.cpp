@@ -8,7 +8,7 @@
 
 #include "output_file.h"
 #include "output_record.h"
-#include "profile_value.h"
+#include "kvtutil/util/profile.h"
 #include "still/still_encode.h"
 
 namespace fw::output {
@@ -99,7 +99,7 @@ bool still_create(OutputWriterState& s, const std::string& name, const std::stri
     w.kind = kind->kind;
     if (w.kind == OUTPUT_TGA) w.depth = 24;
     if (w.kind == OUTPUT_JPEG)
-        w.jpeg_quality = static_cast<uint32_t>(std::clamp(profile_int("Framewright", "JPEGLevel", 100), 1, 100));
+        w.jpeg_quality = static_cast<uint32_t>(std::clamp(profile_get_int("Framewright", "JPEGLevel", 100), 1, 100));
 
     s.picture.width = w.width;
     s.picture.height = w.height;
