@@ -44,7 +44,7 @@ TEST(Profile, TextsAreWrittenBackKeepingOtherLines) {
     EXPECT_EQ(fw::profile_get_string("Framewright", "ZembComp", "/l104"), "/l104");
     ASSERT_TRUE(fw::profile_set_string("Framewright", "ZembComp", "/l90 /o\"a b.zmb\""));
     ASSERT_TRUE(fw::profile_set_string("Zembra", "Debug", "1"));
-    ASSERT_TRUE(fw::profile_set_string("framewright", "path", "/home/me/clips"));
+    ASSERT_TRUE(fw::profile_set_string("framewright", "Path", "/home/me/clips"));
     ASSERT_TRUE(fw::profile_set_string("Framewright", "ZembComp", ""));
     EXPECT_EQ(text_of(ini), "[Framewright]\nZembComp=\nPath=/home/me/clips\n[Zembra]\nDebug=1\n");
     EXPECT_EQ(fw::profile_get_string("Framewright", "ZembComp", "/l104"), "");  // stored empty is not missing
