@@ -13,14 +13,14 @@ namespace kvt {
 
 namespace {
 
-// Counting digits beyond this would overflow the sequence numbers; such
-// names use their rightmost digits literally.
-constexpr int kMaxCountingDigits = 9;
+// More counting digits would overflow the sequence numbers; in longer names
+// the rightmost digits stay literal.
+constexpr int kMaxCountingDigits = 18;
 
 struct Pattern {
     QString text;
     std::vector<qsizetype> places;  // positions of the '?', left to right
-    int value = 0;                 // the name's own number in them
+    long long value = 0;           // the name's own number in them
 };
 
 std::vector<qsizetype> digit_positions(const QString& name) {
@@ -74,9 +74,9 @@ Sequence shorten(const QString& name, const Pattern& p, long long first, long lo
         if (first / unit != last / unit) continue;
         QString text = p.text;
         for (int i = 0; i < count - k; ++i) text[p.places[static_cast<size_t>(i)]] = name[p.places[static_cast<size_t>(i)]];
-        return {text, static_cast<int>(first % unit), static_cast<int>(last % unit)};
+        return {text, first % unit, last % unit};
     }
-    return {p.text, static_cast<int>(first), static_cast<int>(last)};
+    return {p.text, first, last};
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ class Prompter;
 
 struct Sequence {
     QString pattern;  // the name with the counting digits as '?'
-    int first = 0;
-    int last = 0;
+    qint64 first = 0;
+    qint64 last = 0;
     QString name() const { return QString("%1*%2-%3").arg(pattern).arg(first).arg(last); }
 };
 

@@ -28,6 +28,12 @@ bool read_count(const QString& text, qint64& value) {
 
 }  // namespace
 
+bool is_record_keyword(const QString& word) {
+    static const QStringList kKeywords = {"open",    "show",   "status", "progress", "message", "ask",
+                                          "summary", "data",   "close",  "dialog",   "done",    "end"};
+    return kKeywords.contains(word);
+}
+
 QString unescape_field(const QByteArray& field) {
     QByteArray out;
     out.reserve(field.size());

@@ -16,6 +16,9 @@ struct Record {
 // One line (without its line end); nothing for an empty line.
 std::optional<Record> parse_record(const QByteArray& line);
 
+// Whether the word is one of the records' keywords.
+bool is_record_keyword(const QString& word);
+
 // Escaping of one field as the programs write it.
 QString unescape_field(const QByteArray& field);
 

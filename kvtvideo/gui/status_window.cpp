@@ -92,9 +92,17 @@ void StatusWindow::feed(const QByteArray& bytes) {
     pending_ += bytes;
     qsizetype end;
     while ((end = pending_.indexOf('\n')) >= 0) {
-        const auto record = parse_record(pending_.left(end));
+        const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
-        if (record) handle(*record);
+        const auto record = parse_record(line);
+        if (!record) continue;
+        if (is_record_keyword(record->keyword)) {
+            handle(*record);
+        } else {
+            // A program that writes plain text (a report) is shown as it is.
+            log_->appendPlainText(QString::fromUtf8(line).trimmed());
+            if (!isVisible()) show();
+        }
     }
     if (pending_.size() > kMaxLine) pending_.clear();
 }

@@ -1,6 +1,8 @@
 #include "scripted_prompter.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kvttest {
 
@@ -21,6 +23,7 @@ QStringList ScriptedPrompter::texts() const {
 }
 
 void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
