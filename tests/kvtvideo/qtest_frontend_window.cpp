@@ -1,0 +1,301 @@
+// The main window and status windows on the offscreen platform, with small
+// shell scripts standing in for the suite's programs (they write the
+// arguments they got, or talk records).
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "kvtvideo/core/messages.h"
+#include "kvtvideo/core/settings.h"
+#include "kvtvideo/gui/main_window.h"
+#include "kvtvideo/gui/status_window.h"
+#include "kvtvideo/gui/tool_launcher.h"
+#include "support/scripted_prompter.h"
+
+using namespace kvt;
+using kvttest::ScriptedPrompter;
+
+namespace {
+
+// A stand-in program that writes its arguments, one a line, to <name>.args.
+void write_recorder(const QString& dir, const QString& name) {
+    const QString path = dir + "/" + name;
+    kvttest::write_file(path, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1.args\"\n").arg(path).toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+void write_script(const QString& path, const QByteArray& body) {
+    kvttest::write_file(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+QStringList recorded(const QString& dir, const QString& name) {
+    QFile f(dir + "/" + name + ".args");
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QByteArray trailer_movie(const QByteArray& movie, const QByteArray& options) {
+    const QByteArray program = QByteArray("\x7f" "ELF", 4) + QByteArray(60, '\x02');
+    QByteArray trailer(24, '\0');
+    trailer[0] = static_cast<char>(program.size());
+    trailer[8] = static_cast<char>(options.size());
+    trailer.replace(16, 8, "FWMOVIE1");
+    return program + movie + options + trailer;
+}
+
+struct Fixture {
+    QTemporaryDir tools;
+    QTemporaryDir files;
+    ScriptedPrompter prompter;
+    std::unique_ptr<MainWindow> window;
+    QString pid = QString::number(QCoreApplication::applicationPid());
+
+    explicit Fixture(Settings settings = {}, const QString& argument = {}) {
+        for (const char* p : {"orvo", "orvoplay", "zembplw", "kvtinfo", "orvoconv"}) write_recorder(tools.path(), p);
+        kvttest::write_file(files.filePath("a.orv"), "ORVi" + QByteArray(20, 'a'));
+        kvttest::write_file(files.filePath("b.orv"), "ORVh" + QByteArray(20, 'b'));
+        kvttest::write_file(files.filePath("z.zmb"), "ZMB4" + QByteArray(20, 'z'));
+        kvttest::write_file(files.filePath("old.orv"), "ORVc" + QByteArray(20, 'o'));
+        kvttest::write_file(files.filePath("pic.bmp"), "BM" + QByteArray(20, 'p'));
+        kvttest::write_file(files.filePath("clip.y4m"), "YUV4MPEG2 W2 H2\n");
+        kvttest::write_file(files.filePath("prog.exe"), trailer_movie("ORVi" + QByteArray(20, 'm'), "/l2 /x"));
+        settings.path = files.path();
+        window = std::make_unique<MainWindow>(settings, tools.path() + "/", argument);
+        window->set_prompter(prompter);
+        window->launcher().modifiers = [] { return Qt::KeyboardModifiers(); };
+    }
+    void press(const char* label, const QStringList& names) {
+        window->select(names);
+        QPushButton* b = window->button(label);
+        QVERIFY2(b, label);
+        b->click();
+    }
+    // Waits until the stand-in program has written its arguments.
+    QStringList args_of(const QString& program) {
+        (void)QTest::qWaitFor([&] { return !recorded(tools.path(), program).isEmpty(); }, 20000);
+        return recorded(tools.path(), program);
+    }
+};
+
+}  // namespace
+
+class FrontendWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        static QTemporaryDir config;
+        qputenv("FRAMEWRIGHT_CONFIG", config.filePath(QString("p%1.ini").arg(++profile_count_)).toLocal8Bit());
+    }
+    void has_the_designed_panel();
+    void shift_shows_the_command_and_starts_nothing();
+    void compressor_runs_with_default_output_and_saved_options();
+    void play_starts_each_player_with_its_own_files();
+    void advanced_play_checks_kinds();
+    void missing_program_gives_the_designed_message();
+    void startup_argument_opens_the_player_or_list_editor();
+    void status_window_shows_records_and_answers_questions();
+    void status_window_reports_a_failed_program();
+    void status_window_shows_plain_output();
+    void profile_is_written_back_on_close();
+
+private:
+    int profile_count_ = 0;
+};
+
+void FrontendWindow::has_the_designed_panel() {
+    Fixture f;
+    const char* labels[] = {"&Orvo",      "&Zemb",          "Ad&vanced play", "Mi&x in sound", "C&onvert a file",
+                            "Analy&ze file", "&List files...", "Fil&e info",     "S&ystem info",  "Bat&ch",
+                            "New ve&rsion?", "&Help",          "FA&Qs",          "&About",        "&Play",
+                            "Close"};
+    for (const char* l : labels) QVERIFY2(f.window->button(l), l);
+    QCOMPARE(f.window->windowTitle(), QString("Framewright"));
+    f.press("&About", {});
+    QCOMPARE(f.prompter.shown.last().caption, QString("About Framewright..."));
+    QVERIFY(f.prompter.shown.last().text.contains("1.5x") && f.prompter.shown.last().text.contains("4.1e"));
+}
+
+void FrontendWindow::shift_shows_the_command_and_starts_nothing() {
+    Settings s;
+    s.orvo_comp = "/d300000";
+    Fixture f(s);
+    f.window->launcher().modifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
+    f.press("&Orvo", {"clip.y4m"});
+    const QString want = f.tools.path() + "/orvo \"clip.y4m\" \"clip.orv\" /d300000";
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QCOMPARE(f.prompter.shown[0].caption, QString("Orvo Compressor command:"));
+    QCOMPARE(f.prompter.shown[0].text, want);
+    QCOMPARE(QGuiApplication::clipboard()->text(), want);
+    QVERIFY(f.window->launcher().windows().isEmpty());
+    QTest::qWait(0);
+    QVERIFY(recorded(f.tools.path(), "orvo").isEmpty());
+}
+
+void FrontendWindow::compressor_runs_with_default_output_and_saved_options() {
+    Settings s;
+    s.orvo_comp = "/d300000 /o\"/tmp/x y\"";
+    Fixture f(s);
+    f.press("&Orvo", {"clip.y4m"});
+    QCOMPARE(f.args_of("orvo"), (QStringList{"clip.y4m", "clip.orv", "/d300000", "/o\"/tmp/x y\"", "/#" + f.pid}));
+    QVERIFY(f.prompter.shown.isEmpty());
+    // Several files without batch: the designed refusal.
+    f.prompter.answers = {Answer::no};
+    f.press("&Orvo", {"clip.y4m", "pic.bmp"});
+    QCOMPARE(f.prompter.texts(), (QStringList{text::kBatchQuestion, text::kSingleFileOnly}));
+}
+
+void FrontendWindow::play_starts_each_player_with_its_own_files() {
+    Fixture f;
+    f.press("&Play", {"a.orv", "z.zmb", "b.orv"});
+    QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "b.orv", "/!", "/#" + f.pid}));
+    QCOMPARE(f.args_of("zembplw"), (QStringList{"z.zmb", "/!", "/#" + f.pid}));
+    QVERIFY(f.prompter.shown.isEmpty());
+}
+
+void FrontendWindow::advanced_play_checks_kinds() {
+    struct Case {
+        QStringList names;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {{}, {text::kNoFile}},
+        {{"pic.bmp"}, {text::kAdvancedOnlyMovies}},
+        {{"a.orv", "z.zmb"}, {text::kMixedKinds}},
+        {{"old.orv"}, {text::kOutdatedOrvo}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.press("Ad&vanced play", c.names);
+        QCOMPARE(f.prompter.texts(), c.texts);
+    }
+    // A movie inside a program goes as "program|offset", with the options stored with it.
+    Settings s;
+    s.orvo_play = "/saved";
+    Fixture f(s);
+    f.press("Ad&vanced play", {"a.orv", "prog.exe"});
+    QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "prog.exe|64", "/l2", "/x", "/#" + f.pid}));
+    QCOMPARE(f.window->settings().orvo_play, QString("/saved"));  // put back afterwards
+}
+
+void FrontendWindow::missing_program_gives_the_designed_message() {
+    struct Case {
+        const char* button;
+        QStringList names;
+        const char* text;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"&Zemb", {"clip.y4m"}, "Error loading the Zembra Compressor.", "zemb"},
+        {"S&ystem info", {}, "Error loading KVT system info.", "kvtsi"},
+        {"Analy&ze file", {"a.orv"}, "Error loading KVTAna.", "kvtana"},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.press(c.button, c.names);
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.prompter.shown[0].caption, QString("Notice..."));
+        QCOMPARE(f.prompter.shown[0].text, QString(c.text));
+        QVERIFY(f.prompter.shown[0].error);
+        QCOMPARE(f.prompter.shown[0].detail, QString("No program at %1/%2.").arg(f.tools.path(), c.program));
+    }
+    Fixture f;
+    QFile::remove(f.tools.path() + "/zembplw");
+    f.press("&Play", {"z.zmb"});
+    QCOMPARE(f.prompter.texts(), QStringList{text::kErrorLoadingZembraPlayer});
+    Fixture g;
+    g.press("Analy&ze file", {"pic.bmp"});
+    QCOMPARE(g.prompter.texts(), QStringList{text::kAnalyzeOnlyMovies});
+}
+
+void FrontendWindow::startup_argument_opens_the_player_or_list_editor() {
+    {
+        Fixture f({}, "a.orv");
+        f.window->show();
+        QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "/#" + f.pid}));
+    }
+    Fixture f({}, "  jobs.LIST ");
+    f.window->show();
+    QCOMPARE(f.prompter.texts(), QStringList{text::kListEditorNotYet});
+    f.window->hide();
+    f.window->show();  // the argument is handled once
+    QCOMPARE(f.prompter.shown.size(), 1);
+}
+
+void FrontendWindow::status_window_shows_records_and_answers_questions() {
+    QTemporaryDir dir;
+    const QString tool = dir.filePath("talker");
+    write_script(tool,
+                 "printf 'open\\tTalker\\tin -> out\\n'\n"
+                 "printf 'progress\\t3\\t4\\tFrame 4 of 4\\n'\n"
+                 "printf 'ask\\tyesno\\tno\\tTalker\\tOverwrite out?\\n'\n"
+                 "IFS= read -r answer\n"
+                 "printf 'status\\tgot %s\\n' \"$answer\"\n"
+                 "printf 'summary\\tTalker - in -> out\\\\r\\\\n  Finished\\n'\n"
+                 "printf 'close\\t1\\n'\n");
+    ScriptedPrompter prompter;
+    prompter.answers = {Answer::yes};
+    StatusWindow window("Talker Tool", prompter);
+    QString why;
+    QVERIFY(window.start({tool, {"/#1"}}, dir.path(), why));
+    QTRY_VERIFY_WITH_TIMEOUT(window.finished(), 20000);
+    QVERIFY(window.succeeded());
+    QCOMPARE(prompter.texts(), QStringList{"Overwrite out?"});
+    QCOMPARE(window.status_text(), QString("got answer\tyes"));
+    QCOMPARE(window.progress_value(), 75);
+    QCOMPARE(window.windowTitle(), QString("Talker"));
+    QVERIFY(window.log_text().contains("Talker - in -> out\r\n  Finished"));
+    QCOMPARE(window.button_text(), QString("&Done"));
+    QVERIFY(window.isVisible());
+}
+
+void FrontendWindow::status_window_reports_a_failed_program() {
+    QTemporaryDir dir;
+    const QString tool = dir.filePath("failer");
+    write_script(tool, "printf 'show\\tFailer\\tx\\n'\necho 'Can not read x' >&2\nexit 3\n");
+    ScriptedPrompter prompter;
+    StatusWindow window("Failer Tool", prompter);
+    QString why;
+    QVERIFY(window.start({tool, {}}, dir.path(), why));
+    QTRY_VERIFY_WITH_TIMEOUT(window.finished(), 20000);
+    QVERIFY(!window.succeeded());
+    QCOMPARE(window.status_text(), QString("Failer Tool failed (exit code 3)."));
+    QVERIFY(window.log_text().contains("Can not read x"));
+    QVERIFY(window.isVisible());
+}
+
+void FrontendWindow::status_window_shows_plain_output() {
+    ScriptedPrompter prompter;
+    StatusWindow window("KVTInfo", prompter);
+    window.feed("File: a.orv\nType: Orvo\nmessage\tinfo\tKVTInfo\tNote\\tthis\n");
+    QCOMPARE(window.log_text(), QString("File: a.orv\nType: Orvo\nNote\tthis"));
+    QCOMPARE(prompter.texts(), QStringList{"Note\tthis"});
+    window.feed(QByteArray(100 * 1024, 'x'));  // no line end: dropped, not kept growing
+    window.feed("\nstatus\tafter\n");
+    QCOMPARE(window.status_text(), QString("after"));
+}
+
+void FrontendWindow::profile_is_written_back_on_close() {
+    Settings s;
+    s.w = 700;
+    s.h = 500;
+    {
+        Fixture f(s);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.window->close();
+        const Settings back = Settings::load();
+        QCOMPARE(back.path, f.files.path());
+        QCOMPARE(back.w, f.window->normalGeometry().width());
+        QCOMPARE(back.zemb_comp, QString("/l104"));
+        // The version-check date is recorded when an offer would be due; nothing is asked.
+        QCOMPARE(back.last_version_check, QDate::currentDate().toString("yyyy-MM-dd"));
+        QVERIFY(f.prompter.shown.isEmpty());
+    }
+}
+
+QTEST_MAIN(FrontendWindow)
+#include "qtest_frontend_window.moc"
