@@ -233,7 +233,7 @@ void FrontendWindow::status_window_shows_records_and_answers_questions() {
                  "printf 'progress\\t3\\t4\\tFrame 4 of 4\\n'\n"
                  "printf 'ask\\tyesno\\tno\\tTalker\\tOverwrite out?\\n'\n"
                  "IFS= read -r answer\n"
-                 "printf 'status\\tgot %s\\n' \"$answer\"\n"
+                 "printf 'status\\tgot %s\\n' \"$(printf '%s' \"$answer\" | tr '\\t' ' ')\"\n"
                  "printf 'summary\\tTalker - in -> out\\\\r\\\\n  Finished\\n'\n"
                  "printf 'close\\t1\\n'\n");
     ScriptedPrompter prompter;
@@ -244,7 +244,7 @@ void FrontendWindow::status_window_shows_records_and_answers_questions() {
     QTRY_VERIFY_WITH_TIMEOUT(window.finished(), 20000);
     QVERIFY(window.succeeded());
     QCOMPARE(prompter.texts(), QStringList{"Overwrite out?"});
-    QCOMPARE(window.status_text(), QString("got answer\tyes"));
+    QCOMPARE(window.status_text(), QString("got answer yes"));
     QCOMPARE(window.progress_value(), 75);
     QCOMPARE(window.windowTitle(), QString("Talker"));
     QVERIFY(window.log_text().contains("Talker - in -> out\r\n  Finished"));
