@@ -151,7 +151,7 @@ void StatusWindow::on_finished(int code, QProcess::ExitStatus status) {
     crashed_ = status == QProcess::CrashExit;
     exit_code_ = code;
     const StatusState& s = tracker_.state();
-    if (!s.summary.isEmpty()) log_->appendPlainText(s.summary);
+    if (!s.summary.isEmpty()) log_->appendPlainText(QString(s.summary).replace("\r\n", "\n"));
     if (!succeeded()) {
         const QString err = QString::fromUtf8(process_.readAllStandardError()).trimmed();
         if (!err.isEmpty()) log_->appendPlainText(err);

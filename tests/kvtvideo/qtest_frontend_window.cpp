@@ -247,7 +247,7 @@ void FrontendWindow::status_window_shows_records_and_answers_questions() {
     QCOMPARE(window.status_text(), QString("got answer yes"));
     QCOMPARE(window.progress_value(), 75);
     QCOMPARE(window.windowTitle(), QString("Talker"));
-    QVERIFY(window.log_text().contains("Talker - in -> out\r\n  Finished"));
+    QVERIFY(window.log_text().endsWith("Talker - in -> out\n  Finished"));
     QCOMPARE(window.button_text(), QString("&Done"));
     QVERIFY(window.isVisible());
 }
