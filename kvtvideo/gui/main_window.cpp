@@ -55,11 +55,16 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
     view_->sortByColumn(0, Qt::AscendingOrder);
     view_->header()->resizeSection(0, 260);
     for (const MainFilter& f : main_filters()) filter_->addItem(f.text, QString(f.patterns));
+    // The filter texts are long; they must not set the window's width.
+    filter_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    filter_->setMinimumContentsLength(24);
 
     auto* up = new QToolButton(this);
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("Look &in:", this));
+    auto* look_in = new QLabel("Look &in:", this);
+    look_in->setBuddy(folder_edit_);
+    top->addWidget(look_in);
     top->addWidget(folder_edit_, 1);
     top->addWidget(up);
     auto* names = new QGridLayout;
@@ -70,7 +75,9 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
     auto* play = new QPushButton("&Play", this);
     auto* close = new QPushButton("Close", this);
     names->addWidget(play, 0, 2);
-    names->addWidget(new QLabel("Files of &type:", this), 1, 0);
+    auto* type_label = new QLabel("Files of &type:", this);
+    type_label->setBuddy(filter_);
+    names->addWidget(type_label, 1, 0);
     names->addWidget(filter_, 1, 1);
     names->addWidget(close, 1, 2);
     buttons_["&Play"] = play;

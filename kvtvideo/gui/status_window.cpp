@@ -42,6 +42,7 @@ StatusWindow::StatusWindow(QString tool_title, Prompter& prompter, QWidget* pare
     log_->setMaximumBlockCount(500);
     bar_->setRange(0, 100);
     bar_->hide();
+    log_->hide();  // shown once there is something to read
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(status_);
     layout->addWidget(bar_);
@@ -100,7 +101,7 @@ void StatusWindow::feed(const QByteArray& bytes) {
             handle(*record);
         } else {
             // A program that writes plain text (a report) is shown as it is.
-            log_->appendPlainText(QString::fromUtf8(line).trimmed());
+            append_log(QString::fromUtf8(line).trimmed());
             if (!isVisible()) show();
         }
     }
@@ -111,7 +112,7 @@ void StatusWindow::handle(const Record& record) {
     const StatusTracker::Effect effect = tracker_.apply(record);
     refresh();
     if (effect.message) {
-        log_->appendPlainText(effect.message->text);
+        append_log(effect.message->text);
         if (!isVisible()) show();
         prompter_.notice(effect.message->caption, effect.message->text, effect.message->error);
     }
@@ -151,13 +152,14 @@ void StatusWindow::on_finished(int code, QProcess::ExitStatus status) {
     crashed_ = status == QProcess::CrashExit;
     exit_code_ = code;
     const StatusState& s = tracker_.state();
-    if (!s.summary.isEmpty()) log_->appendPlainText(QString(s.summary).replace("\r\n", "\n"));
+    if (!s.summary.isEmpty()) append_log(QString(s.summary).replace("\r\n", "\n"));
     if (!succeeded()) {
         const QString err = QString::fromUtf8(process_.readAllStandardError()).trimmed();
-        if (!err.isEmpty()) log_->appendPlainText(err);
+        if (!err.isEmpty()) append_log(err);
         status_->setText(crashed_ ? QString("%1 stopped unexpectedly.").arg(title_)
                                   : QString("%1 failed (exit code %2).").arg(title_).arg(code));
     }
+    if (succeeded() && tracker_.percent() >= 0) bar_->setValue(100);  // the last record counts frames before the last one
     button_->setText("&Done");
     // A program that closed its status without asking to keep it, and did
     // fine, leaves nothing to look at.
@@ -181,6 +183,11 @@ void StatusWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+void StatusWindow::append_log(const QString& text) {
+    log_->appendPlainText(text);
+    log_->show();
 }
 
 QString StatusWindow::status_text() const { return status_->text(); }

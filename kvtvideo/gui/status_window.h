@@ -54,6 +54,7 @@ private:
     void ask(const Question& q);
     void refresh();
     void send(const QByteArray& line);
+    void append_log(const QString& text);
 
     QString title_;
     Prompter& prompter_;
