@@ -245,7 +245,9 @@ void FrontendWindow::status_window_shows_records_and_answers_questions() {
     QVERIFY(window.succeeded());
     QCOMPARE(prompter.texts(), QStringList{"Overwrite out?"});
     QCOMPARE(window.status_text(), QString("got answer yes"));
-    QCOMPARE(window.progress_value(), 75);
+    QCOMPARE(window.state().done, 3);
+    QCOMPARE(window.state().total, 4);
+    QCOMPARE(window.progress_value(), 100);  // a program that finished well fills the bar
     QCOMPARE(window.windowTitle(), QString("Talker"));
     QVERIFY(window.log_text().endsWith("Talker - in -> out\n  Finished"));
     QCOMPARE(window.button_text(), QString("&Done"));
