@@ -433,6 +433,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     settings_.y = g.y();
     settings_.w = g.width();
     settings_.h = g.height();
+    launcher_->show_running();
     if (!settings_.save())
         prompter_->notice(text::kNoticeCaption, "The settings could not be saved.", true,
                           QString::fromLocal8Bit(std::strerror(errno)));

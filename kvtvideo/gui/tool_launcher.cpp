@@ -27,6 +27,15 @@ ToolLauncher::ToolLauncher(QWidget* owner, Prompter& prompter, QString tool_dir)
     : QObject(owner), modifiers([] { return QGuiApplication::queryKeyboardModifiers(); }), owner_(owner),
       prompter_(&prompter), tool_dir_(std::move(tool_dir)) {}
 
+ToolLauncher::~ToolLauncher() {
+    for (const QPointer<StatusWindow>& w : windows_) delete w.data();
+}
+
+void ToolLauncher::show_running() {
+    for (const QPointer<StatusWindow>& w : windows_)
+        if (w && !w->finished()) w->show();
+}
+
 CommandBuilder ToolLauncher::builder() const { return CommandBuilder(tool_dir_, QCoreApplication::applicationPid()); }
 
 StatusWindow* ToolLauncher::run(const ToolCommand& command, const QString& title, const QString& folder,
@@ -37,7 +46,9 @@ StatusWindow* ToolLauncher::run(const ToolCommand& command, const QString& title
         prompter_->notice(QString(text::kCommandCaption).arg(title), text, false);
         return nullptr;
     }
-    auto* window = new StatusWindow(title, *prompter_, owner_);
+    // Status windows are windows of their own: closing the main window
+    // leaves them (and their programs) until the user closes them.
+    auto* window = new StatusWindow(title, *prompter_);
     QString why;
     if (!window->start(command, folder, why)) {
         delete window;

@@ -21,6 +21,12 @@ class ToolLauncher : public QObject {
     Q_OBJECT
 public:
     ToolLauncher(QWidget* owner, Prompter& prompter, QString tool_dir);
+    // Closes the status windows left (their programs are stopped).
+    ~ToolLauncher() override;
+
+    // Shows the status windows of programs still running, so the user sees
+    // them (and the program stays up for them) when the main window closes.
+    void show_running();
 
     const QString& tool_dir() const { return tool_dir_; }
     CommandBuilder builder() const;

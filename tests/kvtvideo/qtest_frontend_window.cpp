@@ -100,6 +100,7 @@ private slots:
     void status_window_shows_records_and_answers_questions();
     void status_window_reports_a_failed_program();
     void status_window_shows_plain_output();
+    void cancel_and_close_reach_the_program();
     void profile_is_written_back_on_close();
 
 private:
@@ -278,6 +279,27 @@ void FrontendWindow::status_window_shows_plain_output() {
     window.feed(QByteArray(100 * 1024, 'x'));  // no line end: dropped, not kept growing
     window.feed("\nstatus\tafter\n");
     QCOMPARE(window.status_text(), QString("after"));
+}
+
+void FrontendWindow::cancel_and_close_reach_the_program() {
+    QTemporaryDir dir;
+    const QString tool = dir.filePath("listener");
+    // Shows itself, then echoes the first two lines it reads as its status.
+    write_script(tool, "printf 'show\\tListener\\tx\\n'\n"
+                       "IFS= read -r one\nprintf 'status\\t%s\\n' \"$one\"\n"
+                       "IFS= read -r two\nprintf 'status\\t%s then %s\\n' \"$one\" \"$two\"\n");
+    ScriptedPrompter prompter;
+    StatusWindow window("Listener", prompter);
+    QString why;
+    QVERIFY(window.start({tool, {}}, dir.path(), why));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 20000);
+    QCOMPARE(window.button_text(), QString("&Cancel"));
+    window.findChild<QPushButton*>()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.status_text(), QString("cancel"), 20000);
+    QVERIFY(!window.close());  // refused while the program runs: it is asked instead
+    QTRY_VERIFY_WITH_TIMEOUT(window.finished(), 20000);
+    QCOMPARE(window.status_text(), QString("cancel then close"));
+    QCOMPARE(window.button_text(), QString("&Done"));
 }
 
 void FrontendWindow::profile_is_written_back_on_close() {
