@@ -102,6 +102,7 @@ private slots:
     void status_window_shows_plain_output();
     void cancel_and_close_reach_the_program();
     void profile_is_written_back_on_close();
+    void scheduler_is_started_when_none_answers();
 
 private:
     int profile_count_ = 0;
@@ -319,6 +320,25 @@ void FrontendWindow::profile_is_written_back_on_close() {
         QCOMPARE(back.last_version_check, QDate::currentDate().toString("yyyy-MM-dd"));
         QVERIFY(f.prompter.shown.isEmpty());
     }
+}
+
+void FrontendWindow::scheduler_is_started_when_none_answers() {
+    qputenv("FRAMEWRIGHT_BATCH_SOCKET", QByteArray("/nonexistent/framewright-test.sock"));
+    {
+        // A stand-in scheduler that never listens: started once with the
+        // default list, then the designed wait ends in a message.
+        Fixture f;
+        write_recorder(f.tools.path(), "kvtbatch");
+        f.window->launcher().scheduler_start_wait_ms = 300;
+        f.press("Bat&ch", {"a.orv"});
+        QCOMPARE(f.args_of("kvtbatch"), (QStringList{ToolLauncher::default_list_path(), "/#" + f.pid, "/D"}));
+        QCOMPARE(f.prompter.texts(), QStringList{text::kSchedulerSilent});
+    }
+    Fixture f;  // no kvtbatch at all
+    f.prompter.answers = {Answer::yes};
+    f.press("&Orvo", {"a.orv", "b.orv"});
+    QCOMPARE(f.prompter.texts(), (QStringList{text::kBatchQuestion, text::kErrorLoadingScheduler}));
+    QCOMPARE(f.prompter.shown.last().detail, QString("No program at %1/kvtbatch.").arg(f.tools.path()));
 }
 
 QTEST_MAIN(FrontendWindow)
