@@ -19,7 +19,7 @@
 namespace kvt {
 
 namespace {
-// A scheduler already running answers at once; this is the designed wait.
+// A scheduler already running answers at once; one second is plenty.
 constexpr int kSearchMs = 1000;
 }  // namespace
 

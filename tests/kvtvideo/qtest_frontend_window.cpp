@@ -90,12 +90,12 @@ private slots:
         static QTemporaryDir config;
         qputenv("FRAMEWRIGHT_CONFIG", config.filePath(QString("p%1.ini").arg(++profile_count_)).toLocal8Bit());
     }
-    void has_the_designed_panel();
+    void has_the_tool_panel();
     void shift_shows_the_command_and_starts_nothing();
     void compressor_runs_with_default_output_and_saved_options();
     void play_starts_each_player_with_its_own_files();
     void advanced_play_checks_kinds();
-    void missing_program_gives_the_designed_message();
+    void missing_program_is_reported_with_its_path();
     void startup_argument_opens_the_player_or_list_editor();
     void status_window_shows_records_and_answers_questions();
     void status_window_reports_a_failed_program();
@@ -108,7 +108,7 @@ private:
     int profile_count_ = 0;
 };
 
-void FrontendWindow::has_the_designed_panel() {
+void FrontendWindow::has_the_tool_panel() {
     Fixture f;
     const char* labels[] = {"&Orvo",      "&Zemb",          "Ad&vanced play", "Mi&x in sound", "C&onvert a file",
                             "Analy&ze file", "&List files...", "Fil&e info",     "S&ystem info",  "Bat&ch",
@@ -144,7 +144,7 @@ void FrontendWindow::compressor_runs_with_default_output_and_saved_options() {
     f.press("&Orvo", {"clip.y4m"});
     QCOMPARE(f.args_of("orvo"), (QStringList{"clip.y4m", "clip.orv", "/d300000", "/o\"/tmp/x y\"", "/#" + f.pid}));
     QVERIFY(f.prompter.shown.isEmpty());
-    // Several files without batch: the designed refusal.
+    // Several files, not batched: refused.
     f.prompter.answers = {Answer::no};
     f.press("&Orvo", {"clip.y4m", "pic.bmp"});
     QCOMPARE(f.prompter.texts(), (QStringList{text::kBatchQuestion, text::kSingleFileOnly}));
@@ -183,7 +183,7 @@ void FrontendWindow::advanced_play_checks_kinds() {
     QCOMPARE(f.window->settings().orvo_play, QString("/saved"));  // put back afterwards
 }
 
-void FrontendWindow::missing_program_gives_the_designed_message() {
+void FrontendWindow::missing_program_is_reported_with_its_path() {
     struct Case {
         const char* button;
         QStringList names;
@@ -326,7 +326,7 @@ void FrontendWindow::scheduler_is_started_when_none_answers() {
     qputenv("FRAMEWRIGHT_BATCH_SOCKET", QByteArray("/nonexistent/framewright-test.sock"));
     {
         // A stand-in scheduler that never listens: started once with the
-        // default list, then the designed wait ends in a message.
+        // default list, then the wait ends in a message.
         Fixture f;
         write_recorder(f.tools.path(), "kvtbatch");
         f.window->launcher().scheduler_start_wait_ms = 300;
