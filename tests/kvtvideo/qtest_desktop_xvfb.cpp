@@ -5,10 +5,13 @@
 // saved there as PNG files.
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
+#include "kvtvideo/batch/batch_window.h"
+#include "kvtvideo/batch/scheduler.h"
 #include "kvtvideo/gui/main_window.h"
 #include "kvtvideo/gui/status_window.h"
 #include "kvtvideo/gui/tool_launcher.h"
@@ -36,6 +39,7 @@ class Desktop : public QObject {
     Q_OBJECT
 private slots:
     void compresses_a_selected_file_through_its_status_window();
+    void scheduler_window_shows_its_queue();
 };
 
 void Desktop::compresses_a_selected_file_through_its_status_window() {
@@ -80,6 +84,29 @@ void Desktop::compresses_a_selected_file_through_its_status_window() {
     QCOMPARE(orv.read(4), QByteArray("ORVi"));
     save_shot(status.data(), "kvtvideo-status-done.png");
     QTest::mouseClick(window.button("Close"), Qt::LeftButton);
+}
+
+void Desktop::scheduler_window_shows_its_queue() {
+    QTemporaryDir dir;
+    kvttest::write_y4m(dir.filePath("intro.y4m"), 64, 48, 4);
+    kvttest::write_y4m(dir.filePath("outro.y4m"), 64, 48, 4);
+    Scheduler scheduler(QString(FW_BIN_DIR) + "/");
+    scheduler.set_running(false);
+    scheduler.add({dir.path(), "Orvo \"intro.y4m\" \"intro.orv\" /d200000"});
+    scheduler.add({dir.path(), "Orvo \"missing.y4m\" \"missing.orv\""});
+    scheduler.add({dir.path(), "Orvo \"outro.y4m\" \"outro.orv\""});
+    BatchWindow window(scheduler);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QString("KVT Batch Editor"));
+    scheduler.set_running(true);
+    QTRY_VERIFY_WITH_TIMEOUT(scheduler.idle(), 120000);
+    const char* states[] = {"Done", "Failed", "Done"};
+    for (int row = 0; row < 3; ++row) QCOMPARE(window.table()->item(row, 0)->text(), QString(states[row]));
+    QVERIFY(!window.table()->item(1, 3)->text().isEmpty());  // why the job failed
+    window.table()->resizeColumnsToContents();
+    window.resize(1100, 260);
+    save_shot(&window, "kvtbatch.png");
 }
 
 QTEST_MAIN(Desktop)

@@ -1,6 +1,7 @@
 // The front end's checks that need no window: identification, selection,
 // numbered sequences, output names and filters, command lines, records,
 // profile values, version-check dates, job lines and the scheduler link.
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,7 @@ private slots:
     void reads_and_writes_job_lists();
     void maps_job_lines_to_programs();
     void parses_scheduler_link_requests();
+    void survives_arbitrary_input();
 };
 
 void FrontendCore::identifies_each_kind() {
@@ -459,6 +461,33 @@ void FrontendCore::parses_scheduler_link_requests() {
     QVERIFY(parse_link_request("query\n")->kind == LinkRequest::Kind::query);
     for (const char* bad : {"", "hello\n", "copy\t1\n", "copy\tone\ttext\n", "copy\t1\ta\tb\n"})
         QVERIFY2(!parse_link_request(bad), bad);
+}
+
+// Records, link requests, job lists and program trailers come from other
+// processes and files: random bytes must never crash or hang their readers.
+void FrontendCore::survives_arbitrary_input() {
+    QRandomGenerator random(20261213);
+    const QByteArray alphabet = QByteArray("\t\n\r\\x0123456789\"/|* abcORVZMBFWMOVIE1progressaskcopy") + '\0';
+    QTemporaryDir dir;
+    StatusTracker tracker;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(64);
+        for (int i = 0; i < size; ++i)
+            bytes += random.bounded(4) == 0 ? static_cast<char>(random.bounded(256))
+                                            : alphabet[random.bounded(static_cast<int>(alphabet.size()))];
+        if (const auto r = parse_record(bytes)) tracker.apply(*r);
+        (void)parse_link_request(bytes);
+        (void)parse_job_list(QString::fromUtf8(bytes));
+        (void)option_arguments(QString::fromUtf8(bytes));
+        (void)selection_names(QString::fromUtf8(bytes));
+        if (round % 20 == 0) {
+            const QString path = dir.filePath(QString("r%1.exe").arg(round));
+            kvttest::write_file(path, bytes + (random.bounded(2) ? QByteArray("FWMOVIE1") : QByteArray()));
+            (void)identify_file(path, true);
+        }
+    }
+    QVERIFY(tracker.percent() >= -1 && tracker.percent() <= 100);
 }
 
 QTEST_GUILESS_MAIN(FrontendCore)
