@@ -103,6 +103,8 @@ private slots:
     void cancel_and_close_reach_the_program();
     void profile_is_written_back_on_close();
     void scheduler_is_started_when_none_answers();
+    void mixer_choice_asks_only_for_mixed_kinds();
+    void placement_restores_position_and_size();
 
 private:
     int profile_count_ = 0;
@@ -339,6 +341,52 @@ void FrontendWindow::scheduler_is_started_when_none_answers() {
     f.press("&Orvo", {"a.orv", "b.orv"});
     QCOMPARE(f.prompter.texts(), (QStringList{text::kBatchQuestion, text::kErrorLoadingScheduler}));
     QCOMPARE(f.prompter.shown.last().detail, QString("No program at %1/kvtbatch.").arg(f.tools.path()));
+}
+
+void FrontendWindow::mixer_choice_asks_only_for_mixed_kinds() {
+    const QString orvo_mixer = QString(text::kDialogNotYet).arg("Orvo Mixer");
+    const QString zembra_mixer = QString(text::kDialogNotYet).arg("Zembra Mixer");
+    struct Case {
+        QStringList names;
+        QList<Answer> answers;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {{"a.orv"}, {}, {orvo_mixer}},
+        {{"z.zmb"}, {}, {zembra_mixer}},
+        {{"pic.bmp"}, {}, {orvo_mixer}},
+        {{"a.orv", "z.zmb"}, {Answer::yes}, {text::kMixerQuestion, orvo_mixer}},
+        {{"z.zmb", "a.orv"}, {Answer::no}, {text::kMixerQuestion, zembra_mixer}},
+        {{}, {}, {text::kNoFile}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.prompter.answers = c.answers;
+        f.press("Mi&x in sound", c.names);
+        QCOMPARE(f.prompter.texts(), c.texts);
+        if (c.texts.size() == 2) QCOMPARE(f.prompter.shown[0].caption, QString("Orvo or Zembra Mixer"));
+    }
+}
+
+void FrontendWindow::placement_restores_position_and_size() {
+    Settings natural;
+    natural.x = 120;
+    natural.y = 80;
+    Fixture f(natural);  // W and H of 0: the window's own size at X, Y
+    const QSize own = f.window->size();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QCOMPARE(f.window->pos(), QPoint(120, 80));
+    QCOMPARE(f.window->size(), own);
+    Settings sized;
+    sized.x = 30;
+    sized.y = 40;
+    sized.w = 820;
+    sized.h = 610;
+    Fixture g(sized);
+    g.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
+    QCOMPARE(g.window->geometry(), QRect(30, 40, 820, 610));
 }
 
 QTEST_MAIN(FrontendWindow)
