@@ -275,7 +275,7 @@ void FrontendCore::builds_each_tool_command_line() {
         {b.player(program::kOrvoPlay, {"a.orv", "prog.exe|8192"}, "/l2"),
          "/opt/fw/bin/orvoplay \"a.orv\" \"prog.exe|8192\" /l2 /#4242"},
         {b.plain_player(program::kOrvoPlay, {"a.orv", "b c.orv"}), "/opt/fw/bin/orvoplay \"a.orv\" \"b c.orv\" /! /#4242"},
-        {b.plain_player(program::kZembPlay, {"z.zmb"}), "/opt/fw/bin/zembplw \"z.zmb\" /! /#4242"},
+        {b.plain_player(program::kZembPlay, {"z.zmb"}), "/opt/fw/bin/orvoplay \"z.zmb\" /! /#4242"},
         {b.file_info("clip.orv"), "/opt/fw/bin/kvtinfo /#4242 \"clip.orv\""},
         {b.analyzer("prog.exe|8192"), "/opt/fw/bin/kvtana \"prog.exe|8192\""},
         {b.system_info(), "/opt/fw/bin/kvtsi /#4242"},

@@ -20,10 +20,12 @@ using kvttest::ScriptedPrompter;
 
 namespace {
 
-// A stand-in program that writes its arguments, one a line, to <name>.args.
+// A stand-in program that adds its arguments, one a line, and then a line
+// "--end--" to <name>.args.
 void write_recorder(const QString& dir, const QString& name) {
     const QString path = dir + "/" + name;
-    kvttest::write_file(path, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1.args\"\n").arg(path).toUtf8());
+    kvttest::write_file(
+        path, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" --end-- >> \"%1.args\"\n").arg(path).toUtf8());
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
@@ -32,10 +34,22 @@ void write_script(const QString& path, const QByteArray& body) {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
 }
 
-QStringList recorded(const QString& dir, const QString& name) {
+// The argument lists of every finished run.
+QList<QStringList> runs(const QString& dir, const QString& name) {
     QFile f(dir + "/" + name + ".args");
     if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    QList<QStringList> out{{}};
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        if (line == "--end--") out << QStringList();
+        else out.last() << line;
+    }
+    out.removeLast();  // what follows the last run's end
+    return out;
+}
+
+QStringList recorded(const QString& dir, const QString& name) {
+    const QList<QStringList> all = runs(dir, name);
+    return all.isEmpty() ? QStringList() : all.first();
 }
 
 QByteArray trailer_movie(const QByteArray& movie, const QByteArray& options) {
@@ -55,7 +69,7 @@ struct Fixture {
     QString pid = QString::number(QCoreApplication::applicationPid());
 
     explicit Fixture(Settings settings = {}, const QString& argument = {}) {
-        for (const char* p : {"orvo", "orvoplay", "zembplw", "kvtinfo", "orvoconv"}) write_recorder(tools.path(), p);
+        for (const char* p : {"orvo", "orvoplay", "kvtinfo", "orvoconv"}) write_recorder(tools.path(), p);
         kvttest::write_file(files.filePath("a.orv"), "ORVi" + QByteArray(20, 'a'));
         kvttest::write_file(files.filePath("b.orv"), "ORVh" + QByteArray(20, 'b'));
         kvttest::write_file(files.filePath("z.zmb"), "ZMB4" + QByteArray(20, 'z'));
@@ -73,6 +87,11 @@ struct Fixture {
         QPushButton* b = window->button(label);
         QVERIFY2(b, label);
         b->click();
+    }
+    // Waits until the stand-in program has run `count` times.
+    QList<QStringList> runs_of(const QString& program, int count) {
+        (void)QTest::qWaitFor([&] { return runs(tools.path(), program).size() >= count; }, 20000);
+        return runs(tools.path(), program);
     }
     // Waits until the stand-in program has written its arguments.
     QStringList args_of(const QString& program) {
@@ -95,6 +114,7 @@ private slots:
     void compressor_runs_with_default_output_and_saved_options();
     void play_starts_each_player_with_its_own_files();
     void advanced_play_checks_kinds();
+    void file_info_runs_once_per_file();
     void missing_program_is_reported_with_its_path();
     void startup_argument_opens_the_player_or_list_editor();
     void status_window_shows_records_and_answers_questions();
@@ -155,9 +175,21 @@ void FrontendWindow::compressor_runs_with_default_output_and_saved_options() {
 void FrontendWindow::play_starts_each_player_with_its_own_files() {
     Fixture f;
     f.press("&Play", {"a.orv", "z.zmb", "b.orv"});
-    QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "b.orv", "/!", "/#" + f.pid}));
-    QCOMPARE(f.args_of("zembplw"), (QStringList{"z.zmb", "/!", "/#" + f.pid}));
+    // One player program reads both formats; it is started once per kind.
+    auto played = f.runs_of("orvoplay", 2);
+    std::sort(played.begin(), played.end(), [](const QStringList& a, const QStringList& b) { return a.size() > b.size(); });
+    QCOMPARE(played, (QList<QStringList>{{"a.orv", "b.orv", "/!", "/#" + f.pid}, {"z.zmb", "/!", "/#" + f.pid}}));
     QVERIFY(f.prompter.shown.isEmpty());
+}
+
+void FrontendWindow::file_info_runs_once_per_file() {
+    Fixture f;
+    f.press("Fil&e info", {"a.orv", "pic.bmp"});
+    auto ran = f.runs_of("kvtinfo", 2);
+    std::sort(ran.begin(), ran.end());
+    QCOMPARE(ran, (QList<QStringList>{{"/#" + f.pid, "a.orv"}, {"/#" + f.pid, "pic.bmp"}}));
+    f.press("Fil&e info", {});
+    QCOMPARE(f.prompter.texts(), QStringList{text::kNoFile});
 }
 
 void FrontendWindow::advanced_play_checks_kinds() {
@@ -207,7 +239,7 @@ void FrontendWindow::missing_program_is_reported_with_its_path() {
         QCOMPARE(f.prompter.shown[0].detail, QString("No program at %1/%2.").arg(f.tools.path(), c.program));
     }
     Fixture f;
-    QFile::remove(f.tools.path() + "/zembplw");
+    QFile::remove(f.tools.path() + "/orvoplay");
     f.press("&Play", {"z.zmb"});
     QCOMPARE(f.prompter.texts(), QStringList{text::kErrorLoadingZembraPlayer});
     Fixture g;
