@@ -357,8 +357,8 @@ void MainWindow::analyze() {
         prompter_->notice(text::kNoticeCaption, text::kAnalyzeOnlyMovies, false);
         return;
     }
-    launcher_->run(launcher_->builder().analyzer(QString("%1|%2").arg(names[0]).arg(id.offset)), "KVTAna",
-                   settings_.path, text::kErrorLoadingAnalyzer);
+    launcher_->start_detached(launcher_->builder().analyzer(QString("%1|%2").arg(names[0]).arg(id.offset)), "KVTAna",
+                              settings_.path, text::kErrorLoadingAnalyzer);
 }
 
 void MainWindow::list_files() { prompter_->notice(text::kNoticeCaption, text::kListEditorNotYet, false); }
@@ -377,8 +377,8 @@ void MainWindow::system_info() {
 void MainWindow::batch() {
     const QStringList names = selected_names();
     if (names.size() == 1 && names[0].endsWith(".rlst", Qt::CaseInsensitive)) {
-        launcher_->run(launcher_->builder().scheduler(names[0]), "KVT scheduler", settings_.path,
-                       text::kErrorLoadingScheduler);
+        launcher_->start_detached(launcher_->builder().scheduler(names[0]), "KVT scheduler", settings_.path,
+                                  text::kErrorLoadingScheduler);
         return;
     }
     launcher_->find_scheduler();

@@ -61,6 +61,22 @@ StatusWindow* ToolLauncher::run(const ToolCommand& command, const QString& title
     return window;
 }
 
+bool ToolLauncher::start_detached(const ToolCommand& command, const QString& title, const QString& folder,
+                                  const QString& error_text) {
+    if (modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        const QString text = command.text_without_owner();
+        QGuiApplication::clipboard()->setText(text);
+        prompter_->notice(QString(text::kCommandCaption).arg(title), text, false);
+        return false;
+    }
+    QString why;
+    if (!QFileInfo(command.program).isExecutable()) why = QString("No program at %1.").arg(command.program);
+    else if (!QProcess::startDetached(command.program, command.arguments, folder)) why = "It could not be started.";
+    if (why.isEmpty()) return true;
+    prompter_->notice(text::kNoticeCaption, error_text, true, why);
+    return false;
+}
+
 QString ToolLauncher::default_list_path() {
     const QString profile = QString::fromStdString(fw::profile_path());
     const QString dir = profile.isEmpty() ? QDir::homePath() : QFileInfo(profile).absolutePath();

@@ -39,6 +39,11 @@ public:
     StatusWindow* run(const ToolCommand& command, const QString& title, const QString& folder,
                       const QString& error_text = {});
 
+    // As run, for programs with windows of their own that outlive the front
+    // end (the analyzer, the scheduler): no status window. false when not started.
+    bool start_detached(const ToolCommand& command, const QString& title, const QString& folder,
+                        const QString& error_text);
+
     // Sends "cd <folder>" and the job lines to the scheduler, finding or
     // starting it first. false after telling the user why.
     bool queue_jobs(const QString& folder, const QStringList& lines);

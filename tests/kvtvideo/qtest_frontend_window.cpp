@@ -367,6 +367,9 @@ void FrontendWindow::scheduler_is_started_when_none_answers() {
         f.press("Bat&ch", {"a.orv"});
         QCOMPARE(f.args_of("kvtbatch"), (QStringList{ToolLauncher::default_list_path(), "/#" + f.pid, "/D"}));
         QCOMPARE(f.prompter.texts(), QStringList{text::kSchedulerSilent});
+        // A job list selected goes to a scheduler of its own.
+        f.press("Bat&ch", {"jobs.rlst"});
+        QCOMPARE(f.runs_of("kvtbatch", 2).value(1), (QStringList{"jobs.rlst", "/#" + f.pid}));
     }
     Fixture f;  // no kvtbatch at all
     f.prompter.answers = {Answer::yes};
