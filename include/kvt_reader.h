@@ -1,5 +1,11 @@
 /* Orvo movie reader: opening, stepping through frame packets, decoding the
- * pictures and converting them to 32-bit pixels. */
+ * pictures and converting them to 32-bit pixels.
+ *
+ * Thread safety: any number of threads may open, read and close movies at
+ * once. A reader, and the audio tracks opened on it, must be used by one
+ * thread at a time. The track list of OrvoReaderSelectTracks and the text of
+ * OrvoReaderLastError are kept per calling thread. The colour conversion
+ * (YUV_*) keeps no state between calls and may run on any thread. */
 #ifndef KVT_READER_H
 #define KVT_READER_H
 
@@ -37,13 +43,13 @@ typedef struct OrvoReader {
     uint32_t stored_size;   /* the header's file size field (file size - 8) */
 } OrvoReader;
 
-/* Track IDs for the next open (at most 8 are kept). */
+/* Track IDs for the calling thread's next open (at most 8 are kept). */
 FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids);
 
 /* Opens a movie by path, or by descriptor with ORVO_READER_BY_HANDLE. Null on
  * failure; OrvoReaderLastError then names the reason. */
 FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags);
-/* Text of the last open failure ("" when the last open succeeded). */
+/* Text of the calling thread's last open failure ("" when it succeeded). */
 FW_API const char* OrvoReaderLastError(void);
 
 /* Decodes the current frame's picture; 0 on success, 1 when the frame could not

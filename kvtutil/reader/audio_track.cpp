@@ -53,7 +53,8 @@ FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) {
     const uint32_t dct = !(format & kRdftVariant) && (format & kDctVariant) ? 1 : 0;
     OrvoAudioDecoder* decoder = OrvoAudioDecoderOpen(format & 0xFFFF, channels, dct);
     if (!decoder) return nullptr;
-    auto* t = static_cast<TrackRecord*>(BlockPlanCommit(sizeof(TrackRecord)));
+    BlockPlan plan;
+    auto* t = static_cast<TrackRecord*>(BlockPlanCommit(plan, sizeof(TrackRecord)));
     if (!t) {
         OrvoAudioDecoderClose(decoder);
         return nullptr;

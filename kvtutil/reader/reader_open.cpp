@@ -11,19 +11,10 @@
 namespace fw {
 namespace {
 
-char g_last_error[64];
-uint32_t g_selected_tracks[8];
-uint32_t g_selected_count = 0;
-
 constexpr const char* kErrorOpening = "Error opening file.";
 constexpr const char* kNotOrvo = "Not a Orvo file.";
 constexpr const char* kNoFrames = "The file doesn't contain any compressed frames yet.";
 constexpr const char* kOutOfMemory = "Out of memory.";
-
-void set_last_error(const char* text) {
-    std::strncpy(g_last_error, text, sizeof g_last_error - 1);
-    g_last_error[sizeof g_last_error - 1] = '\0';
-}
 
 uint32_t get_u32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -90,15 +81,21 @@ void release(OrvoReaderRecord* r) {
     utilfree(r);
 }
 
-OrvoReader* fail(OrvoStreamIO& io, OrvoReaderRecord* r, const char* text) {
-    if (r) {
-        release(r);
-    } else {
-        stream_close(io);
+// The outcome of a failed open: everything made so far released, the reason
+// noted for the caller.
+struct Failure {
+    const char*& error;
+
+    OrvoReader* operator()(OrvoStreamIO& io, OrvoReaderRecord* r, const char* text) const {
+        if (r) {
+            release(r);
+        } else {
+            stream_close(io);
+        }
+        error = text;
+        return nullptr;
     }
-    set_last_error(text);
-    return nullptr;
-}
+};
 
 // Plane sets (one, or two when some frame refers to the previous picture) and
 // the alpha planes, as one block; cleared so that a first frame that is not a
@@ -107,13 +104,14 @@ bool allocate_planes(OrvoReaderRecord& r, bool two_sets, bool alpha) {
     const uint64_t luma = uint64_t{r.luma_width} * r.luma_height;
     const uint64_t set = luma + 2ull * r.chroma_width * r.chroma_height;
     uint8_t* pieces[3] = {};
-    if (two_sets) block_plan_add(pieces[0], static_cast<uint32_t>(set));
+    BlockPlan plan;
+    if (two_sets) block_plan_add(plan, pieces[0], static_cast<uint32_t>(set));
     if (alpha) {
-        block_plan_add(pieces[1], static_cast<uint32_t>(luma));
-        if (two_sets) block_plan_add(pieces[2], static_cast<uint32_t>(luma));
+        block_plan_add(plan, pieces[1], static_cast<uint32_t>(luma));
+        if (two_sets) block_plan_add(plan, pieces[2], static_cast<uint32_t>(luma));
     }
-    const uint64_t total = set + BlockPlanTotal();
-    auto* block = static_cast<uint8_t*>(BlockPlanCommit(static_cast<uint32_t>(set)));
+    const uint64_t total = set + BlockPlanTotal(plan);
+    auto* block = static_cast<uint8_t*>(BlockPlanCommit(plan, static_cast<uint32_t>(set)));
     if (!block) return false;
     std::memset(block, 0, static_cast<size_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
     r.plane_block = block;
@@ -156,30 +154,16 @@ void reader_top_up(OrvoReaderRecord& r) {
     if (!(r.pub.flags & ORVO_READER_PRELOADED)) stream_top_up(r.io);
 }
 
-}  // namespace fw
-
-using namespace fw;
-
-FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) {
-    g_selected_count = std::min<uint32_t>(count, 8);
-    for (uint32_t i = 0; i < g_selected_count; ++i) g_selected_tracks[i] = ids ? ids[i] : 0;
-}
-
-FW_API const char* OrvoReaderLastError(void) { return g_last_error; }
-
-FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
-    if (!(flags & ORVO_READER_TRACK_LIST)) {
-        g_selected_count = 1;
-        g_selected_tracks[0] = 0;
-    }
-    g_last_error[0] = '\0';
+OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection& tracks, const char*& error) {
+    error = "";
+    const Failure fail{error};
 
     OrvoStreamIO io;
     const bool opened = (flags & ORVO_READER_BY_HANDLE)
                             ? stream_open_fd(io, static_cast<int>(reinterpret_cast<intptr_t>(source)))
                             : stream_open_path(io, static_cast<const char*>(source));
     if (!opened) {
-        set_last_error(kErrorOpening);
+        error = kErrorOpening;
         return nullptr;
     }
 
@@ -232,16 +216,18 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     t.largest_packet = h.largest;
     t.index_capacity = h.capacity;
     t.track_count = h.tracks;
+    t.selection = tracks;
 
     const uint64_t rounded_rate = h.rate_div ? (uint64_t{h.rate_num} + h.rate_div / 2) / h.rate_div : 1;
     const auto span = static_cast<uint32_t>(std::clamp<uint64_t>(rounded_rate, 1, 0xFFFFFFFFu));
 
-    block_plan_add(t.change_mask, t.mask_length + 16);
-    block_plan_add(t.index, (h.capacity + 1) * 4);
-    block_plan_add(t.track_max_decoded, h.tracks * 4);
-    block_plan_add(t.track_format, h.tracks * 4);
-    block_plan_add(t.track_id, h.tracks * 4);
-    void* head = BlockPlanCommit(sizeof(OrvoReaderRecord));
+    BlockPlan plan;
+    block_plan_add(plan, t.change_mask, t.mask_length + 16);
+    block_plan_add(plan, t.index, (h.capacity + 1) * 4);
+    block_plan_add(plan, t.track_max_decoded, h.tracks * 4);
+    block_plan_add(plan, t.track_format, h.tracks * 4);
+    block_plan_add(plan, t.track_id, h.tracks * 4);
+    void* head = BlockPlanCommit(plan, sizeof(OrvoReaderRecord));
     if (!head) return fail(io, nullptr, kOutOfMemory);
     t.io = io;
     auto* r = new (head) OrvoReaderRecord(t);
@@ -296,8 +282,8 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
         const uint64_t ring_size = std::min({ring, stream_buffer_size(available), uint64_t{0xFFFF0000u}});
         const uint64_t after_index = readable > first ? readable - first : 0;
         r->packet_buffer_size = static_cast<uint32_t>(std::min(packet_max, after_index));
-        block_plan_add(r->packet, r->packet_buffer_size + 32);
-        r->read_ahead = static_cast<uint8_t*>(BlockPlanCommit(static_cast<uint32_t>(ring_size)));
+        block_plan_add(plan, r->packet, r->packet_buffer_size + 32);
+        r->read_ahead = static_cast<uint8_t*>(BlockPlanCommit(plan, static_cast<uint32_t>(ring_size)));
         if (!r->read_ahead) return fail(r->io, r, kOutOfMemory);
         r->read_ahead_size = static_cast<uint32_t>(ring_size);
         stream_attach(r->io, r->read_ahead, r->read_ahead_size, readable);
@@ -311,6 +297,41 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
         }
     }
     return &r->pub;
+}
+
+}  // namespace fw
+
+using namespace fw;
+
+namespace {
+
+// What the C interface keeps between calls, per calling thread: the list of
+// OrvoReaderSelectTracks for this thread's next open, and the text of this
+// thread's last open failure.
+thread_local TrackSelection t_selection;
+thread_local char t_last_error[64];
+
+}  // namespace
+
+FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) {
+    t_selection.count = std::min<uint32_t>(count, 8);
+    for (uint32_t i = 0; i < t_selection.count; ++i) t_selection.ids[i] = ids ? ids[i] : 0;
+}
+
+FW_API const char* OrvoReaderLastError(void) { return t_last_error; }
+
+FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
+    if (!(flags & ORVO_READER_TRACK_LIST)) t_selection = TrackSelection{};
+    const char* error = "";
+    OrvoReader* reader = nullptr;
+    try {
+        reader = reader_open(source, flags, t_selection, error);
+    } catch (...) {
+        error = "Out of memory.";
+    }
+    std::strncpy(t_last_error, error, sizeof t_last_error - 1);
+    t_last_error[sizeof t_last_error - 1] = '\0';
+    return reader;
 }
 
 FW_API void OrvoReaderClose(OrvoReader* reader) { release(record_of(reader)); }

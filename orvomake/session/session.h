@@ -22,6 +22,7 @@ namespace fw {
 struct Session : OrvoMakeSession {
     PlaneRateModel rate_models[4];   // Y, Cr, Cb, alpha
     OrvoMakeCallback callback;       // may be null
+    void (*coder)(Session& s, bool final);  // batch coder, taken at open
     uint64_t next_refresh_length;    // refresh once the file reaches this length...
     uint32_t next_refresh_time;      // ...or the clock reaches this time (ms)
     FileLock lock;                   // frame writers / header updates

@@ -59,8 +59,8 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
            total <= kLargestPiece;
 }
 
-void plan_buffers(const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
-    auto add = [](auto*& slot, uint64_t bytes) { block_plan_add(slot, static_cast<uint32_t>(bytes)); };
+void plan_buffers(BlockPlan& plan, const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
+    auto add = [&plan](auto*& slot, uint64_t bytes) { block_plan_add(plan, slot, static_cast<uint32_t>(bytes)); };
     add(slots.index, sz.index);
     add(slots.frame_error, sz.frame_error);
     for (uint32_t i = 0; i < preview; ++i)
@@ -118,9 +118,10 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     BufferSlots slots;
     if (ComputePlaneSizes(width, height, ps) &&
         compute_sizes(frame_count, ps, options.grayscale, options.alpha, track_count, sizes)) {
-        plan_buffers(sizes, window, slots);
-        block_bytes = ((uint64_t{sizeof(Session)} + 31) & ~uint64_t{31}) + BlockPlanTotal();
-        block = BlockPlanCommit(sizeof(Session));
+        BlockPlan plan;
+        plan_buffers(plan, sizes, window, slots);
+        block_bytes = ((uint64_t{sizeof(Session)} + 31) & ~uint64_t{31}) + BlockPlanTotal(plan);
+        block = BlockPlanCommit(plan, sizeof(Session));
     }
     if (!block) {
         session_message(nullptr, callback, kMsgOutOfMemory);
@@ -165,6 +166,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     std::memcpy(s.output, slots.output, sizeof(s.output));
     for (int p = 0; p < 4; ++p) s.output_bytes[p] = static_cast<uint32_t>(sizes.output[p]);
     s.callback = callback;
+    s.coder = CurrentBatchCoder();
 
     // Track set-up reports its own failures.
     bool tracks_ok = true;

@@ -33,7 +33,7 @@ void session_slide_window(Session& s, uint32_t done) {
 
 void session_run_batch(Session& s, bool final) {
     const uint32_t before = s.stored;
-    CurrentBatchCoder()(s, final);
+    s.coder(s, final);
     const uint32_t done = s.stored - before;
     session_slide_window(s, done);
     // A coder that stores nothing without failing or being cancelled would leave
