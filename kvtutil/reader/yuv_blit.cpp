@@ -14,10 +14,7 @@ namespace {
 constexpr uint32_t kGrayscale = 0x20000;
 constexpr uint32_t kOldColours = 0x10000;
 
-YuvRowFn row_routine(uint32_t flags) {
-    static const YuvRowFn simd_row = yuv_select_row(true);
-    return (flags & YUV_NO_SIMD) ? yuv_row_ref : simd_row;
-}
+YuvRowFn row_routine(uint32_t flags) { return (flags & YUV_NO_SIMD) ? yuv_row_ref : yuv_kernels().row; }
 
 void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t sx, uint32_t sy,
           uint32_t sw, uint32_t sh, uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,

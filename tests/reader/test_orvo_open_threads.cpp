@@ -47,8 +47,8 @@ uint32_t tone_fill(OrvoMakeSession*, void* user, void* buffer, uint32_t bytes) {
 std::vector<char> make_movie(const std::string& path, uint32_t option) {
     Tone tone;
     const OrvoMakeTrack track{7, 11025, 16, 1, 40, &tone, tone_fill};
-    OrvoMakeSession* s = OrvoMake(path.c_str(), kWidth * 4, kWidth, kHeight, kFrames, 0, option, 25, 1, 1, &track,
-                                  2, nullptr);
+    OrvoMakeSession* s =
+        OrvoMake(path.c_str(), kWidth * 4, kWidth, kHeight, kFrames, 0, option, 25, 1, 1, &track, 2, nullptr);
     if (!s) return {};
     for (uint32_t f = 0; f < kFrames; ++f) {
         const std::vector<uint32_t> px = fwtest::synthetic_frame(kWidth, kHeight, f, kFrames);
@@ -101,7 +101,8 @@ TEST(OrvoOpenThreads, OpenDecodeCloseFromSeveralThreadsAtOnce) {
     }
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t)
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(got[t * 6 + i], expected[(t + i) % 2]) << "thread " << t << " run " << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(got[t * 6 + i], expected[(t + i) % 2]) << "thread " << t << " run " << i;
 }
 
 TEST(OrvoOpenThreads, EachThreadKeepsItsOwnLastError) {
@@ -142,7 +143,8 @@ TEST(OrvoOpenThreads, SessionsOnSeveralThreadsMakeTheSameBytes) {
     std::vector<std::vector<char>> made(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] { made[t] = make_movie(dir.file("made" + std::to_string(t) + ".orv"), 1000); });
+        threads.emplace_back(
+            [&, t] { made[t] = make_movie(dir.file("made" + std::to_string(t) + ".orv"), 1000); });
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(made[t] == alone) << "thread " << t;
 }
