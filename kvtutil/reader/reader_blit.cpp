@@ -6,7 +6,7 @@ using namespace fw;
 namespace {
 
 constexpr uint32_t kAlphaAsPicture = 0x800;
-constexpr uint32_t kFromReader = 0x70030000;  // scaling mode, grayscale, old colours
+constexpr uint32_t kFromReader = ORVO_READER_SCALING_MASK | ORVO_READER_GRAYSCALE | ORVO_READER_OLD_COLOURS;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/format/orvo_header.h"
 #include "common/plane/plane_decode.h"
 #include "common/runtime/runtime.h"
 #include "kvtutil/reader/reader_record.h"
@@ -11,34 +12,14 @@
 namespace fw {
 namespace {
 
+// The reader's flags carry the header's video flags in the same bits.
+static_assert(ORVO_READER_GRAYSCALE == kOrvoFlagGrayscale && ORVO_READER_ALPHA == kOrvoFlagAlpha &&
+              ORVO_READER_SCALING_MASK == kOrvoScalingMask);
+
 constexpr const char* kErrorOpening = "Error opening file.";
 constexpr const char* kNotOrvo = "Not a Orvo file.";
 constexpr const char* kNoFrames = "The file doesn't contain any compressed frames yet.";
 constexpr const char* kOutOfMemory = "Out of memory.";
-
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// Little-endian words as read from the file, in place.
-void words_from_file(uint32_t* words, uint32_t count) {
-    auto* bytes = reinterpret_cast<uint8_t*>(words);
-    for (uint32_t i = 0; i < count; ++i) words[i] = get_u32(bytes + 4 * i);
-}
-
-struct Header {
-    uint8_t revision;
-    uint32_t stored_size, frames, largest, capacity, width, height, rate_num, rate_div, video_flags,
-        tracks;
-};
-
-Header parse_header(const uint8_t* h) {
-    return Header{h[3],           get_u32(h + 4),  get_u32(h + 8),  get_u32(h + 12),
-                  get_u32(h + 16), get_u32(h + 20), get_u32(h + 24), get_u32(h + 28),
-                  get_u32(h + 32), get_u32(h + 36), get_u32(h + 40)};
-}
-
-uint32_t chroma_size(uint32_t picture) { return ((picture + 1) / 2 + 7) & ~7u; }
 
 // Largest byte count of any run of `span` consecutive frames, from the raw index
 // entries; the whole-file average scaled to `span` frames when there are too few
@@ -56,18 +37,6 @@ uint32_t one_second_volume(const uint32_t* index, uint32_t frames, uint32_t span
         best = static_cast<uint32_t>(std::min<uint64_t>(scaled, 0xFFFFFFFFu));
     }
     return best;
-}
-
-// Offsets must grow from the end of the index to at most the header's file
-// size; anything else cannot be read as packets.
-bool index_is_sound(const uint32_t* index, uint32_t frames, uint64_t first_packet, uint64_t file_size) {
-    uint64_t previous = first_packet;
-    for (uint32_t k = 0; k <= frames; ++k) {
-        const uint64_t offset = index[k] & ~1u;
-        if (offset < previous || offset > file_size) return false;
-        previous = offset;
-    }
-    return true;
 }
 
 void release(OrvoReaderRecord* r) {
@@ -167,90 +136,90 @@ OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection
         return nullptr;
     }
 
-    uint8_t raw[kHeaderBytes];
-    if (stream_read_direct(io, 0, raw, kHeaderBytes) != kHeaderBytes || std::memcmp(raw, "ORV", 3) != 0 ||
-        raw[3] < 'f' || raw[3] > 'i') {
-        return fail(io, nullptr, kNotOrvo);
-    }
-    const Header h = parse_header(raw);
-    if (h.frames == 0) return fail(io, nullptr, kNoFrames);
-
-    // Everything the header makes us allocate or index must be plausible: a
-    // picture of bounded size, a frame count the index can hold, and tables and
-    // index that lie inside the file and within reach of 32-bit offsets.
+    uint8_t raw[kOrvoHeaderBytes];
     const uint64_t available = stream_available(io);
-    const uint64_t first_packet = kHeaderBytes + 12ull * h.tracks + 4ull * (uint64_t{h.capacity} + 1);
-    if (h.width == 0 || h.height == 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide ||
-        h.frames > h.capacity || first_packet > available || first_packet > 0xFFFFFFFFu) {
+    OrvoHeader h;
+    if (stream_read_direct(io, 0, raw, kOrvoHeaderBytes) != kOrvoHeaderBytes ||
+        !OrvoReadHeader(raw, sizeof raw, available, h)) {
         return fail(io, nullptr, kNotOrvo);
     }
+    if (h.frames() == 0) return fail(io, nullptr, kNoFrames);
+    // Everything the header makes us allocate or index must be plausible.
+    if (h.problems != 0) return fail(io, nullptr, kNotOrvo);
 
     OrvoReaderRecord t{};
-    t.revision = h.revision;
-    t.header_width = h.width;
-    t.header_height = h.height;
-    t.chroma_width = chroma_size(h.width);
-    t.chroma_height = chroma_size(h.height);
+    const OrvoPlaneGeometry geometry = OrvoPlaneGeometryOf(h.width(), h.height());
+    t.revision = h.revision();
+    t.header_width = h.width();
+    t.header_height = h.height();
+    // The plane sets keep the luma planes at twice the chroma planes' coded
+    // size, so that a chroma row is half a luma row (the picture copy's rule).
+    t.chroma_width = static_cast<uint32_t>(geometry.chroma_width);
+    t.chroma_height = static_cast<uint32_t>(geometry.chroma_height);
     t.luma_width = 2 * t.chroma_width;
     t.luma_height = 2 * t.chroma_height;
     t.mask_pitch = t.luma_width / 16;
     t.mask_length = t.mask_pitch * (t.luma_height / 16);
 
-    uint32_t eff = (flags | (h.video_flags & ORVO_READER_GRAYSCALE)) & 0x8FFFFFFFu;
-    if (!(h.video_flags & ORVO_READER_ALPHA)) eff &= ~ORVO_READER_ALPHA;
+    uint32_t eff = (flags | (h.video_flags() & ORVO_READER_GRAYSCALE)) & 0x8FFFFFFFu;
+    if (!(h.video_flags() & ORVO_READER_ALPHA)) eff &= ~ORVO_READER_ALPHA;
     if ((flags & ORVO_READER_SCALING_MASK) != ORVO_READER_SCALING_MASK) {
         eff |= (flags & ORVO_READER_SCALING_MASK) ? (flags & ORVO_READER_SCALING_MASK)
-                                                  : (h.video_flags & ORVO_READER_SCALING_MASK);
+                                                  : (h.video_flags() & ORVO_READER_SCALING_MASK);
     }
-    if (h.revision == 'f' || h.revision == 'g') eff |= ORVO_READER_OLD_PACKETS | ORVO_READER_OLD_COLOURS;
-    if (h.revision == 'h') eff |= ORVO_READER_OLD_PACKETS;
+    const uint8_t revision = h.revision();
+    if (revision == 'f' || revision == 'g') eff |= ORVO_READER_OLD_PACKETS | ORVO_READER_OLD_COLOURS;
+    if (revision == 'h') eff |= ORVO_READER_OLD_PACKETS;
     const uint32_t mode = (eff >> 28) & 7;
-    t.pub.width = h.width * ((mode == 3 || mode == 4 || mode == 5) ? 2 : 1);
-    t.pub.height = h.height * ((mode == 1 || mode == 2 || mode == 4 || mode == 5) ? 2 : 1);
-    t.pub.frames = h.frames;
-    t.pub.rate_num = h.rate_num;
-    t.pub.rate_div = h.rate_div;
+    t.pub.width = h.width() * ((mode == 3 || mode == 4 || mode == 5) ? 2 : 1);
+    t.pub.height = h.height() * ((mode == 1 || mode == 2 || mode == 4 || mode == 5) ? 2 : 1);
+    t.pub.frames = h.frames();
+    t.pub.rate_num = h.rate_num();
+    t.pub.rate_div = h.rate_den();
     t.pub.flags = eff;
-    t.pub.video_flags = h.video_flags;
-    t.pub.stored_size = h.stored_size;
-    t.largest_packet = h.largest;
-    t.index_capacity = h.capacity;
-    t.track_count = h.tracks;
+    t.pub.video_flags = h.video_flags();
+    t.pub.stored_size = h.stored_size();
+    t.largest_packet = h.largest_packet();
+    t.index_capacity = h.capacity();
+    t.track_count = h.tracks();
     t.selection = tracks;
 
-    const uint64_t rounded_rate = h.rate_div ? (uint64_t{h.rate_num} + h.rate_div / 2) / h.rate_div : 1;
+    const uint64_t rounded_rate =
+        h.rate_den() ? (uint64_t{h.rate_num()} + h.rate_den() / 2) / h.rate_den() : 1;
     const auto span = static_cast<uint32_t>(std::clamp<uint64_t>(rounded_rate, 1, 0xFFFFFFFFu));
 
     BlockPlan plan;
     block_plan_add(plan, t.change_mask, t.mask_length + 16);
-    block_plan_add(plan, t.index, (h.capacity + 1) * 4);
-    block_plan_add(plan, t.track_max_decoded, h.tracks * 4);
-    block_plan_add(plan, t.track_format, h.tracks * 4);
-    block_plan_add(plan, t.track_id, h.tracks * 4);
+    block_plan_add(plan, t.index, (h.capacity() + 1) * 4);
+    block_plan_add(plan, t.track_max_decoded, h.tracks() * 4);
+    block_plan_add(plan, t.track_format, h.tracks() * 4);
+    block_plan_add(plan, t.track_id, h.tracks() * 4);
     void* head = BlockPlanCommit(plan, sizeof(OrvoReaderRecord));
     if (!head) return fail(io, nullptr, kOutOfMemory);
     t.io = io;
     auto* r = new (head) OrvoReaderRecord(t);
 
-    const uint32_t table_bytes = h.tracks * 4;
-    const uint32_t index_bytes = (h.capacity + 1) * 4;
+    const uint32_t table_bytes = h.tracks() * 4;
+    const uint32_t index_bytes = (h.capacity() + 1) * 4;
     if (stream_read_direct(r->io, kStreamCurrent, r->track_max_decoded, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->track_format, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->track_id, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->index, index_bytes) != index_bytes) {
         return fail(r->io, r, kNotOrvo);
     }
-    words_from_file(r->track_max_decoded, h.tracks);
-    words_from_file(r->track_format, h.tracks);
-    words_from_file(r->track_id, h.tracks);
-    words_from_file(r->index, h.capacity + 1);
-    const uint64_t file_size = uint64_t{h.stored_size} + 8;
-    if (!index_is_sound(r->index, h.frames, first_packet, file_size)) return fail(r->io, r, kNotOrvo);
+    OrvoWordsFromFile(r->track_max_decoded, h.tracks());
+    OrvoWordsFromFile(r->track_format, h.tracks());
+    OrvoWordsFromFile(r->track_id, h.tracks());
+    OrvoWordsFromFile(r->index, h.capacity() + 1);
+    // Offsets must grow from the end of the index to at most the header's file
+    // size; anything else cannot be read as packets.
+    const uint64_t file_size = h.file_size();
+    if (!OrvoIndexSound(r->index, h.frames(), h.first_packet(), file_size)) return fail(r->io, r, kNotOrvo);
 
-    r->one_second_volume = one_second_volume(r->index, h.frames, span);
+    r->one_second_volume = one_second_volume(r->index, h.frames(), span);
 
     bool all_key = true;
-    for (uint32_t k = 0; k < h.frames; ++k) all_key &= (r->index[k] & 1u) != 0;
+    for (uint32_t k = 0; k < h.frames(); ++k) all_key &= (r->index[k] & kOrvoKeyBit) != 0;
     if (!allocate_planes(*r, !all_key, (eff & ORVO_READER_ALPHA) != 0)) return fail(r->io, r, kOutOfMemory);
     try {
         r->scratch = new PlaneScratch(static_cast<int>(r->luma_width));
@@ -263,7 +232,7 @@ OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection
     const uint64_t readable = std::min(file_size, available);
     const uint64_t first = r->index[0] & ~1u;
     const uint64_t ring = stream_buffer_size(r->one_second_volume);
-    if (ring >= uint64_t{h.stored_size} * 9 / 10) {
+    if (ring >= uint64_t{h.stored_size()} * 9 / 10) {
         r->pub.flags |= ORVO_READER_PRELOADED;
         const uint64_t bytes = readable > first ? readable - first : 0;
         if (bytes > 0xFFFFFF00u) return fail(r->io, r, kOutOfMemory);
@@ -275,7 +244,7 @@ OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection
         stream_close(r->io);
     } else {
         uint64_t packet_max = 0;
-        for (uint32_t k = 0; k < h.frames; ++k) {
+        for (uint32_t k = 0; k < h.frames(); ++k) {
             packet_max = std::max<uint64_t>(packet_max, (r->index[k + 1] & ~1u) - (r->index[k] & ~1u));
         }
         // A ring or packet buffer larger than the file itself would never fill.

@@ -15,11 +15,6 @@ namespace fw {
 
 class PlaneScratch;
 
-// Largest picture side the reader accepts; keeps the plane allocation bounded
-// whatever a header claims.
-constexpr uint32_t kMaxPictureSide = 16384;
-constexpr uint32_t kHeaderBytes = 44;
-
 // Track IDs an open is asked for (the list of OrvoReaderSelectTracks; callers
 // pass an empty one and read sound through the audio track operations).
 struct TrackSelection {

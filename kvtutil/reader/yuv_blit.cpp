@@ -11,8 +11,8 @@
 namespace fw {
 namespace {
 
-constexpr uint32_t kGrayscale = 0x20000;
-constexpr uint32_t kOldColours = 0x10000;
+constexpr uint32_t kGrayscale = ORVO_READER_GRAYSCALE;
+constexpr uint32_t kOldColours = ORVO_READER_OLD_COLOURS;
 
 YuvRowFn row_routine(uint32_t flags) { return (flags & YUV_NO_SIMD) ? yuv_row_ref : yuv_kernels().row; }
 

@@ -1,23 +1,17 @@
-// Writing the Orvo container: the 44-byte header, the three per-track tables,
-// the frame index, the video part of a frame packet, and the header update
-// that patches every growing field in place so that the file is valid after
-// each update.
+// Writing the Orvo container (its layout is common/format/orvo_format.h): the
+// 44-byte header, the three per-track tables, the frame index, the video part
+// of a frame packet, and the header update that patches every growing field in
+// place so that the file is valid after each update.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "common/format/orvo_format.h"
 #include "orvomake/container/file_writer.h"
 
 namespace fw {
-
-constexpr uint32_t kOrvoMagic = 0x6956524Fu;  // "ORVi" read as a little-endian word
-constexpr uint32_t kOrvoHeaderBytes = 44;
-constexpr uint32_t kOrvoFlagGrayscale = 0x00020000u;
-constexpr uint32_t kOrvoFlagAlpha = 0x00100000u;
-constexpr uint32_t kOrvoScalingShift = 28;  // playback scaling code in bits 28..30
-constexpr uint32_t kOrvoKeyBit = 1;          // index entry bit marking a key frame
 
 // The fields written once, at creation.
 struct OrvoHeaderInfo {
@@ -61,12 +55,6 @@ struct OrvoHeaderPatch {
     OrvoTrackView tracks;
     std::span<const uint32_t> index;  // capacity + 1 entries
 };
-
-// Offset of the frame index and of the first frame packet.
-constexpr uint64_t OrvoIndexOffset(uint32_t track_count) { return kOrvoHeaderBytes + 12ull * track_count; }
-constexpr uint64_t OrvoFirstPacketOffset(uint32_t track_count, uint32_t capacity) {
-    return OrvoIndexOffset(track_count) + 4ull * (uint64_t{capacity} + 1);
-}
 
 // Writes the header (size, count and largest packet 0), the track tables with
 // zero maximum sizes, and capacity + 1 zero index entries, at the write

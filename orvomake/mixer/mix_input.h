@@ -8,29 +8,15 @@
 #include <span>
 #include <vector>
 
-namespace fw {
+#include "common/format/orvo_header.h"
 
-// Header words, in file order.
-enum MixHeaderField : int {
-    kHdrMagic = 0,
-    kHdrSize,
-    kHdrFrames,
-    kHdrLargest,
-    kHdrCapacity,
-    kHdrWidth,
-    kHdrHeight,
-    kHdrRateNum,
-    kHdrRateDen,
-    kHdrFlags,
-    kHdrTracks,
-    kHdrWords
-};
+namespace fw {
 
 struct MixInput {
     int fd = -1;
     uint64_t base = 0;       // file offset of the movie's first byte
     uint64_t available = 0;  // bytes from base to the end of the file
-    uint32_t header[kHdrWords] = {};
+    OrvoHeader header;       // as read, through the one header check
     std::vector<uint32_t> max_decoded, formats, ids;  // one entry per track
     std::vector<uint32_t> index;                      // capacity + 1 entries
     uint32_t largest_packet = 0;                      // largest packet the index describes
@@ -41,13 +27,13 @@ struct MixInput {
     ~MixInput() { Close(); }
     void Close();
 
-    uint32_t frames() const { return header[kHdrFrames]; }
-    uint32_t tracks() const { return header[kHdrTracks]; }
-    uint64_t packet_offset(uint32_t k) const { return index[k] & ~1u; }
+    uint32_t frames() const { return header.frames(); }
+    uint32_t tracks() const { return header.tracks(); }
+    uint64_t packet_offset(uint32_t k) const { return index[k] & ~kOrvoKeyBit; }
     uint32_t packet_size(uint32_t k) const {
         return static_cast<uint32_t>(packet_offset(k + 1) - packet_offset(k));
     }
-    bool key(uint32_t k) const { return index[k] & 1u; }
+    bool key(uint32_t k) const { return index[k] & kOrvoKeyBit; }
 };
 
 enum class MixInputStatus { kOk, kCannotOpen, kNotOrvo, kDamaged };

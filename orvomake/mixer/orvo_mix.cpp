@@ -121,12 +121,12 @@ std::vector<OrvoTrackTables> output_tables(const std::vector<MixSlot>& slots) {
 // The input's header with the output's track count and frame rate, then
 // placeholder tables and index; the final header update fills them in.
 bool write_start(FileWriter& w, const MixInput& in, const MixRun& run, uint32_t tracks) {
-    uint32_t header[kHdrWords];
-    std::memcpy(header, in.header, sizeof header);
-    header[kHdrSize] = header[kHdrFrames] = header[kHdrLargest] = 0;
-    header[kHdrRateNum] = run.rate_num;
-    header[kHdrRateDen] = run.rate_den;
-    header[kHdrTracks] = tracks;
+    uint32_t header[kOrvoHeaderWords];
+    std::memcpy(header, in.header.words, sizeof header);
+    header[kOrvoHdrSize] = header[kOrvoHdrFrames] = header[kOrvoHdrLargest] = 0;
+    header[kOrvoHdrRateNum] = run.rate_num;
+    header[kOrvoHdrRateDen] = run.rate_den;
+    header[kOrvoHdrTracks] = tracks;
     bool ok = true;
     for (uint32_t v : header) ok = ok && FileWriterPut32(w, v);
     static const unsigned char zeros[4096] = {};
@@ -271,7 +271,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
 
     const FrameRate rate = rate_num != 0 && rate_den != 0
                                ? ReduceFrameRate(rate_num, rate_den)
-                               : FrameRate{in.header[kHdrRateNum], in.header[kHdrRateDen]};
+                               : FrameRate{in.header.rate_num(), in.header.rate_den()};
     run.rate_num = rate.num;
     run.rate_den = rate.den;
 

@@ -7,10 +7,10 @@
 namespace fw {
 
 uint32_t AudioTrackFormatWord(const AudioTrackParams& p) {
-    uint32_t format = p.rate & 0xFFFFu;
-    if (p.bits == 16) format |= kAudioFormat16Bit;
-    if (p.channels == 2) format |= kAudioFormatStereo;
-    format |= p.quality < 100 ? kAudioFormatDct : kAudioFormatRdft;
+    uint32_t format = p.rate & kOrvoTrackRateMask;
+    if (p.bits == 16) format |= kOrvoTrack16Bit;
+    if (p.channels == 2) format |= kOrvoTrackStereo;
+    format |= p.quality < 100 ? kOrvoTrackDct : kOrvoTrackRdft;
     return format;
 }
 

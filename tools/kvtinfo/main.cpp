@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arg_line.h"
+#include "common/format/orvo_format.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 
@@ -20,9 +21,12 @@ const char* scaling_text(uint32_t mode) {
 
 std::string track_text(uint32_t format) {
     char text[128];
-    const char* variant = (format & 0x80000000u) ? "RDFT" : (format & 0x10000000u) ? "DCT" : "unknown codec";
-    std::snprintf(text, sizeof text, "%u Hz, %s, %u-bit, %s", format & 0xFFFFu,
-                  (format & 0x20000000u) ? "stereo" : "mono", (format & 0x40000000u) ? 16u : 8u, variant);
+    const char* variant = (format & fw::kOrvoTrackRdft)  ? "RDFT"
+                          : (format & fw::kOrvoTrackDct) ? "DCT"
+                                                         : "unknown codec";
+    std::snprintf(text, sizeof text, "%u Hz, %s, %u-bit, %s", format & fw::kOrvoTrackRateMask,
+                  (format & fw::kOrvoTrackStereo) ? "stereo" : "mono",
+                  (format & fw::kOrvoTrack16Bit) ? 16u : 8u, variant);
     return text;
 }
 
@@ -47,7 +51,8 @@ int describe(const std::string& name) {
     std::printf("Format revision: %c\n", static_cast<char>(f.revision));
     std::printf("Picture: %u x %u", f.picture_width, f.picture_height);
     if (r->width != f.picture_width || r->height != f.picture_height) {
-        std::printf(" (shown as %u x %u, %s)", r->width, r->height, scaling_text(r->flags >> 28));
+        std::printf(" (shown as %u x %u, %s)", r->width, r->height,
+                    scaling_text(r->flags >> fw::kOrvoScalingShift));
     }
     std::printf("\n");
     std::printf("Frames: %u", r->frames);
@@ -58,9 +63,11 @@ int describe(const std::string& name) {
     const uint64_t ms = r->rate_num ? uint64_t{r->frames} * r->rate_div * 1000 / r->rate_num : 0;
     std::printf("Duration: %s\n", duration_text(ms).c_str());
     std::string flags;
-    if (r->video_flags & 0x100000) flags += "alpha plane, ";
-    if (r->video_flags & 0x20000) flags += "grayscale, ";
-    if (r->video_flags & 0x70000000) flags += std::string("scaling: ") + scaling_text(r->video_flags >> 28) + ", ";
+    if (r->video_flags & fw::kOrvoFlagAlpha) flags += "alpha plane, ";
+    if (r->video_flags & fw::kOrvoFlagGrayscale) flags += "grayscale, ";
+    if (r->video_flags & fw::kOrvoScalingMask) {
+        flags += std::string("scaling: ") + scaling_text(r->video_flags >> fw::kOrvoScalingShift) + ", ";
+    }
     std::printf("Flags: %s\n", flags.empty() ? "none" : flags.substr(0, flags.size() - 2).c_str());
     const uint32_t tracks = OrvoReaderTrackCount(r);
     std::printf("Sound tracks: %u\n", tracks);
