@@ -9,8 +9,8 @@
 
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/pixel_convert.h"
-#include "orvomake/session/session_setup.h"
 
 static void BM_ConvertFrame(benchmark::State& state) {
     const auto w = static_cast<uint32_t>(state.range(0)), h = static_cast<uint32_t>(state.range(1));

@@ -60,6 +60,14 @@ inline constexpr uint32_t kOrvoTrackStereo = 0x20000000u;
 inline constexpr uint32_t kOrvoTrack16Bit = 0x40000000u;
 inline constexpr uint32_t kOrvoTrackRdft = 0x80000000u;  // RDFT variant (wins over DCT)
 
+// One track's entries of the three track tables (after the header: every
+// track's maximum decoded size, then every format word, then every identifier).
+struct OrvoTrackTables {
+    uint32_t max_decoded = 0;  // largest decoded byte count of one packet
+    uint32_t format = 0;       // rate | flags (kOrvoTrack*)
+    uint32_t id = 0;           // caller's identifier
+};
+
 // ---- Layout ---------------------------------------------------------------------------
 
 // Offset of the frame index and of the first frame packet (after the header

@@ -23,13 +23,6 @@ struct OrvoHeaderInfo {
     uint32_t flags = 0;     // video flags word, scaling code included
 };
 
-// One column entry of each track table.
-struct OrvoTrackTables {
-    uint32_t max_decoded = 0;  // largest decoded byte count of one packet
-    uint32_t format = 0;       // rate | flags << 16
-    uint32_t id = 0;           // caller's identifier
-};
-
 // The track table entries of every track, in track order, wherever the
 // caller keeps them (entry i at first + i * stride bytes).
 struct OrvoTrackView {

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "orvomake.h"
+#include "orvomake/container/audio_packet_writer.h"
+#include "orvomake/container/audio_timing.h"
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/messages.h"
+#include "orvomake/core/processor_count.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/mixer/mix_input.h"
 #include "orvomake/mixer/mix_messages.h"
 #include "orvomake/mixer/mix_slots.h"
-#include "orvomake/session/audio_packet_writer.h"
-#include "orvomake/session/audio_timing.h"
-#include "orvomake/session/messages.h"
-#include "orvomake/session/processor_count.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 namespace {

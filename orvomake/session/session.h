@@ -1,6 +1,8 @@
-// The encoder session record and the services the session offers to the
-// frame coder: progress reports, the start and the write of a frame packet,
-// and the window bookkeeping.
+// The encoder session record and the services the session offers to its
+// coders: progress reports, the start and the write of a frame packet, and the
+// window bookkeeping. The session is the top of the encoder: it includes the
+// layers below it and nothing below includes it (the coders see it through
+// orvomake/core/coder_view.h).
 #pragma once
 
 #include <cstdint>
@@ -9,17 +11,65 @@
 #include "orvomake.h"
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/coder_view.h"
+#include "orvomake/core/plane_rate_model.h"
+#include "orvomake/core/track_state.h"
 #include "orvomake/session/file_lock.h"
-#include "orvomake/session/plane_rate_model.h"
-#include "orvomake/session/track_state.h"
-
-struct OrvoMakeWriter : fw::FileWriter {};
 
 namespace fw {
 
-// The whole session record: the public leading part, then the fields the
-// library keeps to itself.
-struct Session : OrvoMakeSession {
+struct Session;
+
+// The session's services for its coders (CoderHost) on top of the functions
+// below.
+class SessionHost final : public CoderHost {
+public:
+    explicit SessionHost(Session& s) : s_(s) {}
+    bool begin_packet(uint32_t slot) override;
+    bool progress(int32_t frame, const char* text) override;
+    bool write_packet(const uint32_t plane_bytes[4], uint64_t& packet_bytes) override;
+    bool running() const override;
+    void fail() override;
+
+private:
+    Session& s_;
+};
+
+// The session record: the status block callers see, then everything the
+// library keeps to itself. The handle points to the status block.
+struct Session : OrvoMakeStatus {
+    char name[256];                        // output file name
+    char temp_name[256];                   // output name followed by ".tmp"
+    uint32_t width, height;                // picture size as given
+    uint32_t rate_num, rate_den;           // frame rate, reduced
+    uint32_t flags;                        // video flags word (kOrvoFlagGrayscale, kOrvoFlagAlpha, scaling)
+    uint32_t* index;                       // frame index, announced + 1 entries
+    uint64_t* frame_error;                 // per stored frame: sum of |reconstruction - source|
+    int32_t pitch;                         // bytes from one source row to the next
+    uint32_t preview;                      // look-ahead window length, 2..64
+    uint32_t luma_width, luma_height;      // padded Y and alpha plane size
+    uint32_t chroma_width, chroma_height;  // padded Cr and Cb plane size
+    TrackState* tracks;                    // per-track state, track_count entries
+    uint32_t track_count;
+    uint32_t key_interval;  // 0: no forced key frames
+    uint32_t key_countdown;
+    uint32_t scaling;    // playback scaling code 0..5
+    FileWriter* writer;  // the output file
+    // Look-ahead window: one entry per buffered frame, oldest first.
+    uint32_t target[kWindowFrames];   // target bytes
+    uint32_t maximum[kWindowFrames];  // maximum bytes
+    int32_t key[kWindowFrames];       // non-zero: key frame
+    uint32_t* next_target;            // slots of the next frame handed over
+    uint32_t* next_maximum;
+    int32_t* next_key;
+    int64_t balance;                    // running byte balance of the rate control
+    uint32_t buffered;                  // frames in the window
+    uint8_t* source[4][kWindowFrames];  // source planes per slot (Y, Cr, Cb, alpha)
+    uint8_t* previous[4];               // source planes of the most recently compressed frame
+    int32_t recon_index;                // which of the two reconstruction buffers is current
+    uint8_t* recon[2][4];               // reconstruction buffers (Y, Cr, Cb, alpha)
+    uint8_t* output[4];                 // plane bitstream buffers, plane area * 11 / 10 bytes each
+    uint32_t largest_packet;            // largest frame packet so far
     PlaneRateModel rate_models[4];   // Y, Cr, Cb, alpha
     OrvoMakeCallback callback;       // may be null
     void (*coder)(Session& s, bool final);  // batch coder, taken at open
@@ -28,25 +78,31 @@ struct Session : OrvoMakeSession {
     FileLock lock;                   // frame writers / header updates
     uint32_t output_bytes[4];        // capacity of each plane output buffer
     uint64_t block_bytes;            // size of the session's block (record and buffers)
-    // Complexities of the window's frames, kept while they stay buffered: slot
-    // (frame number % 64) holds the complexity of the frame numbered
-    // complexity_frame - 1 (0: empty).
-    uint64_t complexity[ORVOMAKE_WINDOW];
-    uint32_t complexity_frame[ORVOMAKE_WINDOW];
+    ComplexityCache complexity;      // of the window's frames
+    // What the coders see of this record, made once at open.
+    SessionHost host{*this};
+    FrameView frame_view;
+    RateView rate_view;
 };
 
-inline Session* session_of(OrvoMakeSession* s) { return static_cast<Session*>(s); }
+inline Session* session_of(OrvoMakeSession* s) { return reinterpret_cast<Session*>(s); }
+inline OrvoMakeSession* handle_of(Session* s) {
+    return reinterpret_cast<OrvoMakeSession*>(static_cast<OrvoMakeStatus*>(s));
+}
 
 enum Plane : int { kPlaneY = 0, kPlaneCr = 1, kPlaneCb = 2, kPlaneAlpha = 3 };
 
-inline bool session_grayscale(const Session& s) { return (s.flags & ORVOMAKE_FLAG_GRAYSCALE) != 0; }
-inline bool session_alpha(const Session& s) { return (s.flags & ORVOMAKE_FLAG_ALPHA) != 0; }
+inline bool session_grayscale(const Session& s) { return (s.flags & kOrvoFlagGrayscale) != 0; }
+inline bool session_alpha(const Session& s) { return (s.flags & kOrvoFlagAlpha) != 0; }
 inline FileWriter& session_file(Session& s) { return *s.writer; }
 inline std::span<uint32_t> session_index(Session& s) { return {s.index, size_t{s.announced} + 1}; }
 inline OrvoTrackView session_track_view(const Session& s) {
     const TrackState* t = s.tracks;
-    return {t ? &t->table : nullptr, sizeof(OrvoMakeTrackState), s.track_count};
+    return {t ? &t->table : nullptr, sizeof(TrackState), s.track_count};
 }
+
+// Makes the coders' views of the session (at open, once every buffer is in place).
+void session_make_views(Session& s, uint32_t processors);
 
 // Reads and writes of the error flag: a flush on a second thread may set it.
 bool session_failed(const Session& s);

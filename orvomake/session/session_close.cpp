@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "common/runtime/runtime.h"
+#include "orvomake/core/messages.h"
 #include "orvomake/session/audio_packets.h"
-#include "orvomake/session/messages.h"
 #include "orvomake/session/session.h"
 
 namespace fw {

@@ -6,12 +6,12 @@
 
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/messages.h"
+#include "orvomake/core/processor_count.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/audio_packets.h"
 #include "orvomake/session/frame_coder.h"
-#include "orvomake/session/messages.h"
-#include "orvomake/session/processor_count.h"
 #include "orvomake/session/session.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 namespace {
@@ -21,12 +21,12 @@ namespace {
 struct BufferSlots {
     uint32_t* index = nullptr;
     uint64_t* frame_error = nullptr;
-    uint8_t* source[4][ORVOMAKE_WINDOW] = {};
+    uint8_t* source[4][kWindowFrames] = {};
     uint8_t* previous[4] = {};
     uint8_t* recon[2][4] = {};
     uint8_t* output[4] = {};
-    OrvoMakeTrackState* tracks = nullptr;
-    OrvoMakeWriter* writer = nullptr;
+    TrackState* tracks = nullptr;
+    FileWriter* writer = nullptr;
 };
 
 struct BufferSizes {
@@ -46,14 +46,14 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
     const uint64_t areas[4] = {luma, gray ? 0 : chroma, gray ? 0 : chroma, alpha ? luma : 0};
     out.index = 4 * (uint64_t{announced} + 1);
     out.frame_error = 8 * (uint64_t{announced} + 1);
-    out.tracks = uint64_t{sizeof(OrvoMakeTrackState)} * tracks;
-    out.writer = sizeof(OrvoMakeWriter);
+    out.tracks = uint64_t{sizeof(TrackState)} * tracks;
+    out.writer = sizeof(FileWriter);
     uint64_t total = out.index + out.frame_error + out.tracks + out.writer;
     for (int p = 0; p < 4; ++p) {
         out.plane[p] = areas[p];
         out.output[p] = areas[p] * 11 / 10;
         if (out.plane[p] > kLargestPiece || out.output[p] > kLargestPiece) return false;
-        total += (ORVOMAKE_WINDOW + 3) * out.plane[p] + out.output[p];
+        total += (kWindowFrames + 3) * out.plane[p] + out.output[p];
     }
     return out.index <= kLargestPiece && out.frame_error <= kLargestPiece && out.tracks <= kLargestPiece &&
            total <= kLargestPiece;
@@ -155,8 +155,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     s.key_interval = key_interval;
     s.key_countdown = key_interval;
     s.scaling = options.scaling;
-    s.writer = new (slots.writer) OrvoMakeWriter();
-    static_cast<FileWriter&>(*s.writer) = file;
+    s.writer = new (slots.writer) FileWriter(file);
     s.next_target = s.target;
     s.next_maximum = s.maximum;
     s.next_key = s.key;
@@ -171,7 +170,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     // Track set-up reports its own failures.
     bool tracks_ok = true;
     for (uint32_t t = 0; t < track_count && tracks_ok; ++t) {
-        new (&s.tracks[t]) OrvoMakeTrackState();
+        new (&s.tracks[t]) TrackState();
         tracks_ok = AudioTrackOpen(s, s.tracks[t], tracks[t]);
     }
 
@@ -199,6 +198,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     // The entry after the last stored packet holds the end of the file; with
     // no packet yet that is where the first one will start.
     s.index[0] = static_cast<uint32_t>(s.file_length);
+    session_make_views(s, static_cast<uint32_t>(ProcessorCount()));
     FrameCoderStart(s);
-    return &s;
+    return handle_of(&s);
 }

@@ -1,10 +1,10 @@
 // OrvoMakePutVideo and the look-ahead window: frames are converted into the
 // next free slot, and a batch is compressed once the window is full or the
 // last announced frame has arrived.
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/frame_coder.h"
 #include "orvomake/session/pixel_convert.h"
 #include "orvomake/session/session.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 
@@ -16,7 +16,7 @@ void session_slide_window(Session& s, uint32_t done) {
         uint8_t** src = s.source[p];
         // Buffers set free: the old previous-frame plane and the planes of every
         // compressed frame but the last, whose planes become the previous ones.
-        uint8_t* freed[ORVOMAKE_WINDOW];
+        uint8_t* freed[kWindowFrames];
         freed[0] = s.previous[p];
         for (uint32_t i = 0; i + 1 < done; ++i) freed[i + 1] = src[i];
         s.previous[p] = src[done - 1];

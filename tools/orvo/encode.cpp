@@ -124,9 +124,10 @@ int32_t session_callback(int32_t kind, OrvoMakeSession* session, const char* tex
         error_message(text ? text : "");
         return 0;
     }
-    if (session && session->current_frame >= 0) {
+    if (session && OrvoMakeStatusOf(session)->current_frame >= 0) {
         ++r.started;
-        report_progress(r, static_cast<uint32_t>(session->current_frame), session->file_length);
+        const OrvoMakeStatus& status = *OrvoMakeStatusOf(session);
+        report_progress(r, static_cast<uint32_t>(status.current_frame), status.file_length);
     } else {
         StatusCheck();
     }
@@ -292,8 +293,8 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
             std::copy_n(frame.begin(), previous_luma.size(), previous_luma.begin());
         }
         OrvoMakePutVideo(session, r.budget.target, r.budget.maximum, key ? 1 : 0, handed);
-        if (session->error) return Outcome::failed;
-        if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+        if (OrvoMakeStatusOf(session)->error) return Outcome::failed;
+        if (OrvoMakeStatusOf(session)->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
     }
     return Outcome::done;
 }

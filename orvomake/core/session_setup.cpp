@@ -1,5 +1,5 @@
 // Values derived from the arguments of OrvoMake.
-#include "orvomake/session/session_setup.h"
+#include "orvomake/core/session_setup.h"
 
 #include <numeric>
 

@@ -1,8 +1,8 @@
 // Per-track state of a sound track being written.
-#include "orvomake/session/audio_track_setup.h"
+#include "orvomake/container/audio_track_setup.h"
 
 #include "common/audio/encoder.h"
-#include "orvomake/session/audio_timing.h"
+#include "orvomake/container/audio_timing.h"
 
 namespace fw {
 

@@ -1,8 +1,8 @@
 // Processor count of the compression core and OrvoMakeSetMaxCPUs.
-#include "orvomake/session/processor_count.h"
+#include "orvomake/core/processor_count.h"
 
-#include <atomic>
 #include <sched.h>
+#include <atomic>
 
 #include "orvomake.h"
 

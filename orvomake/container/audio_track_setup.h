@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/format/orvo_format.h"
-#include "orvomake/session/track_state.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "orvomake/container/file_writer.h"
-#include "orvomake/session/track_state.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
 
