@@ -12,6 +12,7 @@
 
 #include "orvomake/core/plane_rate_model.h"
 #include "orvomake/core/track_state.h"
+#include "orvomake/core/worker_pool.h"
 
 namespace fw {
 
@@ -59,7 +60,7 @@ struct FrameView {
     uint8_t* const* output = nullptr;        // the four plane bitstream buffers...
     const uint32_t* output_bytes = nullptr;  // ...and their sizes
     PlaneRateModel* rate_models = nullptr;   // four, kept across frames
-    uint32_t processors = 1;                 // processor count of the analysis, taken at open
+    WorkerPool* pool = nullptr;              // the session's worker threads
     CoderHost* host = nullptr;
 };
 

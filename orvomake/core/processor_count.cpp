@@ -5,11 +5,10 @@
 #include <atomic>
 
 #include "orvomake.h"
+#include "orvomake/core/worker_pool.h"
 
 namespace fw {
 namespace {
-
-constexpr int32_t kMaxProcessors = 32;  // the worker machinery holds at most 32 threads
 
 std::atomic<int32_t> g_count{0};  // 0 until first use
 
@@ -21,7 +20,7 @@ int32_t SystemProcessorCount() {
     int n = 0;
     if (sched_getaffinity(0, sizeof(set), &set) == 0) n = CPU_COUNT(&set);
     if (n < 1) return 1;
-    return n > kMaxProcessors ? kMaxProcessors : n;
+    return n > static_cast<int32_t>(kMaxProcessors) ? static_cast<int32_t>(kMaxProcessors) : n;
 }
 
 int32_t ProcessorCount() {

@@ -61,7 +61,7 @@ bool analyse_blocks(const FrameView& v, const FrameInput& in, const FrameWork& w
         if (!in.layout.coded[p]) continue;
         if (!phase(v, kPhaseAnalyse[p])) return false;
         const PlaneAnalysisJob job = analysis_job(v, in, work, p);
-        if (!run_motion_search(job, v.processors) || !run_block_analysis(job, v.processors)) return false;
+        if (!run_motion_search(job, *v.pool) || !run_block_analysis(job, *v.pool)) return false;
     }
     return true;
 }
@@ -74,7 +74,7 @@ bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& wo
         if (p == kPlaneAlpha) continue;
         for (int q : {p, p == kPlaneCr ? int{kPlaneCb} : -1}) {
             if (q < 0 || work.plane(q).areas.empty()) continue;
-            if (!run_area_analysis(analysis_job(v, in, work, q), v.processors)) return false;
+            if (!run_area_analysis(analysis_job(v, in, work, q), *v.pool)) return false;
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "orvomake.h"
@@ -83,6 +84,7 @@ struct Session : OrvoMakeStatus {
     SessionHost host{*this};
     FrameView frame_view;
     RateView rate_view;
+    std::unique_ptr<WorkerPool> pool;  // worker threads of the compression core, from open to close
 };
 
 inline Session* session_of(OrvoMakeSession* s) { return reinterpret_cast<Session*>(s); }
@@ -101,8 +103,9 @@ inline OrvoTrackView session_track_view(const Session& s) {
     return {t ? &t->table : nullptr, sizeof(TrackState), s.track_count};
 }
 
-// Makes the coders' views of the session (at open, once every buffer is in place).
-void session_make_views(Session& s, uint32_t processors);
+// Makes the coders' views of the session (at open, once every buffer and the
+// worker pool are in place).
+void session_make_views(Session& s);
 
 // Reads and writes of the error flag: a flush on a second thread may set it.
 bool session_failed(const Session& s);

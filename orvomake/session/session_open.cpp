@@ -182,10 +182,12 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     info.rate_den = rate.den;
     info.flags = options.flags;
     const bool written = tracks_ok && OrvoWriteCreation(session_file(s), info, session_track_view(s));
-    if (!written) {
+    // The worker threads live as long as the session.
+    if (written) s.pool.reset(new (std::nothrow) WorkerPool(static_cast<uint32_t>(ProcessorCount())));
+    if (!written || !s.pool) {
         // The file could not take its header and index: nothing usable can be
         // written to it.
-        if (tracks_ok) session_message(nullptr, callback, kMsgTempFile);
+        if (tracks_ok) session_message(nullptr, callback, written ? kMsgOutOfMemory : kMsgTempFile);
         for (uint32_t t = 0; t < track_count; ++t) AudioTrackRelease(s.tracks[t]);
         FileWriterAbandon(session_file(s));
         unlink(temp_name);
@@ -198,7 +200,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     // The entry after the last stored packet holds the end of the file; with
     // no packet yet that is where the first one will start.
     s.index[0] = static_cast<uint32_t>(s.file_length);
-    session_make_views(s, static_cast<uint32_t>(ProcessorCount()));
+    session_make_views(s);
     FrameCoderStart(s);
     return handle_of(&s);
 }

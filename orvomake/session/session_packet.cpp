@@ -95,7 +95,7 @@ bool SessionHost::write_packet(const uint32_t plane_bytes[4], uint64_t& packet_b
     return true;
 }
 
-void session_make_views(Session& s, uint32_t processors) {
+void session_make_views(Session& s) {
     PlaneLayout layout;
     const bool gray = session_grayscale(s), alpha = session_alpha(s);
     for (int p : {kPlaneY, kPlaneCr, kPlaneCb, kPlaneAlpha}) {
@@ -114,7 +114,7 @@ void session_make_views(Session& s, uint32_t processors) {
     f.output = s.output;
     f.output_bytes = s.output_bytes;
     f.rate_models = s.rate_models;
-    f.processors = processors;
+    f.pool = s.pool.get();
     f.host = &s.host;
 
     RateView& r = s.rate_view;
