@@ -128,10 +128,11 @@ void BM_AnalyseFrame720p(benchmark::State& state) {
     job.costs = bench_costs();
     job.blocks = blocks.data();
     job.areas = areas.data();
+    fw::WorkerPool pool(processors);  // as a session keeps it
     for (auto _ : state) {
-        fw::run_motion_search(job, processors);
-        fw::run_block_analysis(job, processors);
-        fw::run_area_analysis(job, processors);
+        const bool ok = fw::run_motion_search(job, pool) && fw::run_block_analysis(job, pool) &&
+                        fw::run_area_analysis(job, pool);
+        if (!ok) return state.SkipWithError("analysis refused the job");
     }
     state.SetLabel(key ? "key" : "inter");
 }

@@ -79,31 +79,32 @@ static inline OrvoMakeStatus* OrvoMakeStatusOf(OrvoMakeSession* session) { retur
 FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
                                  uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
                                  uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
-                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback);
+                                 const OrvoMakeTrack* tracks, uint32_t preview,
+                                 OrvoMakeCallback callback) FW_NOEXCEPT;
 
 /* Hands over one frame of 32-bit pixels (bytes blue, green, red, alpha; rows
  * `pitch` bytes apart, top row first) with its target and maximum size in bytes
  * and a key-frame request. Ignored for a null handle, after the announced count,
  * and once the session is cancelled or has failed. */
 FW_API void OrvoMakePutVideo(OrvoMakeSession* session, uint32_t target_bytes, uint32_t maximum_bytes,
-                             int32_t key_request, const void* pixels);
+                             int32_t key_request, const void* pixels) FW_NOEXCEPT;
 
 /* Brings the file's header and index up to date, writes out everything
  * buffered and commits it to disk. May be called from a second thread while
  * frames are handed over. Returns 1, or 0 when it could not get exclusive access
  * within 250 ms or the file could not be written. */
-FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session);
+FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session) FW_NOEXCEPT;
 
 /* Ends the session. With discard = 0 it compresses what is still buffered
  * (unless cancelled), finalises the file and moves it to the output name;
  * otherwise, or when the session has failed, it deletes the file. Frees the
  * session. Returns the final file length, 0 for a null handle or a discarded
  * file. */
-FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard);
+FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard) FW_NOEXCEPT;
 
 /* Returns the processor count used by the compression core; a count of 1 to
  * 32 becomes the new one. Starts from the processors this process may use. */
-FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count);
+FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) FW_NOEXCEPT;
 
 /* ---- Audio-track mixer -------------------------------------------------- */
 
@@ -146,10 +147,10 @@ typedef struct OrvoMixTrack {
  * written (also when cancelled or when track_count is 0). */
 FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
                         uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
-                        OrvoMixCallback callback);
+                        OrvoMixCallback callback) FW_NOEXCEPT;
 
 /* Milliseconds since the first call; orvomake keeps its own clock state. */
-FW_API uint32_t KVTTimerRead(void);
+FW_API uint32_t KVTTimerRead(void) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -47,12 +47,12 @@ enum OrvoHeaderProblem : uint32_t {
 // `available` bytes in all. False when it is no Orvo header at all (too short,
 // or a magic word of no accepted revision); otherwise fills `out`, problems
 // included.
-bool OrvoReadHeader(const uint8_t* bytes, size_t size, uint64_t available, OrvoHeader& out);
+[[nodiscard]] bool OrvoReadHeader(const uint8_t* bytes, size_t size, uint64_t available, OrvoHeader& out);
 
 // Whether a frame index (little-endian words already converted) can be read
 // as packets: the packet offsets of entries 0 .. frames (key bits removed)
 // never run backwards, starting from `from`, and none lies past `limit`.
-bool OrvoIndexSound(const uint32_t* index, uint32_t frames, uint64_t from, uint64_t limit);
+[[nodiscard]] bool OrvoIndexSound(const uint32_t* index, uint32_t frames, uint64_t from, uint64_t limit);
 
 // The little-endian words at `bytes`, in place (for tables read as bytes).
 void OrvoWordsFromFile(uint32_t* words, size_t count);

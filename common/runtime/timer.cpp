@@ -66,7 +66,7 @@ uint32_t timer_read(TimerState& s, const TimerClock& clock) {
 
 }  // namespace fw
 
-FW_API uint32_t KVTTimerRead(void) {
+FW_API uint32_t KVTTimerRead(void) FW_NOEXCEPT {
     const std::lock_guard<std::mutex> lock(fw::g_timer_lock);
     return fw::timer_read(fw::g_timer, fw::system_timer_clock());
 }

@@ -35,7 +35,7 @@ bool find_chunk(const OrvoReaderRecord& r, uint32_t index, std::span<const uint8
 
 using namespace fw;
 
-FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) {
+FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader) return nullptr;
     OrvoReaderRecord& r = *record_of(reader);
     if (index >= r.track_count) return nullptr;
@@ -60,7 +60,7 @@ FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) {
     return &t->pub;
 }
 
-FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) {
+FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) FW_NOEXCEPT {
     if (!track || !dest) return 0;
     auto& t = *reinterpret_cast<TrackRecord*>(track);
     std::span<const uint8_t> chunk;
@@ -103,7 +103,7 @@ FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) {
     return written;
 }
 
-FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track) {
+FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track) FW_NOEXCEPT {
     if (!track) return;
     auto* t = reinterpret_cast<TrackRecord*>(track);
     OrvoAudioDecoderClose(t->decoder);

@@ -85,7 +85,7 @@ bool decode_video(OrvoReaderRecord& r, std::span<const uint8_t> packet, size_t p
 
 using namespace fw;
 
-FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) {
+FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) FW_NOEXCEPT {
     if (!reader) return 1;
     OrvoReaderRecord& r = *record_of(reader);
     if (r.pub.current_frame == r.last_decoded) return 0;

@@ -6,6 +6,7 @@
 
 #include "common/format/orvo_header.h"
 #include "common/plane/plane_decode.h"
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "kvtutil/reader/reader_record.h"
 
@@ -282,25 +283,22 @@ thread_local char t_last_error[64];
 
 }  // namespace
 
-FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) {
+FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) FW_NOEXCEPT {
     t_selection.count = std::min<uint32_t>(count, 8);
     for (uint32_t i = 0; i < t_selection.count; ++i) t_selection.ids[i] = ids ? ids[i] : 0;
 }
 
-FW_API const char* OrvoReaderLastError(void) { return t_last_error; }
+FW_API const char* OrvoReaderLastError(void) FW_NOEXCEPT { return t_last_error; }
 
-FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
+FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) FW_NOEXCEPT {
     if (!(flags & ORVO_READER_TRACK_LIST)) t_selection = TrackSelection{};
     const char* error = "";
-    OrvoReader* reader = nullptr;
-    try {
-        reader = reader_open(source, flags, t_selection, error);
-    } catch (...) {
-        error = "Out of memory.";
-    }
+    OrvoReader* reader =
+        export_boundary<OrvoReader*>(nullptr, [&] { return reader_open(source, flags, t_selection, error); });
+    if (!reader && !*error) error = kOutOfMemory;  // the open threw
     std::strncpy(t_last_error, error, sizeof t_last_error - 1);
     t_last_error[sizeof t_last_error - 1] = '\0';
     return reader;
 }
 
-FW_API void OrvoReaderClose(OrvoReader* reader) { release(record_of(reader)); }
+FW_API void OrvoReaderClose(OrvoReader* reader) FW_NOEXCEPT { release(record_of(reader)); }

@@ -70,19 +70,21 @@ void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes
 }  // namespace
 }  // namespace fw
 
-FW_API void YUV_init(uint32_t type) {
+FW_API void YUV_init(uint32_t type) FW_NOEXCEPT {
     (void)fw::yuv_tables();
     if (type != 0xFFFFFFFFu) (void)fw::row_routine(0);
 }
 
-FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t src_x,
-                           uint32_t src_y, uint32_t src_width, uint32_t src_height, uint32_t luma_pitch,
-                           uint32_t luma_height, const uint8_t* /*alpha*/, uint32_t flags) {
+FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
+                           uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
+                           uint32_t luma_pitch, uint32_t luma_height, const uint8_t* /*alpha*/,
+                           uint32_t flags) FW_NOEXCEPT {
     fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, nullptr, flags);
 }
 
-FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t src_x,
-                            uint32_t src_y, uint32_t src_width, uint32_t src_height, uint32_t luma_pitch,
-                            uint32_t luma_height, const uint8_t* alpha, uint32_t flags) {
+FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
+                            uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
+                            uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
+                            uint32_t flags) FW_NOEXCEPT {
     fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, alpha, flags);
 }

@@ -24,6 +24,7 @@ struct AudioFill {
 // still owes bytes, and the track ends once even that cannot fill an area.
 // Updates produced, remaining, the maximum decoded size and the compression
 // estimate. False when the file could not be written.
-bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target, const AudioFill& fill);
+[[nodiscard]] bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target,
+                                    const AudioFill& fill);
 
 }  // namespace fw

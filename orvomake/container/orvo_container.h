@@ -52,16 +52,17 @@ struct OrvoHeaderPatch {
 // Writes the header (size, count and largest packet 0), the track tables with
 // zero maximum sizes, and capacity + 1 zero index entries, at the write
 // position (the start of a new file).
-bool OrvoWriteCreation(FileWriter& w, const OrvoHeaderInfo& info, OrvoTrackView tracks);
+[[nodiscard]] bool OrvoWriteCreation(FileWriter& w, const OrvoHeaderInfo& info, OrvoTrackView tracks);
 
 // Patches file size, frame count and largest packet, rewrites the track tables
 // and the whole index, then returns to the write position it found.
-bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch);
+[[nodiscard]] bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch);
 
 // The video part of a frame packet: [A + 4][alpha] when alpha is coded,
 // [Y + 4][Y], then [Cr][Cb] unless grayscale. Plane sizes must be multiples
 // of 4. `planes` and `bytes` are indexed Y, Cr, Cb, alpha.
-bool OrvoWriteVideo(FileWriter& w, uint32_t flags, const uint8_t* const planes[4], const uint32_t bytes[4]);
+[[nodiscard]] bool OrvoWriteVideo(FileWriter& w, uint32_t flags, const uint8_t* const planes[4],
+                                  const uint32_t bytes[4]);
 
 // Index bookkeeping of one appended packet: entry k gets the packet's start
 // (with the key bit), entry k + 1 the position after it.

@@ -35,7 +35,7 @@ int32_t ProcessorCount() {
 
 }  // namespace fw
 
-FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) {
+FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) FW_NOEXCEPT {
     const int32_t current = fw::ProcessorCount();
     if (count >= 1 && count <= 32) fw::g_count.store(count);
     return current;

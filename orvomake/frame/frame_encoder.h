@@ -17,6 +17,7 @@ namespace fw {
 // 2) or the work area cannot be had; the reconstruction and the rate models
 // are only touched by a frame that is written in full. Has the type
 // FrameEncodeFn of the rate control.
-bool FrameEncode(const FrameView& view, uint32_t slot, bool key, uint64_t budget, FrameCoded& out);
+[[nodiscard]] bool FrameEncode(const FrameView& view, uint32_t slot, bool key, uint64_t budget,
+                               FrameCoded& out);
 
 }  // namespace fw

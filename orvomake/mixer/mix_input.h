@@ -42,15 +42,16 @@ enum class MixInputStatus { kOk, kCannotOpen, kNotOrvo, kDamaged };
 // accepted magic ("ORV" and 'f', 'g', 'h' or 'i'). kDamaged: tables or index do
 // not fit the file, more frames than the index holds, or packet offsets that
 // run backwards or past the end of the file.
-MixInputStatus MixInputOpen(MixInput& in, const char* name, uint64_t offset);
+[[nodiscard]] MixInputStatus MixInputOpen(MixInput& in, const char* name, uint64_t offset);
 
 // Reads packet k whole into `out` (at least packet_size(k) bytes).
-bool MixInputReadPacket(const MixInput& in, uint32_t k, std::span<uint8_t> out);
+[[nodiscard]] bool MixInputReadPacket(const MixInput& in, uint32_t k, std::span<uint8_t> out);
 
 // The audio chunks of a packet: chunk i is [L][L bytes] for input track i;
 // `rest` is what follows them (the video part). False when a chunk runs past
 // the packet.
-bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks,
-                    std::vector<std::span<const uint8_t>>& chunks, std::span<const uint8_t>& rest);
+[[nodiscard]] bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks,
+                                  std::vector<std::span<const uint8_t>>& chunks,
+                                  std::span<const uint8_t>& rest);
 
 }  // namespace fw

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/runtime/boundary.h"
 #include "orvomake.h"
 #include "orvomake/container/audio_packet_writer.h"
 #include "orvomake/container/audio_timing.h"
@@ -311,9 +312,9 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
 }  // namespace
 }  // namespace fw
 
-FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
-                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
-                        OrvoMixCallback callback) {
+static uint32_t mix_export(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                           uint32_t rate_den, int32_t audio_offset, uint32_t track_count,
+                           OrvoMixTrack* tracks, OrvoMixCallback callback) {
     fw::ProcessorCount();
     if (track_count == 0 || !tracks) return 0;
     try {
@@ -324,4 +325,13 @@ FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_of
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, fw::kMsgOutOfMemory);
         return 0;
     }
+}
+
+FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
+                        OrvoMixCallback callback) FW_NOEXCEPT {
+    return fw::export_boundary<uint32_t>(0, [&] {
+        return mix_export(input, output, input_offset, rate_num, rate_den, audio_offset, track_count, tracks,
+                          callback);
+    });
 }

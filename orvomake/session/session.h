@@ -120,26 +120,26 @@ void session_message(Session* s, OrvoMakeCallback callback, const char* text);
 // A non-zero answer from the callback requests cancellation. Returns false
 // when the caller has asked for an abort (cancel field 2): the frame being
 // compressed must then fail.
-bool session_progress(Session& s, int32_t frame, const char* text);
+[[nodiscard]] bool session_progress(Session& s, int32_t frame, const char* text);
 
 // Starts the packet of the next frame to store, the oldest of the window
 // shifted by `slot` (0 for the oldest): notes the write position under the
 // writer lock and enters it, with the slot's key flag, in the index. False
 // when the file cannot take another packet (the error flag is set).
-bool session_begin_packet(Session& s, uint32_t slot);
+[[nodiscard]] bool session_begin_packet(Session& s, uint32_t slot);
 
 // Writes the rest of the packet under the writer lock: the audio packets of
 // every track, then the coded planes from the session's output buffers
 // (plane_bytes indexed Y, Cr, Cb, alpha; multiples of 4). Completes the index
 // entries, raises the largest-packet field and counts the frame as stored.
 // False (error flag set) when the file could not be written.
-bool session_write_packet(Session& s, const uint32_t plane_bytes[4]);
+[[nodiscard]] bool session_write_packet(Session& s, const uint32_t plane_bytes[4]);
 
 // Header update under the header-update side of the lock; with `commit` the
 // buffer is then written out and the file committed to disk before the lock
 // is released. False when the lock was not had within 250 ms (nothing
 // written) or the file could not be written (the error flag is then set).
-bool session_flush(Session& s, bool commit);
+[[nodiscard]] bool session_flush(Session& s, bool commit);
 
 // Compresses a batch through the frame coder, then lets the compressed frames
 // leave the window and refreshes the file when due.

@@ -4,6 +4,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
 #include "orvomake/core/messages.h"
@@ -87,10 +88,11 @@ bool make_temp_name(const char* name, char (&out)[256]) {
 
 }  // namespace fw
 
-FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
-                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
-                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
-                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback) {
+static OrvoMakeSession* open_session(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                     uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                     uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                     const OrvoMakeTrack* tracks, uint32_t preview,
+                                     OrvoMakeCallback callback) {
     using namespace fw;
     ProcessorCount();
 
@@ -203,4 +205,15 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     session_make_views(s);
     FrameCoderStart(s);
     return handle_of(&s);
+}
+
+FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                 const OrvoMakeTrack* tracks, uint32_t preview,
+                                 OrvoMakeCallback callback) FW_NOEXCEPT {
+    return fw::export_boundary<OrvoMakeSession*>(nullptr, [&] {
+        return open_session(name, pitch, width, height, frame_count, key_interval, option_code, rate_num,
+                            rate_den, track_count, tracks, preview, callback);
+    });
 }

@@ -37,11 +37,13 @@ bool session_begin_packet(Session& s, uint32_t slot) {
         session_set_failed(s);
         return false;
     }
-    WriterLockAcquire(s.lock);
-    const uint64_t start = FileWriterTell(session_file(s));
-    const bool ok = start <= 0xFFFFFFFFull && start % 4 == 0;
-    if (ok) OrvoIndexBegin(session_index(s), s.stored, static_cast<uint32_t>(start), s.key[slot] != 0);
-    WriterLockRelease(s.lock);
+    bool ok = false;
+    {
+        const WriterLockGuard lock(s.lock);
+        const uint64_t start = FileWriterTell(session_file(s));
+        ok = start <= 0xFFFFFFFFull && start % 4 == 0;
+        if (ok) OrvoIndexBegin(session_index(s), s.stored, static_cast<uint32_t>(start), s.key[slot] != 0);
+    }
     if (!ok) session_set_failed(s);
     return ok;
 }
@@ -66,19 +68,21 @@ bool session_write_packet(Session& s, const uint32_t plane_bytes[4]) {
     const std::span<uint32_t> index = session_index(s);
     const uint8_t* const planes[4] = {s.output[0], s.output[1], s.output[2], s.output[3]};
 
-    WriterLockAcquire(s.lock);
-    const uint32_t start = index[k] & ~kOrvoKeyBit;
-    bool ok = AudioWritePackets(s) && OrvoWriteVideo(file, s.flags, planes, plane_bytes);
-    const uint64_t end = FileWriterTell(file);
-    ok = ok && end <= 0xFFFFFFFFull && end >= start;
-    if (ok) {
-        OrvoIndexEnd(index, k, static_cast<uint32_t>(end));
-        const uint32_t size = static_cast<uint32_t>(end) - start;
-        if (size > s.largest_packet) s.largest_packet = size;
-        s.file_length = end;
-        s.stored = k + 1;
+    bool ok = false;
+    {
+        const WriterLockGuard lock(s.lock);
+        const uint32_t start = index[k] & ~kOrvoKeyBit;
+        ok = AudioWritePackets(s) && OrvoWriteVideo(file, s.flags, planes, plane_bytes);
+        const uint64_t end = FileWriterTell(file);
+        ok = ok && end <= 0xFFFFFFFFull && end >= start;
+        if (ok) {
+            OrvoIndexEnd(index, k, static_cast<uint32_t>(end));
+            const uint32_t size = static_cast<uint32_t>(end) - start;
+            if (size > s.largest_packet) s.largest_packet = size;
+            s.file_length = end;
+            s.stored = k + 1;
+        }
     }
-    WriterLockRelease(s.lock);
     if (!ok) session_set_failed(s);
     return ok;
 }

@@ -1,6 +1,7 @@
 // OrvoMakePutVideo and the look-ahead window: frames are converted into the
 // next free slot, and a batch is compressed once the window is full or the
 // last announced frame has arrived.
+#include "common/runtime/boundary.h"
 #include "orvomake/core/session_setup.h"
 #include "orvomake/session/frame_coder.h"
 #include "orvomake/session/pixel_convert.h"
@@ -44,8 +45,8 @@ void session_run_batch(Session& s, bool final) {
 
 }  // namespace fw
 
-FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
-                             int32_t key_request, const void* pixels) {
+static void put_video(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
+                      int32_t key_request, const void* pixels) {
     using namespace fw;
     if (!handle || !pixels) return;
     Session& s = *session_of(handle);
@@ -76,4 +77,14 @@ FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uin
     s.next_target = &s.target[s.buffered];
     s.next_maximum = &s.maximum[s.buffered];
     s.next_key = &s.key[s.buffered];
+}
+
+FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
+                             int32_t key_request, const void* pixels) FW_NOEXCEPT {
+    // A frame that throws (out of memory) fails the session like any failed frame.
+    const bool done = fw::export_boundary(false, [&] {
+        put_video(handle, target_bytes, maximum_bytes, key_request, pixels);
+        return true;
+    });
+    if (!done && handle) fw::session_set_failed(*fw::session_of(handle));
 }
