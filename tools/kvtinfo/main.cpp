@@ -7,6 +7,7 @@
 
 #include "arg_line.h"
 #include "common/format/orvo_format.h"
+#include "handles.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 
@@ -38,7 +39,8 @@ std::string duration_text(uint64_t milliseconds) {
 }
 
 int describe(const std::string& name) {
-    OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
+    const fw::tools::ReaderHandle reader(OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL));
+    OrvoReader* r = reader.get();
     if (!r) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), OrvoReaderLastError());
         return 1;
@@ -82,7 +84,6 @@ int describe(const std::string& name) {
     }
     std::printf("Largest packet: %s bytes\n", CommaNum(number, f.largest_packet));
     std::printf("Key frames: %u\n", f.key_frames);
-    OrvoReaderClose(r);
     return 0;
 }
 

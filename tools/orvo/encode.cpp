@@ -13,6 +13,7 @@
 #include "kvt_strings.h"
 #include "orvomake.h"
 #include "picture_ops.h"
+#include "tools/common/handles.h"
 #include "tools/common/y4m.h"
 #include "tools/common/y4m_pixels.h"
 
@@ -334,14 +335,14 @@ int run_session(Run& r) {
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
     g_run = &r;
-    OrvoMakeSession* session = OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
-                                        r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
-                                        nullptr, static_cast<uint32_t>(o.preview), session_callback);
+    tools::SessionHandle session(OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
+                                          r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
+                                          nullptr, static_cast<uint32_t>(o.preview), session_callback));
     if (!session) return kExitFailure;  // the session said why
-    const Outcome outcome = feed_frames(r, session);
+    const Outcome outcome = feed_frames(r, session.get());
     const bool cancelled = outcome == Outcome::cancelled || cancel_requested();
     const bool discard = outcome == Outcome::failed || (cancelled && r.started == 0);
-    const uint64_t length = OrvoMakeClose(session, discard ? 1 : 0);
+    const uint64_t length = session.close(discard);
     g_run = nullptr;
     if (outcome == Outcome::failed || (!discard && length == 0)) {
         error_message("Compression failed: no file was written.");
@@ -388,14 +389,16 @@ int compress(const Options& options, intptr_t owner) {
     }
     for (const std::string& w : r.reader.header().warnings) notice(w);
     if (!pick_rate(r) || !output_allowed(r)) return kExitFailure;
-    StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
     int status = kExitFailure;
-    if (measure(r)) {
-        status = run_session(r);
-    } else if (cancel_requested()) {
-        status = kExitCancelled;
+    {
+        const tools::StatusWindow window(kCaption, (options.input + " -> " + options.output).c_str(),
+                                         on_status_cancel, owner != 0 ? 1 : 0);
+        if (measure(r)) {
+            status = run_session(r);
+        } else if (cancel_requested()) {
+            status = kExitCancelled;
+        }
     }
-    StatusClose(owner != 0 ? 1 : 0);
     if (!r.summary.empty()) {
         std::printf("%s\n", r.summary.c_str());
         std::fflush(stdout);

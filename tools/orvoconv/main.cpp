@@ -17,10 +17,14 @@
 #include <vector>
 
 #include "arg_line.h"
+#include "handles.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 
 namespace {
+
+using fw::tools::AudioTrackHandle;
+using fw::tools::ReaderHandle;
 
 class Output {
 public:
@@ -114,31 +118,22 @@ std::vector<uint8_t> wav_header(uint32_t rate, uint32_t channels, uint32_t bits,
 
 // Decodes sound track `number` (1-based) of every frame into a WAVE file.
 int convert_sound(const std::string& in, const std::string& out_name, uint32_t number) {
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
+    const ReaderHandle reader(OrvoReaderOpen(in.c_str(), 0x8004000));
+    OrvoReader* r = reader.get();
     if (!r) return fail(OrvoReaderLastError(), in);
     OrvoReaderSetVideo(r, 0);
-    OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
-    if (!track) {
-        OrvoReaderClose(r);
-        return fail("No sound found in the Orvo file.", in);
-    }
+    const AudioTrackHandle track_handle(number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr);
+    OrvoAudioTrack* track = track_handle.get();
+    if (!track) return fail("No sound found in the Orvo file.", in);
     Output out;
-    if (out_name == "-" || !out.open(out_name)) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail("Error creating the output file.", out_name);
-    }
+    if (out_name == "-" || !out.open(out_name)) return fail("Error creating the output file.", out_name);
     const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
     const std::vector<uint8_t> header = wav_header(rate, channels, bits, 0);
     bool ok = out.write(header.data(), header.size());
     // The buffer size comes from the file's track table: it is allocated
     // untouched, so only what the packets really decode takes memory.
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t{track->buffer_size} + 16]);
-    if (!buffer) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail("Out of memory.", in);
-    }
+    if (!buffer) return fail("Out of memory.", in);
     uint64_t data = 0;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
         const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
@@ -146,10 +141,7 @@ int convert_sound(const std::string& in, const std::string& out_name, uint32_t n
         data += n;
         OrvoReaderStep(r);
     }
-    const bool read_error = r->read_error != 0;
-    OrvoAudioTrackClose(track);
-    OrvoReaderClose(r);
-    if (read_error) return fail("Error reading the input file.", in);
+    if (r->read_error != 0) return fail("Error reading the input file.", in);
     // RIFF sizes are 32-bit: longer sound cannot be stored.
     ok = ok && data <= 0xFFFFFFFFull - 36 - 1;
     if (ok && (data & 1)) ok = out.write("", 1);  // chunks are padded to even sizes
@@ -169,16 +161,14 @@ int convert(const std::string& in, const std::string& out_name, uint32_t track) 
     const bool y4m = out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0);
     if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
 
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
+    const ReaderHandle reader(OrvoReaderOpen(in.c_str(), 0x8104000));
+    OrvoReader* r = reader.get();
     if (!r) return fail(OrvoReaderLastError(), in);
     OrvoReaderFacts facts{};
     OrvoReaderGetFacts(r, &facts);
     const bool gray = (r->flags & ORVO_READER_GRAYSCALE) != 0;
     Output out;
-    if (!out.open(out_name)) {
-        OrvoReaderClose(r);
-        return fail("Error creating the output file.", out_name);
-    }
+    if (!out.open(out_name)) return fail("Error creating the output file.", out_name);
     bool ok = true;
     if (y4m) {
         char header[160];
@@ -190,10 +180,8 @@ int convert(const std::string& in, const std::string& out_name, uint32_t track) 
     std::vector<uint32_t> pixels(raw ? size_t{r->width} * r->height : 0);
     const uint32_t cw = (facts.picture_width + 1) / 2, ch = (facts.picture_height + 1) / 2;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
-        if (OrvoReaderDecodeFrame(r) != 0) {
-            OrvoReaderClose(r);
+        if (OrvoReaderDecodeFrame(r) != 0)
             return fail(("Error decoding frame " + std::to_string(f) + ".").c_str(), in);
-        }
         if (raw) {
             OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0, YUV_SURFACE_32A);
             ok = out.write(pixels.data(), pixels.size() * 4);
@@ -207,7 +195,6 @@ int convert(const std::string& in, const std::string& out_name, uint32_t track) 
         }
         OrvoReaderStep(r);
     }
-    OrvoReaderClose(r);
     if (!ok || !out.commit()) return fail("Error writing the output file.", out_name);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "arg_line.h"
+#include "handles.h"
 #include "kvt_reader.h"
 #include "kvt_status.h"
 #include "orvo_sound.h"
@@ -263,19 +264,17 @@ struct MovieFacts {
 
 MovieFacts movie_facts(const Options& o) {
     MovieFacts facts;
-    const int fd = ::open(o.movie.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return facts;
-    if (::lseek(fd, o.movie_offset, SEEK_SET) == static_cast<off_t>(o.movie_offset)) {
+    const fw::tools::Descriptor fd(::open(o.movie.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return facts;
+    if (::lseek(fd.get(), o.movie_offset, SEEK_SET) == static_cast<off_t>(o.movie_offset)) {
         OrvoReaderSelectTracks(0, nullptr);
-        OrvoReader* r = OrvoReaderOpen(ORVO_FD_SOURCE(fd), 0x8A04000);
-        if (r) {
+        const fw::tools::ReaderHandle reader(OrvoReaderOpen(ORVO_FD_SOURCE(fd.get()), 0x8A04000));
+        if (OrvoReader* r = reader.get()) {
             facts.frames = r->frames;
             for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t)
                 facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
-            OrvoReaderClose(r);
         }
     }
-    ::close(fd);
     return facts;
 }
 
@@ -316,13 +315,12 @@ int run(const Options& o) {
     }
 
     install_signal_handlers();
-    StatusOpen("Orvo Mixer", o.movie.c_str(), on_status_cancel);
+    const fw::tools::StatusWindow window("Orvo Mixer", o.movie.c_str(), on_status_cancel);
     const uint32_t length =
         OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
                 o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
         StatusSet(g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.");
-        StatusClose(0);
         return g_cancelled ? 130 : 1;
     }
     char number[32];
@@ -331,7 +329,6 @@ int run(const Options& o) {
     const std::string summary = "Wrote " + o.output + " (" + CommaNum(number, length) + " bytes; track " +
                                 std::to_string(o.track) + " " + what + ")";
     StatusSet(summary.c_str());
-    StatusClose(0);
     return 0;
 }
 
