@@ -1,6 +1,9 @@
 /* Transform audio decoder: turns the coded blocks of an Orvo sound track into
  * 16-bit PCM.
  *
+ * Thread safety: a decoder belongs to one thread at a time; decoders share
+ * nothing, so different threads may open and use their own at once.
+ *
  * Calling sequence: OrvoAudioDecoderOpen once per track, then
  * OrvoAudioDecodeBlock for every coded block of the track in stream order,
  * starting with the track's first block, then OrvoAudioDecoderClose. Each

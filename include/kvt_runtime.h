@@ -1,4 +1,6 @@
-/* Runtime services: the millisecond clock and the 32-byte-aligned allocator. */
+/* Runtime services: the millisecond clock and the 32-byte-aligned allocator.
+ * Thread safety: all three may be called from any thread (the clock keeps one
+ * guarded state per library, so it never runs backwards for any caller). */
 #ifndef KVT_RUNTIME_H
 #define KVT_RUNTIME_H
 
