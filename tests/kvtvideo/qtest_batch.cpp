@@ -20,7 +20,7 @@ using namespace kvt;
 namespace {
 
 const QString kBin = QString(FW_BIN_DIR) + "/";
-constexpr int kJobWaitMs = 120000;  // a guard against hanging, not a speed check
+constexpr int kJobWaitMs = 600000;  // a guard against hanging, not a speed check
 
 QStringList make_clips(const QTemporaryDir& dir, int count) {
     QStringList names;

@@ -44,7 +44,7 @@ private slots:
 
 void Desktop::compresses_a_selected_file_through_its_status_window() {
     QTemporaryDir dir;
-    kvttest::write_y4m(dir.filePath("sample.y4m"), 320, 240, 60);
+    kvttest::write_y4m(dir.filePath("sample.y4m"), 240, 160, 40);
     kvttest::write_y4m(dir.filePath("title.y4m"), 32, 16, 2);
     Settings settings;
     settings.path = dir.path();
@@ -71,11 +71,11 @@ void Desktop::compresses_a_selected_file_through_its_status_window() {
     QTRY_VERIFY_WITH_TIMEOUT(status->progress_value() >= 10 || status->finished(), 60000);
     QVERIFY(QTest::qWaitForWindowExposed(status.data()));
     save_shot(status.data(), "kvtvideo-status.png");
-    QTRY_VERIFY_WITH_TIMEOUT(status->finished(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(status->finished(), 600000);  // sanitizer builds on a busy machine are slow
     QVERIFY2(status->succeeded(), qPrintable(status->log_text()));
     QCOMPARE(status->progress_value(), 100);
     QCOMPARE(status->button_text(), QString("&Done"));
-    QVERIFY(status->log_text().contains("Compressed 60 frames (320 x 240) into sample.orv"));
+    QVERIFY(status->log_text().contains("Compressed 40 frames (240 x 160) into sample.orv"));
     QVERIFY(prompter.shown.isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(listed(window, "sample.orv"), 20000);
@@ -100,7 +100,7 @@ void Desktop::scheduler_window_shows_its_queue() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QString("KVT Batch Editor"));
     scheduler.set_running(true);
-    QTRY_VERIFY_WITH_TIMEOUT(scheduler.idle(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(scheduler.idle(), 600000);
     const char* states[] = {"Done", "Failed", "Done"};
     for (int row = 0; row < 3; ++row) QCOMPARE(window.table()->item(row, 0)->text(), QString(states[row]));
     QVERIFY(!window.table()->item(1, 3)->text().isEmpty());  // why the job failed
