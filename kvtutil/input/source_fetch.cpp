@@ -27,9 +27,22 @@ uint64_t scaled_count(const FrameSource& fs, uint64_t frames) {
 
 ReadResult read_source_frame(FrameSource& fs, bool first_of_pass) {
     FrameSourceState& st = *fs.state;
+    if (fs.kind == FRAME_SOURCE_LIST) {
+        const ReadResult r = st.reader->read(fs, st.frame, first_of_pass);
+        if (r == ReadResult::failed) return r;
+        ++fs.frames_read;
+        fs.end_reached = fs.frames_read >= fs.frame_count ? 1 : 0;
+        return r;
+    }
+    // Readers leave the whole picture; the crop window lies in the scaled
+    // picture and is found after the filters.
+    const uint32_t crop_x = fs.crop_x, crop_y = fs.crop_y;
+    fs.crop_x = fs.crop_y = 0;
     const ReadResult r = st.reader->read(fs, st.frame, first_of_pass);
+    fs.crop_x = crop_x, fs.crop_y = crop_y;
     if (r == ReadResult::failed) return r;
-    if (fs.kind != FRAME_SOURCE_LIST) fs.current_depth = st.frame.depth;
+    if (!st.frame.reuse_output) filter_source_frame(fs);
+    fs.current_depth = st.frame.depth;
     ++fs.frames_read;
     fs.end_reached = fs.frames_read >= fs.frame_count ? 1 : 0;
     return r;

@@ -176,13 +176,7 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
     fs.output_pitch = (fs.output_width + 3) & ~3u;
     if (fs.true_colour) fs.output_pitch *= 4;
     fs.source_depth = fs.depth;
-    if (fs.scaled_width != fs.source_width || fs.scaled_height != fs.source_height) {
-        fs.depth = 32;
-        if (fs.kind != FRAME_SOURCE_LIST) {
-            send(fs, "Scaling the picture is not available yet.", MESSAGE_ERROR);
-            return false;
-        }
-    }
+    if (fs.scaled_width != fs.source_width || fs.scaled_height != fs.source_height) fs.depth = 32;
     if (!output_size_allowed(fs)) {
         send(fs, "The output picture is too large.", MESSAGE_ERROR);
         return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/filter_chain.h"
 #include "kvt_file.h"
 #include "kvt_input.h"
 
@@ -69,7 +70,7 @@ struct ListCursor {
     bool open_ended = false;  // no last number was given: a missing file ends the run
 };
 
-// The picture filters GFileGet passes on (taken, not applied yet).
+// The picture filter values GFileGet passes on.
 struct Filters {
     uint32_t denoise = 0, smooth = 0, contrast = 0, brightness = 100;
     float gamma = 1.0f;
@@ -114,6 +115,8 @@ struct FrameSourceState {
     std::array<uint32_t, 7> track_flags{}, track_ids{};
     // The delivered picture.
     std::vector<uint8_t> output;
+    // The picture filters and scaling run on every source frame read.
+    fw::input::filters::FilterChain chain;
 };
 
 namespace fw::input {
@@ -157,6 +160,10 @@ namespace fw::input {
 // Reads the source frames the next output frame needs (the frame-rate
 // conversion); counts the output frame as delivered.
 ReadResult step_source(FrameSource& fs, const Filters& filters);
+
+// Runs the picture filters on the frame just read (the reader left the whole
+// picture) and points the current frame at the first pixel of its crop window.
+void filter_source_frame(FrameSource& fs);
 
 // The progress line of a skip loop ("Skipping frame %li...") for skipped
 // source frame i, the first one of the series with kind 1.
