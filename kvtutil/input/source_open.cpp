@@ -69,6 +69,9 @@ Record make_record(const Request& r, uint32_t palette_interval, uint32_t palette
     rotation = std::min(rotation, (palette_count + 1) / 2);
     st.palette_first = palette_first;
     st.palette_count = palette_count - rotation;
+    st.initial_first = palette_first;
+    st.initial_count = palette_count;
+    st.rotation = rotation;
     st.system_colours = system_colours;
     st.halftone = halftone;
     if (palette_file && *palette_file) st.palette_file = palette_file;
@@ -181,11 +184,6 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
         send(fs, "The output picture is too large.", MESSAGE_ERROR);
         return false;
     }
-    if (!fs.true_colour && (st.palette_mode != 0 || !st.palette_file.empty() || fs.depth > 8 ||
-                            st.palette_interval < 32000)) {
-        send(fs, "Computing a new palette is not available yet.", MESSAGE_ERROR);
-        return false;
-    }
     apply_rates(fs, r.force_num, r.force_den, r.adjust_num, r.adjust_den);
     st.status_text = status_text ? status_text : "Processing";
     return true;
@@ -291,6 +289,11 @@ FW_API void GFileReset(FrameSource* fs) {
     std::fill(st.output.begin(), st.output.end(), 0);
     st.remap_valid = false;
     st.member.reset();
+    st.palette_countdown = 0;
+    st.palette_source.reset();
+    st.palette_pending = false;
+    st.rotation_toggle = false;
+    st.palette_first = st.initial_first;
     if (fs->kind == FRAME_SOURCE_LIST) rewind_list(*fs);
     if (st.reader) st.reader->rewind(*fs);
 }

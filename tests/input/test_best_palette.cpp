@@ -1,0 +1,146 @@
+// Best palettes: box splitting on small colour sets worked out by hand, the
+// placement of new colours, and 8-bit delivery of true-colour pictures
+// through GFileBestPalette.
+#include <set>
+
+#include "input_test_support.h"
+#include "kvtutil/input/palette/colour_reduction.h"
+
+namespace {
+
+using namespace fw::input::palette;
+using namespace fwtest;
+
+ColourCount colour(uint32_t r6, uint32_t g6, uint32_t b6, uint64_t n) { return {(r6 << 12) | (g6 << 6) | b6, n}; }
+
+TEST(ColourReduction, FewColoursEndOneBoxEach) {
+    // Three colours for eight entries: every colour gets its own box, its
+    // 6-bit components widened to 8 bits ((v << 2) | (v >> 4)).
+    const std::vector<Rgb> got =
+        reduce_colours({colour(0, 0, 0, 5), colour(63, 0, 16, 1), colour(32, 63, 1, 7)}, 8, nullptr);
+    const std::set<std::tuple<int, int, int>> expected = {{0, 0, 0}, {255, 0, 65}, {130, 255, 4}};
+    std::set<std::tuple<int, int, int>> seen;
+    for (const Rgb& c : got) seen.insert({c.r, c.g, c.b});
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(ColourReduction, OneBoxIsTheWeightedMean) {
+    // (0 x 3 + 40 x 1) x 4 / 4 = 40 red; green 8 x 4 = 32.
+    const std::vector<Rgb> got = reduce_colours({colour(0, 8, 0, 3), colour(40, 8, 0, 1)}, 1, nullptr);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Rgb{40, 32, 0}));
+}
+
+TEST(ColourReduction, TheHeavierErrorIsSplitFirst) {
+    // Two tight pairs far apart; two boxes separate the pairs, not a pair.
+    const std::vector<Rgb> got = reduce_colours(
+        {colour(0, 0, 0, 10), colour(1, 0, 0, 10), colour(60, 60, 60, 10), colour(61, 60, 60, 10)}, 2, nullptr);
+    ASSERT_EQ(got.size(), 2u);
+    std::set<int> reds = {got[0].r, got[1].r};
+    EXPECT_EQ(reds, (std::set<int>{2, 242}));  // means (0 + 1) x 4 / 2 and (60 + 61) x 4 / 2
+}
+
+TEST(ColourReduction, StoppingLeavesFewerColours) {
+    std::vector<ColourCount> many;
+    for (uint32_t i = 0; i < 64; ++i) many.push_back(colour(i, 63 - i, (i * 7) % 64, 1 + i));
+    uint32_t asked = 0;
+    const std::vector<Rgb> got = reduce_colours(many, 16, [&](uint32_t splits) {
+        ++asked;
+        return splits < 3;
+    });
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(asked, 4u);
+}
+
+TEST(ColourPlacement, BusyEntriesKeepTheirColours) {
+    const std::vector<Rgb> current = {{200, 0, 0}, {0, 0, 200}, {0, 200, 0}};
+    const std::vector<uint32_t> usage = {500, 0, 20};
+    // New colours in another order, each close to one current entry.
+    const std::vector<Rgb> colours = {{0, 190, 0}, {198, 0, 0}, {0, 0, 10}};
+    EXPECT_EQ(place_colours(colours, current, usage), (std::vector<uint32_t>{2, 0, 1}));
+    // Nothing on show: every cost is 0 and the closer pairs win.
+    EXPECT_EQ(place_colours(colours, current, std::vector<uint32_t>{0, 0, 0}), (std::vector<uint32_t>{2, 0, 1}));
+}
+
+// ---- Through frame sources ----------------------------------------------------
+
+std::string png_of(const ScratchDir& dir, const std::string& name, uint32_t w, uint32_t h,
+                   const std::vector<uint8_t>& rgb) {
+    const std::string raw = dir.file(name + ".rgb");
+    write_bytes(raw, std::string(rgb.begin(), rgb.end()));
+    const std::string png = dir.file(name + ".png");
+    convert({"-size", std::to_string(w) + "x" + std::to_string(h), "-depth", "8", "rgb:" + raw, png});
+    return png;
+}
+
+constexpr uint32_t kNewPalette = 2;
+
+TEST(BestPaletteDelivery, TrueColourPictureAsEightBitExactly) {
+    REQUIRE_IMAGEMAGICK();
+    ScratchDir dir;
+    // Components that survive the 6-bit histogram: 0, 65, 130, 255.
+    const std::vector<uint8_t> rgb = {0, 65, 130, 255, 255, 255, 130, 0, 65, 0, 0, 0, 65, 65, 65, 255, 0, 130};
+    const std::string png = png_of(dir, "six", 3, 2, rgb);
+    messages().clear();
+    Source fs(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                        nullptr, record_message));
+    ASSERT_TRUE(fs) << all_messages();
+    EXPECT_EQ(fs->true_colour, 0u);
+    ASSERT_EQ(get(fs.get()), 1) << all_messages();
+    EXPECT_EQ(fs->new_palette, 1u);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x) {
+            const uint8_t* c = fs->output_palette + 3 * fs->output[y * fs->output_pitch + x];
+            const uint8_t* want = &rgb[(y * 3 + x) * 3];
+            EXPECT_EQ(std::vector<uint8_t>(c, c + 3), std::vector<uint8_t>(want, want + 3)) << x << "," << y;
+        }
+    // The reserved system colours stay in entries 0..9 and 246..255.
+    EXPECT_EQ(fs->output_palette[246 * 3 + 1], 251);
+    EXPECT_EQ(fs->output_palette[9 * 3 + 2], 240);
+}
+
+TEST(BestPaletteDelivery, IntervalSetsTheNextComputation) {
+    ScratchDir dir;
+    const std::string clip = dir.file("twelve.y4m");
+    write_bytes(clip, y4m_clip(8, 8, 12, "25:1", 40, 10));
+    // Palette interval 10: palettes on frames 1 and 11.
+    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 256, 0, 0, 2, nullptr,
+                        nullptr, record_message));
+    ASSERT_TRUE(fs) << all_messages();
+    std::vector<uint32_t> computed;
+    for (uint32_t k = 1; k <= 12; ++k) {
+        ASSERT_EQ(get(fs.get()), 1) << k;
+        if (fs->new_palette) computed.push_back(k);
+        fs->new_palette = 0;
+    }
+    EXPECT_EQ(computed, (std::vector<uint32_t>{1, 11}));
+}
+
+uint32_t g_reductions = 0;
+uint8_t stop_reducing(const char* text, uint32_t) {
+    return std::string(text).starts_with("Reducing the number of colors") && ++g_reductions > 2 ? 1 : 0;
+}
+
+TEST(BestPaletteDelivery, StoppedReductionLeavesFewerColours) {
+    REQUIRE_IMAGEMAGICK();
+    ScratchDir dir;
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < 64; ++i) rgb.insert(rgb.end(), {uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 2)});
+    const std::string png = png_of(dir, "ramp", 64, 1, rgb);
+    // A window of 30 entries from 100, no system colours.
+    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 30, 0, 2, 2, nullptr,
+                        nullptr, stop_reducing));
+    ASSERT_TRUE(ps);
+    std::vector<uint8_t> palette(768, 7);
+    g_reductions = 0;
+    EXPECT_EQ(GFileBestPalette(ps.get(), palette.data(), nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1.0f, 0),
+              0x10000u);
+    std::set<std::vector<uint8_t>> colours;
+    for (uint32_t j = 100; j < 130; ++j) colours.insert({palette[j * 3], palette[j * 3 + 1], palette[j * 3 + 2]});
+    EXPECT_EQ(colours.size(), 3u + 1u);  // three boxes, and the untouched entries
+    EXPECT_EQ(palette[99 * 3], 7);       // nothing outside the window
+    EXPECT_EQ(palette[130 * 3], 7);
+}
+
+}  // namespace
