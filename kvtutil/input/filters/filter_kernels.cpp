@@ -1,6 +1,7 @@
 // The plain filter kernels (the reference every other kernel must equal) and
 // the choice of kernels for the processor.
 #include "filter_kernels.h"
+#include "simd_common.h"
 
 #include <algorithm>
 #include <array>
@@ -75,14 +76,7 @@ uint8_t capped_median(std::array<uint8_t, 14>& v) {
 
 void denoise_row_plain(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
                        uint32_t width) {
-    std::array<uint8_t, 14> v{};
-    for (size_t b = 4; b + 4 < size_t{width} * 4; ++b) {
-        size_t n = 0;
-        for (const uint8_t* r : {above, row, below})
-            for (const size_t at : {b - 4, b, b + 4}) v[n++] = r[at];
-        for (uint8_t k = 251; n < 14; ++k) v[n++] = k;
-        out[b] = capped_median(v);
-    }
+    denoise_tail(above, row, below, out, 4, size_t{width} * 4 - 4);
 }
 
 void average_rows_plain(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t width) {
@@ -138,6 +132,28 @@ const Tables& tables() {
 }
 
 }  // namespace
+
+void tone_tail(uint32_t* pixels, size_t count, const ToneJob& job) { tone_plain(pixels, count, job); }
+
+void denoise_tail(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, size_t begin,
+                  size_t end) {
+    std::array<uint8_t, 14> v{};
+    for (size_t b = begin; b < end; ++b) {
+        size_t n = 0;
+        for (const uint8_t* r : {above, row, below})
+            for (const size_t at : {b - 4, b, b + 4}) v[n++] = r[at];
+        for (uint8_t k = 251; n < 14; ++k) v[n++] = k;
+        out[b] = capped_median(v);
+    }
+}
+
+void average_tail(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t width) {
+    average_rows_plain(a, b, out, width);
+}
+
+void blend_tail(const uint32_t* kept, const uint32_t* other, uint32_t* out, uint32_t width) {
+    blend_rows_plain(kept, other, out, width);
+}
 
 void filter_kernels_plain(FilterKernels& t) {
     t.resample_horizontal = horizontal_plain;

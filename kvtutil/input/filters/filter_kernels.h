@@ -95,7 +95,7 @@ void filter_kernels_avx2(FilterKernels& table);
 inline uint32_t resampled_channel(double v) {
     if (v <= 0.0) return 0;
     if (v >= 254.5) return 255;
-    return static_cast<uint32_t>(v + 0.4999989867210388);
+    return static_cast<uint32_t>(v + 0.4999989867210388);  // the single-precision 0.499999
 }
 
 }  // namespace fw::input::filters
