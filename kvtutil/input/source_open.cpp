@@ -158,8 +158,11 @@ bool recognise(FrameSource& fs, const char* name) {
 }
 
 bool output_size_allowed(const FrameSource& fs) {
-    return fs.output_width <= kMaxOutputSide && fs.output_height <= kMaxOutputSide &&
-           uint64_t{fs.output_width} * fs.output_height <= kMaxOutputPixels;
+    const auto fits = [](uint32_t w, uint32_t h) {
+        return w <= kMaxOutputSide && h <= kMaxOutputSide && uint64_t{w} * h <= kMaxOutputPixels;
+    };
+    // The scaled picture is held in the filters' work buffers too.
+    return fits(fs.output_width, fs.output_height) && fits(fs.scaled_width, fs.scaled_height);
 }
 
 // Range, scaling, crop, depth and rates.
