@@ -208,6 +208,10 @@ TEST(Geometry, ScaleValuesResolveAgainstTheSourceSize) {
         EXPECT_EQ(fs.scaled_width, c.sw) << c.w << " x " << c.h;
         EXPECT_EQ(fs.scaled_height, c.sh) << c.w << " x " << c.h;
     }
+    // A size past 32 bits stays too large instead of wrapping to a small one.
+    fs.source_width = 8192;
+    fw::input::apply_scaling(fs, -2147483000, 0, 0);
+    EXPECT_EQ(fs.scaled_width, UINT32_MAX);
 }
 
 TEST(Geometry, CropWindowAgainstThePicture) {
