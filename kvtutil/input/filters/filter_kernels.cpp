@@ -13,38 +13,31 @@ namespace fw::input::filters {
 
 namespace {
 
+void widen_plain(const uint8_t* pixels, uint32_t count, double* out) {
+    for (size_t i = 0; i < size_t{count} * 4; ++i) out[i] = pixels[i];
+}
+
 void horizontal_plain(const HorizontalJob& job) {
     const Contributions& c = job.across;
-    for (uint32_t y = job.row_begin; y < job.row_end; ++y) {
-        const uint8_t* row = job.source + static_cast<ptrdiff_t>(y) * job.source_pitch;
-        double* out = job.out + size_t{y} * job.out_stride;
-        for (uint32_t x = job.x_begin; x < job.x_end; ++x, out += 4) {
-            const double* w = c.weights + size_t{x} * c.stride;
-            const uint32_t* idx = c.indices + size_t{x} * c.stride;
-            double sum[4] = {0.0, 0.0, 0.0, 0.0};
-            for (uint32_t t = 0; t < c.counts[x]; ++t) {
-                const uint8_t* p = row + size_t{idx[t]} * 4;
-                for (int k = 0; k < 4; ++k) sum[k] += w[t] * p[k];
-            }
-            std::copy_n(sum, 4, out);
+    double* out = job.out;
+    for (uint32_t x = 0; x < job.columns; ++x, out += 4) {
+        const double* w = c.weights + size_t{x} * c.stride;
+        const uint32_t* idx = c.indices + size_t{x} * c.stride;
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (uint32_t t = 0; t < c.counts[x]; ++t) {
+            const double* p = job.row + size_t{idx[t]} * 4;
+            for (int k = 0; k < 4; ++k) sum[k] += w[t] * p[k];
         }
+        std::copy_n(sum, 4, out);
     }
 }
 
 void vertical_plain(const VerticalJob& job) {
-    const Contributions& c = job.down;
-    for (uint32_t y = job.y_begin; y < job.y_end; ++y) {
-        const double* w = c.weights + size_t{y} * c.stride;
-        const uint32_t* idx = c.indices + size_t{y} * c.stride;
-        uint8_t* dest = job.dest + static_cast<ptrdiff_t>(y) * job.dest_pitch;
-        for (uint32_t x = 0; x < job.columns; ++x) {
-            double sum[4] = {0.0, 0.0, 0.0, 0.0};
-            for (uint32_t t = 0; t < c.counts[y]; ++t) {
-                const double* v = job.strip + size_t{idx[t]} * job.strip_stride + size_t{x} * 4;
-                for (int k = 0; k < 4; ++k) sum[k] += w[t] * v[k];
-            }
-            for (int k = 0; k < 4; ++k) dest[x * 4 + k] = static_cast<uint8_t>(resampled_channel(sum[k]));
-        }
+    for (uint32_t x = 0; x < job.columns; ++x) {
+        double sum[4] = {0.0, 0.0, 0.0, 0.0};
+        for (uint32_t t = 0; t < job.taps; ++t)
+            for (int k = 0; k < 4; ++k) sum[k] += job.weights[t] * job.rows[t][size_t{x} * 4 + k];
+        for (int k = 0; k < 4; ++k) job.dest[x * 4 + k] = static_cast<uint8_t>(resampled_channel(sum[k]));
     }
 }
 
@@ -156,6 +149,7 @@ void blend_tail(const uint32_t* kept, const uint32_t* other, uint32_t* out, uint
 }
 
 void filter_kernels_plain(FilterKernels& t) {
+    t.widen_row = widen_plain;
     t.resample_horizontal = horizontal_plain;
     t.resample_vertical = vertical_plain;
     t.tone = tone_plain;

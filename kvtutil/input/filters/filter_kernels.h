@@ -27,31 +27,25 @@ struct Contributions {
     uint32_t stride = 0;
 };
 
-// Horizontal pass: for source rows [row_begin, row_end) of a 32-bit picture,
-// destination columns [x_begin, x_end) as four double sums each (blue,
-// green, red, top byte), written to `out` row by row with `out_stride`
-// doubles per row.
+// Horizontal pass of one source row, given as four doubles per pixel (blue,
+// green, red, top byte): destination columns [0, columns) as four double sums
+// each into `out`.
 struct HorizontalJob {
-    const uint8_t* source = nullptr;
-    ptrdiff_t source_pitch = 0;
-    uint32_t row_begin = 0, row_end = 0;
-    uint32_t x_begin = 0, x_end = 0;
+    const double* row = nullptr;
     Contributions across;
+    uint32_t columns = 0;
     double* out = nullptr;
-    size_t out_stride = 0;
 };
 
-// Vertical pass: destination rows [y_begin, y_end) of the strip held by the
-// horizontal pass (`columns` pixels of four doubles per source row), rounded
-// to bytes into `dest` (32-bit pixels, `dest_pitch` bytes per row).
+// Vertical pass of one destination row: the weighted sum of `taps`
+// horizontally filtered rows (`columns` pixels of four doubles each), rounded
+// to bytes into `dest` (32-bit pixels).
 struct VerticalJob {
-    const double* strip = nullptr;
-    size_t strip_stride = 0;
+    const double* const* rows = nullptr;
+    const double* weights = nullptr;
+    uint32_t taps = 0;
     uint32_t columns = 0;
-    uint32_t y_begin = 0, y_end = 0;
-    Contributions down;
     uint8_t* dest = nullptr;
-    ptrdiff_t dest_pitch = 0;
 };
 
 // Black clamp, contrast and brightness on `count` 32-bit pixels, in place.
@@ -62,6 +56,8 @@ struct ToneJob {
 };
 
 struct FilterKernels {
+    // `count` 32-bit pixels to four doubles each.
+    void (*widen_row)(const uint8_t* pixels, uint32_t count, double* out);
     void (*resample_horizontal)(const HorizontalJob& job);
     void (*resample_vertical)(const VerticalJob& job);
     void (*tone)(uint32_t* pixels, size_t count, const ToneJob& job);

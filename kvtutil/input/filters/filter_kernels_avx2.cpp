@@ -14,25 +14,48 @@ namespace fw::input::filters {
 
 namespace {
 
-__m256d load_pixel(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
+void widen_avx2(const uint8_t* pixels, uint32_t count, double* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t v;
+        std::memcpy(&v, pixels + size_t{i} * 4, 4);
+        _mm256_storeu_pd(out + size_t{i} * 4, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v))));
+    }
 }
 
+// Four destination pixels with the same tap count at once: four independent
+// sums, each in the plain kernel's order.
 void horizontal_avx2(const HorizontalJob& job) {
     const Contributions& c = job.across;
-    for (uint32_t y = job.row_begin; y < job.row_end; ++y) {
-        const uint8_t* row = job.source + static_cast<ptrdiff_t>(y) * job.source_pitch;
-        double* out = job.out + size_t{y} * job.out_stride;
-        for (uint32_t x = job.x_begin; x < job.x_end; ++x, out += 4) {
-            const double* w = c.weights + size_t{x} * c.stride;
-            const uint32_t* idx = c.indices + size_t{x} * c.stride;
-            __m256d sum = _mm256_setzero_pd();
-            for (uint32_t t = 0; t < c.counts[x]; ++t)
-                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(w[t]), load_pixel(row + size_t{idx[t]} * 4)));
-            _mm256_storeu_pd(out, sum);
+    uint32_t x = 0;
+    for (; x + 4 <= job.columns; x += 4) {
+        const uint32_t n = c.counts[x];
+        if (c.counts[x + 1] != n || c.counts[x + 2] != n || c.counts[x + 3] != n) break;
+        const double* w = c.weights + size_t{x} * c.stride;
+        const uint32_t* idx = c.indices + size_t{x} * c.stride;
+        const size_t s = c.stride;
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (uint32_t t = 0; t < n; ++t) {
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_set1_pd(w[s + t]),
+                                                 _mm256_loadu_pd(job.row + size_t{idx[s + t]} * 4)));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(_mm256_set1_pd(w[2 * s + t]),
+                                                 _mm256_loadu_pd(job.row + size_t{idx[2 * s + t]} * 4)));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(_mm256_set1_pd(w[3 * s + t]),
+                                                 _mm256_loadu_pd(job.row + size_t{idx[3 * s + t]} * 4)));
         }
+        double* out = job.out + size_t{x} * 4;
+        _mm256_storeu_pd(out, a0);
+        _mm256_storeu_pd(out + 4, a1);
+        _mm256_storeu_pd(out + 8, a2);
+        _mm256_storeu_pd(out + 12, a3);
+    }
+    for (; x < job.columns; ++x) {
+        const double* w = c.weights + size_t{x} * c.stride;
+        const uint32_t* idx = c.indices + size_t{x} * c.stride;
+        __m256d a = _mm256_setzero_pd();
+        for (uint32_t t = 0; t < c.counts[x]; ++t)
+            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
+        _mm256_storeu_pd(job.out + size_t{x} * 4, a);
     }
 }
 
@@ -45,33 +68,28 @@ __m128i round_pixel(__m256d v) {
 }
 
 void vertical_avx2(const VerticalJob& job) {
-    const Contributions& c = job.down;
-    for (uint32_t y = job.y_begin; y < job.y_end; ++y) {
-        const double* w = c.weights + size_t{y} * c.stride;
-        const uint32_t* idx = c.indices + size_t{y} * c.stride;
-        uint8_t* dest = job.dest + static_cast<ptrdiff_t>(y) * job.dest_pitch;
-        uint32_t x = 0;
-        for (; x + 2 <= job.columns; x += 2) {
-            __m256d a = _mm256_setzero_pd(), b = _mm256_setzero_pd();
-            for (uint32_t t = 0; t < c.counts[y]; ++t) {
-                const double* v = job.strip + size_t{idx[t]} * job.strip_stride + size_t{x} * 4;
-                const __m256d wt = _mm256_set1_pd(w[t]);
-                a = _mm256_add_pd(a, _mm256_mul_pd(wt, _mm256_loadu_pd(v)));
-                b = _mm256_add_pd(b, _mm256_mul_pd(wt, _mm256_loadu_pd(v + 4)));
-            }
-            const __m128i q = _mm_packus_epi32(round_pixel(a), round_pixel(b));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + size_t{x} * 4), _mm_packus_epi16(q, q));
+    uint32_t x = 0;
+    for (; x + 4 <= job.columns; x += 4) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+        for (uint32_t t = 0; t < job.taps; ++t) {
+            const double* v = job.rows[t] + size_t{x} * 4;
+            const __m256d wt = _mm256_set1_pd(job.weights[t]);
+            a0 = _mm256_add_pd(a0, _mm256_mul_pd(wt, _mm256_loadu_pd(v)));
+            a1 = _mm256_add_pd(a1, _mm256_mul_pd(wt, _mm256_loadu_pd(v + 4)));
+            a2 = _mm256_add_pd(a2, _mm256_mul_pd(wt, _mm256_loadu_pd(v + 8)));
+            a3 = _mm256_add_pd(a3, _mm256_mul_pd(wt, _mm256_loadu_pd(v + 12)));
         }
-        for (; x < job.columns; ++x) {
-            __m256d a = _mm256_setzero_pd();
-            for (uint32_t t = 0; t < c.counts[y]; ++t) {
-                const double* v = job.strip + size_t{idx[t]} * job.strip_stride + size_t{x} * 4;
-                a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(v)));
-            }
-            const __m128i q = _mm_packus_epi32(round_pixel(a), _mm_setzero_si128());
-            const int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
-            std::memcpy(dest + size_t{x} * 4, &pixel, 4);
-        }
+        const __m128i lo = _mm_packus_epi32(round_pixel(a0), round_pixel(a1));
+        const __m128i hi = _mm_packus_epi32(round_pixel(a2), round_pixel(a3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(job.dest + size_t{x} * 4), _mm_packus_epi16(lo, hi));
+    }
+    for (; x < job.columns; ++x) {
+        __m256d a = _mm256_setzero_pd();
+        for (uint32_t t = 0; t < job.taps; ++t)
+            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(job.weights[t]), _mm256_loadu_pd(job.rows[t] + size_t{x} * 4)));
+        const __m128i q = _mm_packus_epi32(round_pixel(a), _mm_setzero_si128());
+        const int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
+        std::memcpy(job.dest + size_t{x} * 4, &pixel, 4);
     }
 }
 
@@ -140,6 +158,7 @@ void denoise_row_avx2(const uint8_t* above, const uint8_t* row, const uint8_t* b
 }  // namespace
 
 void filter_kernels_avx2(FilterKernels& t) {
+    t.widen_row = widen_avx2;
     t.resample_horizontal = horizontal_avx2;
     t.resample_vertical = vertical_avx2;
     t.tone = tone_avx2;

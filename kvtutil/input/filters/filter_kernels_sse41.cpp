@@ -14,30 +14,20 @@ namespace fw::input::filters {
 
 namespace {
 
-__m128i load32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
-}
-
 void horizontal_sse41(const HorizontalJob& job) {
     const Contributions& c = job.across;
-    for (uint32_t y = job.row_begin; y < job.row_end; ++y) {
-        const uint8_t* row = job.source + static_cast<ptrdiff_t>(y) * job.source_pitch;
-        double* out = job.out + size_t{y} * job.out_stride;
-        for (uint32_t x = job.x_begin; x < job.x_end; ++x, out += 4) {
-            const double* w = c.weights + size_t{x} * c.stride;
-            const uint32_t* idx = c.indices + size_t{x} * c.stride;
-            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            for (uint32_t t = 0; t < c.counts[x]; ++t) {
-                const __m128i p = load32(row + size_t{idx[t]} * 4);
-                const __m128d wt = _mm_set1_pd(w[t]);
-                lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_cvtepi32_pd(p)));
-                hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_cvtepi32_pd(_mm_srli_si128(p, 8))));
-            }
-            _mm_storeu_pd(out, lo);
-            _mm_storeu_pd(out + 2, hi);
+    for (uint32_t x = 0; x < job.columns; ++x) {
+        const double* w = c.weights + size_t{x} * c.stride;
+        const uint32_t* idx = c.indices + size_t{x} * c.stride;
+        __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+        for (uint32_t t = 0; t < c.counts[x]; ++t) {
+            const double* p = job.row + size_t{idx[t]} * 4;
+            const __m128d wt = _mm_set1_pd(w[t]);
+            lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_loadu_pd(p)));
+            hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_loadu_pd(p + 2)));
         }
+        _mm_storeu_pd(job.out + size_t{x} * 4, lo);
+        _mm_storeu_pd(job.out + size_t{x} * 4 + 2, hi);
     }
 }
 
@@ -51,24 +41,18 @@ __m128i round_pair(__m128d v) {
 }
 
 void vertical_sse41(const VerticalJob& job) {
-    const Contributions& c = job.down;
-    for (uint32_t y = job.y_begin; y < job.y_end; ++y) {
-        const double* w = c.weights + size_t{y} * c.stride;
-        const uint32_t* idx = c.indices + size_t{y} * c.stride;
-        uint8_t* dest = job.dest + static_cast<ptrdiff_t>(y) * job.dest_pitch;
-        for (uint32_t x = 0; x < job.columns; ++x) {
-            __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-            for (uint32_t t = 0; t < c.counts[y]; ++t) {
-                const double* v = job.strip + size_t{idx[t]} * job.strip_stride + size_t{x} * 4;
-                const __m128d wt = _mm_set1_pd(w[t]);
-                lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_loadu_pd(v)));
-                hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_loadu_pd(v + 2)));
-            }
-            const __m128i q = _mm_unpacklo_epi64(round_pair(lo), round_pair(hi));
-            const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128());
-            const int32_t pixel = _mm_cvtsi128_si32(bytes);
-            std::memcpy(dest + size_t{x} * 4, &pixel, 4);
+    for (uint32_t x = 0; x < job.columns; ++x) {
+        __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+        for (uint32_t t = 0; t < job.taps; ++t) {
+            const double* v = job.rows[t] + size_t{x} * 4;
+            const __m128d wt = _mm_set1_pd(job.weights[t]);
+            lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_loadu_pd(v)));
+            hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_loadu_pd(v + 2)));
         }
+        const __m128i q = _mm_unpacklo_epi64(round_pair(lo), round_pair(hi));
+        const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q, q), _mm_setzero_si128());
+        const int32_t pixel = _mm_cvtsi128_si32(bytes);
+        std::memcpy(job.dest + size_t{x} * 4, &pixel, 4);
     }
 }
 

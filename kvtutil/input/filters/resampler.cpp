@@ -1,6 +1,6 @@
-// Contribution tables and the two-pass resampling: every source row filtered
-// horizontally into double sums for a strip of destination columns, then each
-// destination row of the strip as the vertical weighted sum of those.
+// Contribution tables and the two-pass resampling: each source row is filtered
+// horizontally into double sums once, kept while destination rows need it,
+// and each destination row is the vertical weighted sum of its rows.
 #include "resampler.h"
 
 #include <algorithm>
@@ -9,10 +9,6 @@
 namespace fw::input::filters {
 
 namespace {
-
-// Destination columns per strip: the horizontal sums of a strip stay small
-// enough to be read again for every destination row.
-constexpr uint32_t kStripColumns = 64;
 
 // A source index outside the picture, mirrored back into it.
 uint32_t mirror(int64_t j, uint32_t size) {
@@ -78,35 +74,49 @@ void Resampler::prepare(uint32_t dw, uint32_t dh, uint32_t sw, uint32_t sh, Qual
     if (ready_ && dw == dw_ && dh == dh_ && sw == sw_ && sh == sh_ && q == quality_) return;
     across_ = build_axis(dw, sw, q);
     down_ = build_axis(dh, sh, q);
-    strip_.assign(size_t{sh} * kStripColumns * 4, 0.0);
+    const uint32_t slots = down_.stride + 1;
+    widened_.assign(size_t{sw} * 4, 0.0);
+    slots_.assign(size_t{slots} * dw * 4, 0.0);
+    slot_row_.assign(slots, -1);
+    slot_used_.assign(slots, 0);
     dw_ = dw, dh_ = dh, sw_ = sw, sh_ = sh, quality_ = q;
     ready_ = true;
 }
 
+double* Resampler::filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source, ptrdiff_t pitch,
+                                const FilterKernels& k) {
+    const size_t row_size = size_t{dw_} * 4;
+    ++clock_;
+    for (size_t s = 0; s < slot_row_.size(); ++s)
+        if (slot_row_[s] == source_row) {
+            slot_used_[s] = clock_;
+            return &slots_[s * row_size];
+        }
+    // The least recently used slot that the destination row does not read.
+    const uint32_t* taps = &down_.indices[size_t{dest_row} * down_.stride];
+    const uint32_t count = down_.counts[dest_row];
+    size_t victim = slot_row_.size();
+    for (size_t s = 0; s < slot_row_.size(); ++s) {
+        const bool needed = slot_row_[s] >= 0 && std::find(taps, taps + count, uint32_t(slot_row_[s])) != taps + count;
+        if (!needed && (victim == slot_row_.size() || slot_used_[s] < slot_used_[victim])) victim = s;
+    }
+    double* out = &slots_[victim * row_size];
+    k.widen_row(source + static_cast<ptrdiff_t>(source_row) * pitch, sw_, widened_.data());
+    k.resample_horizontal(HorizontalJob{widened_.data(), across_.view(), dw_, out});
+    slot_row_[victim] = source_row;
+    slot_used_[victim] = clock_;
+    return out;
+}
+
 void Resampler::run(const uint8_t* source, ptrdiff_t source_pitch, uint32_t* dest, const FilterKernels& k) {
-    for (uint32_t x0 = 0; x0 < dw_; x0 += kStripColumns) {
-        const uint32_t columns = std::min(kStripColumns, dw_ - x0);
-        Contributions across = across_.view();
-        across.weights += size_t{x0} * across.stride;
-        across.indices += size_t{x0} * across.stride;
-        across.counts += x0;
-        HorizontalJob h;
-        h.source = source;
-        h.source_pitch = source_pitch;
-        h.row_begin = 0, h.row_end = sh_;
-        h.x_begin = 0, h.x_end = columns;
-        h.across = across;
-        h.out = strip_.data();
-        h.out_stride = size_t{kStripColumns} * 4;
-        k.resample_horizontal(h);
-        VerticalJob v;
-        v.strip = strip_.data();
-        v.strip_stride = h.out_stride;
-        v.columns = columns;
-        v.y_begin = 0, v.y_end = dh_;
-        v.down = down_.view();
-        v.dest = reinterpret_cast<uint8_t*>(dest + x0);
-        v.dest_pitch = static_cast<ptrdiff_t>(dw_) * 4;
+    std::fill(slot_row_.begin(), slot_row_.end(), -1);
+    std::vector<const double*> rows(down_.stride);
+    for (uint32_t y = 0; y < dh_; ++y) {
+        const uint32_t* taps = &down_.indices[size_t{y} * down_.stride];
+        const uint32_t count = down_.counts[y];
+        for (uint32_t t = 0; t < count; ++t) rows[t] = filtered_row(taps[t], y, source, source_pitch, k);
+        VerticalJob v{rows.data(), &down_.weights[size_t{y} * down_.stride], count, dw_,
+                      reinterpret_cast<uint8_t*>(dest + size_t{y} * dw_)};
         k.resample_vertical(v);
     }
 }

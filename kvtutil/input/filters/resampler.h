@@ -44,7 +44,14 @@ private:
     Quality quality_ = Quality::bicubic;
     bool ready_ = false;
     AxisTable across_, down_;
-    std::vector<double> strip_;
+    // Horizontally filtered source rows, kept while the destination rows
+    // below still need them: slot k holds source row slot_row_[k].
+    double* filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source, ptrdiff_t source_pitch,
+                         const FilterKernels& k);
+    std::vector<double> widened_, slots_;
+    std::vector<int64_t> slot_row_;
+    std::vector<uint64_t> slot_used_;
+    uint64_t clock_ = 0;
 };
 
 }  // namespace fw::input::filters
