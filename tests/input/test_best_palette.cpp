@@ -4,6 +4,7 @@
 #include <set>
 
 #include "input_test_support.h"
+#include "tests/support/flic_writer.h"
 #include "kvtutil/input/palette/colour_reduction.h"
 
 namespace {
@@ -115,6 +116,44 @@ TEST(BestPaletteDelivery, IntervalSetsTheNextComputation) {
         fs->new_palette = 0;
     }
     EXPECT_EQ(computed, (std::vector<uint32_t>{1, 11}));
+}
+
+TEST(BestPaletteDelivery, NewPaletteOnChangesStartsWhereThePaletteChanged) {
+    ScratchDir dir;
+    FlicFile f;
+    std::vector<uint8_t> reds, greens;
+    for (uint32_t i = 0; i < 256; ++i) {
+        reds.insert(reds.end(), {uint8_t(i), 0, 0});
+        greens.insert(greens.end(), {0, uint8_t(i), 0});
+    }
+    std::vector<uint8_t> pixels(32);
+    for (uint32_t i = 0; i < 32; ++i) pixels[i] = static_cast<uint8_t>(i * 8);
+    for (uint32_t k = 0; k < 20; ++k) {
+        std::vector<FlicChunk> frame;
+        if (k == 0) frame.push_back(flic_colours(false, 0, reds));
+        if (k == 11) frame.push_back(flic_colours(false, 0, greens));  // frame 12
+        frame.push_back(flic_copy(pixels));
+        f.frames.push_back(frame);
+    }
+    const std::string path = dir.file("changes.flc");
+    write_flic(path, f);
+    // Mode "new on changes" (3), an interval of 30, no system colours.
+    Source fs(GFileOpen(path.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 256, 0, 2, 2, nullptr, nullptr,
+                        record_message));
+    ASSERT_TRUE(fs) << all_messages();
+    std::vector<uint32_t> computed;
+    for (uint32_t k = 1; k <= 20; ++k) {
+        ASSERT_EQ(get(fs.get()), 1) << k;
+        if (fs->new_palette) computed.push_back(k);
+        fs->new_palette = 0;
+        // A pixel shows its colour (to the 6 bits colours are counted in):
+        // red before frame 12, green from there on.
+        const uint8_t* c = fs->output_palette + 3 * fs->output[fs->output_pitch + 1];
+        const int level = pixels[9];
+        EXPECT_LE(std::abs((k < 12 ? c[0] : c[1]) - level), 3) << "frame " << k;
+        EXPECT_EQ(k < 12 ? c[1] : c[0], 0) << "frame " << k;
+    }
+    EXPECT_EQ(computed, (std::vector<uint32_t>{1, 12}));
 }
 
 uint32_t g_reductions = 0;
