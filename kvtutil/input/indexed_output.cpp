@@ -1,5 +1,5 @@
 // 8-bit delivery: the output palette (the input's own, remapped into the
-// palette window, or computed by GFileGetBestPalette from a palette source)
+// palette window, or computed by GFileBestPalette from a palette source)
 // and the conversion of each pixel to an index into it.
 #include <algorithm>
 #include <cstring>
