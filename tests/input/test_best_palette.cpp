@@ -156,6 +156,28 @@ TEST(BestPaletteDelivery, NewPaletteOnChangesStartsWhereThePaletteChanged) {
     EXPECT_EQ(computed, (std::vector<uint32_t>{1, 12}));
 }
 
+TEST(BestPaletteDelivery, SystemColoursLeave236Entries) {
+    REQUIRE_IMAGEMAGICK();
+    ScratchDir dir;
+    // 400 colours, distinct in their top six bits.
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < 400; ++i)
+        rgb.insert(rgb.end(), {uint8_t((i % 20) * 12), uint8_t((i / 20) * 12), uint8_t(((i * 7) % 64) * 4)});
+    const std::string png = png_of(dir, "many", 20, 20, rgb);
+    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 2, nullptr,
+                        nullptr, record_message));
+    ASSERT_TRUE(ps) << all_messages();
+    std::vector<uint8_t> palette(768, 0);
+    ASSERT_EQ(GFileBestPalette(ps.get(), palette.data(), nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1.0f, 0),
+              0x10000u);
+    std::set<uint32_t> colours;
+    for (uint32_t j = 10; j < 246; ++j)
+        colours.insert(uint32_t{palette[j * 3]} << 16 | palette[j * 3 + 1] << 8 | palette[j * 3 + 2]);
+    EXPECT_EQ(colours.size(), 236u);
+    EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 3, palette.begin() + 6), (std::vector<uint8_t>{128, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(palette.end() - 3, palette.end()), (std::vector<uint8_t>{255, 255, 255}));
+}
+
 uint32_t g_reductions = 0;
 uint8_t stop_reducing(const char* text, uint32_t) {
     return std::string(text).starts_with("Reducing the number of colors") && ++g_reductions > 2 ? 1 : 0;
@@ -175,8 +197,9 @@ TEST(BestPaletteDelivery, StoppedReductionLeavesFewerColours) {
     g_reductions = 0;
     EXPECT_EQ(GFileBestPalette(ps.get(), palette.data(), nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1.0f, 0),
               0x10000u);
-    std::set<std::vector<uint8_t>> colours;
-    for (uint32_t j = 100; j < 130; ++j) colours.insert({palette[j * 3], palette[j * 3 + 1], palette[j * 3 + 2]});
+    std::set<uint32_t> colours;
+    for (uint32_t j = 100; j < 130; ++j)
+        colours.insert(uint32_t{palette[j * 3]} << 16 | palette[j * 3 + 1] << 8 | palette[j * 3 + 2]);
     EXPECT_EQ(colours.size(), 3u + 1u);  // three boxes, and the untouched entries
     EXPECT_EQ(palette[99 * 3], 7);       // nothing outside the window
     EXPECT_EQ(palette[130 * 3], 7);
