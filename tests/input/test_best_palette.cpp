@@ -178,6 +178,38 @@ TEST(BestPaletteDelivery, SystemColoursLeave236Entries) {
     EXPECT_EQ(std::vector<uint8_t>(palette.end() - 3, palette.end()), (std::vector<uint8_t>{255, 255, 255}));
 }
 
+TEST(BestPaletteDelivery, RotationShiftsEveryOtherWindow) {
+    ScratchDir dir;
+    const std::string clip = dir.file("four.y4m");
+    write_bytes(clip, y4m_clip(8, 8, 4, "25:1", 60, 40));
+    // 256 entries with a rotation of 16: windows 0..239 and 16..255 in turn,
+    // a palette for every frame, no system colours.
+    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 256, 16, 2, 2, nullptr,
+                        nullptr, record_message));
+    ASSERT_TRUE(fs) << all_messages();
+    Source plain(open_plain(clip));
+    ASSERT_TRUE(plain);
+    for (uint32_t k = 1; k <= 4; ++k) {
+        const std::vector<uint8_t> before(fs->output_palette, fs->output_palette + 768);
+        ASSERT_EQ(get(fs.get()), 1) << k;
+        ASSERT_EQ(get(plain.get()), 1) << k;
+        // The entries outside this frame's window keep their colours.
+        const uint32_t outside = k % 2 ? 240 : 0;
+        if (k > 1) {
+            EXPECT_TRUE(std::equal(before.begin() + outside * 3, before.begin() + (outside + 16) * 3,
+                                   fs->output_palette + outside * 3))
+                << "frame " << k;
+        }
+        const uint32_t index = fs->output[0];
+        if (k % 2) {
+            EXPECT_LT(index, 240u) << "frame " << k;
+        } else {
+            EXPECT_GE(index, 16u) << "frame " << k;
+        }
+        EXPECT_LE(std::abs(int(fs->output_palette[index * 3 + 1]) - int(gray_level(*plain))), 3) << "frame " << k;
+    }
+}
+
 uint32_t g_reductions = 0;
 uint8_t stop_reducing(const char* text, uint32_t) {
     return std::string(text).starts_with("Reducing the number of colors") && ++g_reductions > 2 ? 1 : 0;
