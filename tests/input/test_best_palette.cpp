@@ -210,6 +210,33 @@ TEST(BestPaletteDelivery, RotationShiftsEveryOtherWindow) {
     }
 }
 
+TEST(BestPaletteDelivery, PaletteFileGivesTheColours) {
+    REQUIRE_IMAGEMAGICK();
+    ScratchDir dir;
+    // The palette file: a 4-colour picture stored with a palette.
+    const std::string four = png_of(dir, "four", 4, 1, {255, 0, 0, 0, 255, 0, 0, 0, 255, 250, 250, 250});
+    const std::string palette_png = dir.file("palette.png");
+    convert({four, "-type", "Palette", "PNG8:" + palette_png});
+    // The picture: near-red and near-white pixels.
+    const std::string png = png_of(dir, "picture", 2, 1, {240, 10, 5, 245, 245, 240});
+    Source fs(GFileOpen(png.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2,
+                        palette_png.c_str(), nullptr, record_message));
+    ASSERT_TRUE(fs) << all_messages();
+    ASSERT_EQ(get(fs.get()), 1) << all_messages();
+    const uint8_t* red = fs->output_palette + 3 * fs->output[0];
+    const uint8_t* white = fs->output_palette + 3 * fs->output[1];
+    EXPECT_EQ(std::vector<uint8_t>(red, red + 3), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(white, white + 3), (std::vector<uint8_t>{250, 250, 250}));
+    // A palette file that cannot be opened fails the fetch with the message.
+    messages().clear();
+    const std::string missing = dir.file("missing.png");
+    Source bad(GFileOpen(png.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2, missing.c_str(),
+                         nullptr, record_message));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(get(bad.get()), 0);
+    EXPECT_TRUE(has_message("Error opening palette graphics file.", MESSAGE_ERROR)) << all_messages();
+}
+
 uint32_t g_reductions = 0;
 uint8_t stop_reducing(const char* text, uint32_t) {
     return std::string(text).starts_with("Reducing the number of colors") && ++g_reductions > 2 ? 1 : 0;
