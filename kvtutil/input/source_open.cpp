@@ -123,7 +123,6 @@ bool scan_list(FrameSource& fs, ListEntry entry) {
     fs.kind = FRAME_SOURCE_LIST;
     st.reader = make_list_reader();
     rewind_list(fs);
-    fs.requested_scale_width = fs.requested_scale_height = 0;
     return true;
 }
 
@@ -173,7 +172,10 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
     uint32_t rate_den = r.force_num && r.force_den ? r.force_den : fs.source_den;
     apply_range(fs, static_cast<int32_t>(r.start), static_cast<int32_t>(r.end), rate_num, rate_den,
                 st.first_frame);
-    apply_scaling(fs, fs.requested_scale_width, fs.requested_scale_height, r.flags);
+    // A list's members are scaled as they open (with the requested values
+    // kept for them); the list itself takes their pictures as they come.
+    const bool list = fs.kind == FRAME_SOURCE_LIST;
+    apply_scaling(fs, list ? 0 : fs.requested_scale_width, list ? 0 : fs.requested_scale_height, r.flags);
     fs.output_width = r.crop_width ? r.crop_width : fs.scaled_width;
     fs.output_height = r.crop_height ? r.crop_height : fs.scaled_height;
     fs.requested_crop_x = r.crop_x;
