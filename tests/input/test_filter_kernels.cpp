@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "kvtutil/input/filters/filter_chain.h"
 #include "kvtutil/input/filters/filter_kernels.h"
 #include "kvtutil/input/filters/resampler.h"
 
@@ -134,6 +135,39 @@ TEST(FilterKernels, DenoiseEqualsPlain) {
             EXPECT_EQ(b, a) << l.name;
         }
     }
+}
+
+// The whole chain with every step on, on tiny and odd pictures: the same
+// result at every level (and, under the sanitizers, no access outside them).
+TEST(FilterKernels, WholeChainOnTinyAndOddPictures) {
+    const struct {
+        uint32_t sw, sh, dw, dh;
+    } sizes[] = {{1, 1, 1, 1}, {1, 1, 5, 3}, {3, 1, 1, 1}, {2, 2, 2, 3}, {7, 5, 3, 2}, {4, 9, 17, 4}, {33, 3, 2, 31}};
+    std::vector<Level> all = levels();
+    all.insert(all.begin(), Level{"plain", 0});
+    for (const auto& z : sizes)
+        for (uint32_t deinterlace : {0u, 1u, 2u, 8u, 9u, 10u}) {
+            const std::vector<uint32_t> src = random_pixels(size_t{z.sw} * z.sh, z.sw * 7 + z.sh);
+            std::vector<std::vector<uint8_t>> results;
+            for (const Level& l : all) {
+                ChainSettings s;
+                s.source_width = z.sw, s.source_height = z.sh, s.scaled_width = z.dw, s.scaled_height = z.dh;
+                s.deinterlace = deinterlace;
+                s.denoise = 1, s.smooth = 3000 | (3000u << 16), s.contrast = 9, s.brightness = 130, s.gamma = 0.8f;
+                s.black_clamp = 20, s.halftone = true;
+                s.copy_width = z.dw, s.copy_height = z.dh;
+                FilterChain chain;
+                const ChainResult r = chain.run({reinterpret_cast<const uint8_t*>(src.data()), ptrdiff_t{z.sw} * 4, 32,
+                                                 nullptr},
+                                                s, filter_kernels_at(l.flags));
+                ASSERT_TRUE(r.ran);
+                ASSERT_EQ(r.depth, 24u);
+                results.emplace_back(r.pixels, r.pixels + size_t{z.dw} * z.dh * 3);
+            }
+            for (size_t i = 1; i < results.size(); ++i)
+                EXPECT_EQ(results[i], results[0]) << all[i].name << " " << z.sw << "x" << z.sh << " -> " << z.dw
+                                                  << "x" << z.dh << " de-interlace " << deinterlace;
+        }
 }
 
 TEST(FilterKernels, LineMixesEqualPlain) {
