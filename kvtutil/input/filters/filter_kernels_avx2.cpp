@@ -22,14 +22,28 @@ void widen_avx2(const uint8_t* pixels, uint32_t count, double* out) {
     }
 }
 
+// One destination pixel's four channel sums.
+void horizontal_one(const HorizontalJob& job, uint32_t x) {
+    const Contributions& c = job.across;
+    const double* w = c.weights + size_t{x} * c.stride;
+    const uint32_t* idx = c.indices + size_t{x} * c.stride;
+    __m256d a = _mm256_setzero_pd();
+    for (uint32_t t = 0; t < c.counts[x]; ++t)
+        a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
+    _mm256_storeu_pd(job.out + size_t{x} * 4, a);
+}
+
 // Four destination pixels with the same tap count at once: four independent
-// sums, each in the plain kernel's order.
+// sums, each in the plain kernel's order; others one at a time.
 void horizontal_avx2(const HorizontalJob& job) {
     const Contributions& c = job.across;
     uint32_t x = 0;
     for (; x + 4 <= job.columns; x += 4) {
         const uint32_t n = c.counts[x];
-        if (c.counts[x + 1] != n || c.counts[x + 2] != n || c.counts[x + 3] != n) break;
+        if (c.counts[x + 1] != n || c.counts[x + 2] != n || c.counts[x + 3] != n) {
+            for (uint32_t k = 0; k < 4; ++k) horizontal_one(job, x + k);
+            continue;
+        }
         const double* w = c.weights + size_t{x} * c.stride;
         const uint32_t* idx = c.indices + size_t{x} * c.stride;
         const size_t s = c.stride;
@@ -49,14 +63,7 @@ void horizontal_avx2(const HorizontalJob& job) {
         _mm256_storeu_pd(out + 8, a2);
         _mm256_storeu_pd(out + 12, a3);
     }
-    for (; x < job.columns; ++x) {
-        const double* w = c.weights + size_t{x} * c.stride;
-        const uint32_t* idx = c.indices + size_t{x} * c.stride;
-        __m256d a = _mm256_setzero_pd();
-        for (uint32_t t = 0; t < c.counts[x]; ++t)
-            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
-        _mm256_storeu_pd(job.out + size_t{x} * 4, a);
-    }
+    for (; x < job.columns; ++x) horizontal_one(job, x);
 }
 
 __m128i round_pixel(__m256d v) {
