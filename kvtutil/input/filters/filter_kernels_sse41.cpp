@@ -14,21 +14,53 @@ namespace fw::input::filters {
 
 namespace {
 
+void horizontal_one(const HorizontalJob& job, uint32_t x) {
+    const Contributions& c = job.across;
+    const double* w = c.weights + size_t{x} * c.stride;
+    const uint32_t* idx = c.indices + size_t{x} * c.stride;
+    __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+    for (uint32_t t = 0; t < c.counts[x]; ++t) {
+        const double* p = job.row + size_t{idx[t]} * 4;
+        const __m128d wt = _mm_set1_pd(w[t]);
+        lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_loadu_pd(p)));
+        hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_loadu_pd(p + 2)));
+    }
+    _mm_storeu_pd(job.out + size_t{x} * 4, lo);
+    _mm_storeu_pd(job.out + size_t{x} * 4 + 2, hi);
+}
+
+// Two destination pixels with the same tap count at once (independent sums,
+// each in the plain kernel's order); others one at a time.
 void horizontal_sse41(const HorizontalJob& job) {
     const Contributions& c = job.across;
-    for (uint32_t x = 0; x < job.columns; ++x) {
+    uint32_t x = 0;
+    for (; x + 2 <= job.columns; x += 2) {
+        const uint32_t n = c.counts[x];
+        if (c.counts[x + 1] != n) {
+            horizontal_one(job, x);
+            horizontal_one(job, x + 1);
+            continue;
+        }
         const double* w = c.weights + size_t{x} * c.stride;
         const uint32_t* idx = c.indices + size_t{x} * c.stride;
-        __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
-        for (uint32_t t = 0; t < c.counts[x]; ++t) {
+        const size_t s = c.stride;
+        __m128d a0 = _mm_setzero_pd(), a1 = a0, b0 = a0, b1 = a0;
+        for (uint32_t t = 0; t < n; ++t) {
             const double* p = job.row + size_t{idx[t]} * 4;
-            const __m128d wt = _mm_set1_pd(w[t]);
-            lo = _mm_add_pd(lo, _mm_mul_pd(wt, _mm_loadu_pd(p)));
-            hi = _mm_add_pd(hi, _mm_mul_pd(wt, _mm_loadu_pd(p + 2)));
+            const double* q = job.row + size_t{idx[s + t]} * 4;
+            const __m128d wp = _mm_set1_pd(w[t]), wq = _mm_set1_pd(w[s + t]);
+            a0 = _mm_add_pd(a0, _mm_mul_pd(wp, _mm_loadu_pd(p)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(wp, _mm_loadu_pd(p + 2)));
+            b0 = _mm_add_pd(b0, _mm_mul_pd(wq, _mm_loadu_pd(q)));
+            b1 = _mm_add_pd(b1, _mm_mul_pd(wq, _mm_loadu_pd(q + 2)));
         }
-        _mm_storeu_pd(job.out + size_t{x} * 4, lo);
-        _mm_storeu_pd(job.out + size_t{x} * 4 + 2, hi);
+        double* out = job.out + size_t{x} * 4;
+        _mm_storeu_pd(out, a0);
+        _mm_storeu_pd(out + 2, a1);
+        _mm_storeu_pd(out + 4, b0);
+        _mm_storeu_pd(out + 6, b1);
     }
+    for (; x < job.columns; ++x) horizontal_one(job, x);
 }
 
 // Two channel sums to two rounded channel values (in the low two int32 lanes).
