@@ -1,0 +1,73 @@
+// The player's window and sound device. This adapter and its .cpp are the only
+// code that sees SDL; the rest of the player talks in its own terms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "clock.h"
+#include "movie.h"
+#include "options.h"
+#include "sound_queue.h"
+
+namespace fw::orvoplay {
+
+enum class Key { kNone, kSpace, kPeriod, kEscape, kLeft, kRight, kUp, kDown, kFullScreen, kQuit };
+
+struct ViewEvent {
+    enum Type { kNone, kKey, kClose, kFocusLost, kFocusGained } type = kNone;
+    Key key = Key::kNone;
+};
+
+struct WindowSettings {
+    WindowStyle style = WindowStyle::kTitled;
+    bool on_top = false;
+    bool hide_cursor = false;
+    std::optional<int32_t> x, y;
+    std::optional<uint32_t> width, height;  // the window's size, when given
+    uint32_t fullscreen_width = 0, fullscreen_height = 0;  // 0: a window
+};
+
+// Starts SDL's video and sound; false with `error` when it cannot.
+bool start_media(bool video, std::string& error);
+void stop_media();
+
+class View {
+public:
+    static std::unique_ptr<View> open(const WindowSettings& settings, std::string& error);
+    virtual ~View() = default;
+    // Sets the size of the pictures shown next and the size they are shown
+    // at; the window follows unless its size was given.
+    virtual bool set_picture(uint32_t width, uint32_t height, uint32_t shown_width, uint32_t shown_height,
+                             std::string& error) = 0;
+    // Shows a picture (bytes blue, green, red, alpha), scaled into the window
+    // with its aspect ratio kept and black around it.
+    virtual void show(const uint8_t* pixels) = 0;
+    // Draws the last picture again (after the window changed).
+    virtual void redraw() = 0;
+    // Takes the next event, waiting at most `wait_ms` for one.
+    virtual ViewEvent next_event(int wait_ms) = 0;
+    virtual void set_title(const std::string& title) = 0;
+    virtual void toggle_full_screen() = 0;
+};
+
+// The sound device, pulling from a queue; its clock counts what it took.
+// It starts paused.
+class SoundDevice {
+public:
+    static std::unique_ptr<SoundDevice> open(const SoundFormat& format, SoundQueue& queue, std::string& error);
+    virtual ~SoundDevice() = default;
+    virtual void pause(bool paused) = 0;
+    virtual SoundClock& clock() = 0;
+};
+
+// Samples the system's sound layer holds after the device took them: none
+// for the dummy and disk drivers, one device block otherwise.
+uint32_t sound_latency(const char* driver, uint32_t block);
+
+// Maps a key of the keyboard to the player's keys (SDL key codes).
+Key key_for(int32_t sdl_key);
+
+}  // namespace fw::orvoplay
