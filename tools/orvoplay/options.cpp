@@ -63,7 +63,8 @@ namespace {
 constexpr std::string_view kLetters = "LFSQNJPKGRCZIXYWHAEMTUDBOV!";
 constexpr std::string_view kZembraOnly = "OV";
 constexpr std::string_view kOrvoOnly = "KCB";
-constexpr std::string_view kFlags = "SQNJPKGRCZO!";
+constexpr std::string_view kOrvoFlags = "SQNJPKGRCZ!";
+constexpr std::string_view kZembraFlags = "SQNJZOPG!";
 
 char shown(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter | 0x20) : letter; }
 
@@ -144,7 +145,7 @@ private:
     }
 
     bool flags() {
-        for (const char letter : kFlags) {
+        for (const char letter : zembra() ? kZembraFlags : kOrvoFlags) {
             const std::string* v = get(letter);
             if (v && !v->empty()) {
                 error_ = std::string("Switch /") + shown(letter) + *v + ": /" + shown(letter) + " takes no value.";
@@ -246,7 +247,7 @@ private:
             !number('T', zembra() ? 1 : 0, zembra() ? 127 : 65535,
                     zembra() ? "a mask of tracks 1 to 7" : "the sound track, 1 is the first, 0 none", t) ||
             !number(zembra() ? 'V' : 'B', 0, zembra() ? 511 : 10, "the drawing style", b) ||
-            !number('R', 0, 2, "the palette control", r)) {
+            (zembra() && !number('R', 0, 2, "the palette control", r))) {
             return false;
         }
         if (get('E')) o_.read_ahead = static_cast<uint64_t>(e);

@@ -101,7 +101,6 @@ void Playback::show(DecodedFrame& f, int64_t now) {
 }
 
 PlayResult Playback::run() {
-    const int64_t started = settings_.wall();
     view_.set_title(settings_.title);
     const uint32_t frames = movie_.info().frames;
     const bool fast = settings_.rate_num == 0;
@@ -113,6 +112,7 @@ PlayResult Playback::run() {
     // The clock starts with the first picture ready, so the sound's start
     // is not played as a gap.
     decoder_.front(2000000);
+    const int64_t started = settings_.wall();
     clock_.restart(0);
     if (sound_) sound_->pause(false);
     for (;;) {
