@@ -9,6 +9,7 @@
 
 #include "kvt_input.h"
 #include "movie.h"
+#include "open_reason.h"
 
 namespace fw::orvoplay {
 namespace {
@@ -85,7 +86,12 @@ std::unique_ptr<Movie> open_source_movie(const MovieName& name, const Options&, 
     FrameSource* fs = GFileOpen(name.shown.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                 nullptr, nullptr, source_message);
     if (!fs) {
-        error = g_source_error.empty() ? "Can't read this file: " + name.shown : g_source_error + " " + name.shown;
+        error = g_source_error.empty() ? "Can't read this file." : g_source_error;
+        if (error.find(name.shown) == std::string::npos) error += " " + name.shown;
+        // A sequence pattern names no single file to give a reason for.
+        if (name.path.find('*') == std::string::npos) {
+            if (const std::string why = tools::open_failure_reason(name.path); !why.empty()) error += ": " + why;
+        }
         return nullptr;
     }
     if (!fs->true_colour || fs->output_frame_count == 0 || fs->output_width == 0 || fs->output_height == 0) {
