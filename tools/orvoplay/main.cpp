@@ -41,6 +41,7 @@ public:
     DeviceControl(SoundDevice& device, SoundQueue& queue) : device_(device), queue_(queue) {}
     void pause(bool paused) override { device_.pause(paused); }
     uint64_t starved_frames() const override { return queue_.starved_frames(); }
+    bool started() const override { return device_.clock().samples() > 0; }
 
 private:
     SoundDevice& device_;

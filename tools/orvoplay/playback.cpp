@@ -112,10 +112,18 @@ PlayResult Playback::run() {
     // The clock starts with the first picture ready, so the sound's start
     // is not played as a gap.
     decoder_.front(2000000);
-    const int64_t started = settings_.wall();
     clock_.restart(0);
-    if (sound_) sound_->pause(false);
-    for (;;) {
+    bool ended = false;
+    if (sound_) {
+        // Playing starts when the device takes its first sound, which can
+        // be up to a device block after it is let go.
+        sound_->pause(false);
+        const int64_t give_up = settings_.wall() + 500000;
+        while (!ended && clock_.now() == 0 && !sound_->started() && settings_.wall() < give_up)
+            ended = handle(view_.next_event(1));
+    }
+    const int64_t started = settings_.wall();
+    while (!ended) {
         if (paused_) {
             if (wait(kLongestWait)) break;
             continue;

@@ -47,6 +47,8 @@ public:
     virtual ~SoundControl() = default;
     virtual void pause(bool paused) = 0;
     virtual uint64_t starved_frames() const = 0;
+    // Whether the device has taken sound since it was let go.
+    virtual bool started() const = 0;
 };
 
 class Playback {

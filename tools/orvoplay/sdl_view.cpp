@@ -187,7 +187,9 @@ public:
         want.freq = static_cast<int>(rate_);
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(channels_);
-        want.samples = 1024;
+        // About 46 ms at 44100 Hz: few wake-ups of the sound thread; the
+        // clock allows for what the block holds.
+        want.samples = 2048;
         want.callback = &SdlSound::feed;
         want.userdata = this;
         // The format is taken as asked; SDL converts for the hardware.
@@ -205,6 +207,7 @@ public:
         SDL_PauseAudioDevice(device_, paused ? 1 : 0);
     }
     SoundClock& clock() override { return *clock_; }
+    const SoundClock& clock() const override { return *clock_; }
 
 private:
     static void feed(void* self, Uint8* stream, int len) {

@@ -61,6 +61,7 @@ public:
     virtual ~SoundDevice() = default;
     virtual void pause(bool paused) = 0;
     virtual SoundClock& clock() = 0;
+    virtual const SoundClock& clock() const = 0;
 };
 
 // Samples the system's sound layer holds after the device took them: none
