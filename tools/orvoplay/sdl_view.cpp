@@ -34,6 +34,12 @@ Key key_for(int32_t sdl_key) {
     }
 }
 
+uint32_t sound_block(uint32_t rate) {
+    uint32_t block = 256;
+    while (block < 4096 && block * 2 <= rate / 15) block *= 2;
+    return block;
+}
+
 uint32_t sound_latency(const char* driver, uint32_t block) {
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) return 0;
     return block;
@@ -187,9 +193,7 @@ public:
         want.freq = static_cast<int>(rate_);
         want.format = AUDIO_S16SYS;
         want.channels = static_cast<Uint8>(channels_);
-        // About 46 ms at 44100 Hz: few wake-ups of the sound thread; the
-        // clock allows for what the block holds.
-        want.samples = 2048;
+        want.samples = static_cast<Uint16>(sound_block(rate_));
         want.callback = &SdlSound::feed;
         want.userdata = this;
         // The format is taken as asked; SDL converts for the hardware.

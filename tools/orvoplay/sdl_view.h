@@ -64,6 +64,11 @@ public:
     virtual const SoundClock& clock() const = 0;
 };
 
+// Sample frames the device takes at a time: a power of two of at most about
+// 67 ms (2048 at 32000 to 61439 Hz), 256 to 4096. Few wake-ups of the sound thread,
+// and little sound ahead needed in the queue.
+uint32_t sound_block(uint32_t rate);
+
 // Samples the system's sound layer holds after the device took them: none
 // for the dummy and disk drivers, one device block otherwise.
 uint32_t sound_latency(const char* driver, uint32_t block);

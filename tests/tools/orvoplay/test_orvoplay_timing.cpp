@@ -197,3 +197,19 @@ TEST(OrvoplayTiming, KeyTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrvoplayTiming, SoundBlocksStayUnderSeventyMilliseconds) {
+    struct Case {
+        uint32_t rate, block;
+    };
+    const Case cases[] = {{8000, 512}, {11025, 512}, {22050, 1024}, {32000, 2048}, {44100, 2048},
+                          {48000, 2048}, {65535, 4096}, {1, 256}};
+    for (const Case& c : cases) EXPECT_EQ(fw::orvoplay::sound_block(c.rate), c.block) << c.rate;
+    EXPECT_EQ(fw::orvoplay::sound_latency("dummy", 2048), 0u);
+    EXPECT_EQ(fw::orvoplay::sound_latency("disk", 2048), 0u);
+    EXPECT_EQ(fw::orvoplay::sound_latency("pulseaudio", 2048), 2048u);
+}
+
+}  // namespace
