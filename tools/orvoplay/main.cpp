@@ -49,6 +49,20 @@ private:
     SoundQueue& queue_;
 };
 
+// Zembra's sound only (/o): no window; the pictures are decoded but not shown.
+class NoView final : public View {
+public:
+    bool set_picture(uint32_t, uint32_t, uint32_t, uint32_t, std::string&) override { return true; }
+    void show(const uint8_t*) override {}
+    void redraw() override {}
+    ViewEvent next_event(int wait_ms) override {
+        if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        return {};
+    }
+    void set_title(const std::string&) override {}
+    void toggle_full_screen() override {}
+};
+
 uint64_t file_bytes(const MovieName& name) {
     struct stat st {};
     if (::stat(name.path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < name.offset) return 0;
@@ -166,9 +180,14 @@ void play_one(const Options& o, const MovieName& name, View& view, Totals& total
 
 int run(const Options& o) {
     std::string error;
-    if (!start_media(true, error)) {
+    if (!start_media(!o.sound_only, error)) {
         say(error, true);
         return kExitFailure;
+    }
+    if (o.read_ahead && !o.read_speed && o.set == SwitchSet::kOrvo) {
+        std::fprintf(stderr,
+                     "orvoplay: /e sizes the read-ahead of the simulated drive (/m); without /m the Orvo reader "
+                     "sizes its own buffer.\n");
     }
     WindowSettings ws;
     ws.style = o.style;
@@ -179,7 +198,7 @@ int run(const Options& o) {
     ws.fullscreen_height = o.fullscreen_height;
     Totals totals;
     {
-        std::unique_ptr<View> view = View::open(ws, error);
+        std::unique_ptr<View> view = o.sound_only ? std::make_unique<NoView>() : View::open(ws, error);
         if (!view) {
             say(error, true);
             stop_media();
@@ -195,10 +214,14 @@ int run(const Options& o) {
             // Nothing could be played: looping on would only repeat the messages.
             if (totals.stats.shown + totals.stats.skipped == shown_before) break;
         }
-        if (o.summary && (o.movies.size() > 1 || o.plays != 1))
-            report("All: " + std::to_string(totals.stats.shown) + " frames shown, " +
-                          std::to_string(totals.stats.skipped) + " skipped");
-        if (g_front_end) StatusClose(0);
+        const std::string all = "All: " + std::to_string(totals.stats.shown) + " frames shown, " +
+                                std::to_string(totals.stats.skipped) + " skipped";
+        if (o.summary && (o.movies.size() > 1 || o.plays != 1)) report(all);
+        // The front end's summary record carries the last status text.
+        if (g_front_end) {
+            if (!o.summary) StatusSet(all.c_str());
+            StatusClose(0);
+        }
     }
     stop_media();
     return totals.status;

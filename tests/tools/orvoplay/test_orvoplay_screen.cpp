@@ -54,17 +54,22 @@ TEST(OrvoplayScreen, TheWindowShowsTheDecodedFrameOfTheMoment) {
     fwtest::PlayerMovie m;
     m.width = 64, m.height = 48;
     m.frames = 2;
-    m.rate_num = 1, m.rate_den = 2;  // two seconds a frame
+    m.rate_num = 1, m.rate_den = 3;  // three seconds a frame
     m.sound = false;
     const std::string movie = dir.file("two.orv");
     ASSERT_TRUE(fwtest::write_player_movie(movie, m));
     const std::string shot = dir.file("shot.png"), raw = dir.file("shot.rgb");
 
-    // The second frame is on screen from 2 s to 4 s; the picture is taken
-    // at 3 s, a second away from either change.
-    const std::string player = fwtest::tool_command("orvoplay", {movie, "/x0", "/y0", "/i2", "/w128", "/h96"});
-    const std::string inner = player + " & p=$!; sleep 3; import -window root " + fwtest::shell_quoted(shot) +
-                              "; wait $p";
+    // The second frame is on screen from 3 s to 6 s. Started as by the
+    // front end (/#), the player writes its "open" record once its window is
+    // up; the picture is taken 4.5 s later, well away from either change.
+    const std::string records = dir.file("records.txt");
+    const std::string player =
+        fwtest::tool_command("orvoplay", {movie, "/x0", "/y0", "/i2", "/w128", "/h96", "/#1"}) + " >" +
+        fwtest::shell_quoted(records);
+    const std::string inner = player + " & p=$!; until grep -q '^open' " + fwtest::shell_quoted(records) +
+                              " 2>/dev/null; do sleep 0.05; done; sleep 4.5; import -window root " +
+                              fwtest::shell_quoted(shot) + "; wait $p";
     const fwtest::ToolRun r = fwtest::run_shell("xvfb-run -a -s '-screen 0 320x240x24' sh -c " +
                                                 fwtest::shell_quoted(inner));
     ASSERT_EQ(r.status, 0) << r.out;
