@@ -49,20 +49,6 @@ private:
     SoundQueue& queue_;
 };
 
-// Zembra's sound only (/o): no window; the pictures are decoded but not shown.
-class NoView final : public View {
-public:
-    bool set_picture(uint32_t, uint32_t, uint32_t, uint32_t, std::string&) override { return true; }
-    void show(const uint8_t*) override {}
-    void redraw() override {}
-    ViewEvent next_event(int wait_ms) override {
-        if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-        return {};
-    }
-    void set_title(const std::string&) override {}
-    void toggle_full_screen() override {}
-};
-
 uint64_t file_bytes(const MovieName& name) {
     struct stat st {};
     if (::stat(name.path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) < name.offset) return 0;
@@ -198,7 +184,7 @@ int run(const Options& o) {
     ws.fullscreen_height = o.fullscreen_height;
     Totals totals;
     {
-        std::unique_ptr<View> view = o.sound_only ? std::make_unique<NoView>() : View::open(ws, error);
+        std::unique_ptr<View> view = o.sound_only ? View::open_without_window() : View::open(ws, error);
         if (!view) {
             say(error, true);
             stop_media();

@@ -50,8 +50,8 @@ bool Playback::move_to(int64_t frame, bool show_now) {
 }
 
 bool Playback::handle(const ViewEvent& e) {
-    if (e.type == ViewEvent::kClose) {
-        result_.ending = Ending::kQuit;
+    if (e.type == ViewEvent::kClose || e.type == ViewEvent::kInterrupt) {
+        result_.ending = e.type == ViewEvent::kClose ? Ending::kQuit : Ending::kCancel;
         return true;
     }
     if (e.type == ViewEvent::kFocusLost && !settings_.keep_on_focus_loss && !paused_) {

@@ -4,11 +4,32 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 namespace fw::orvoplay {
 
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void orvoplay_on_interrupt(int) { g_interrupted = 1; }
+
+// A signal that came is handed out once, as an event.
+bool take_interrupt() {
+    if (!g_interrupted) return false;
+    g_interrupted = 0;
+    return true;
+}
+}  // namespace
+
 bool start_media(bool video, std::string& error) {
+    // The player tells Ctrl-C (cancel) from closing the window (quit).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = orvoplay_on_interrupt;
+    action.sa_flags = SA_RESTART;  // the decoding thread's reads go on
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
     const Uint32 what = SDL_INIT_AUDIO | (video ? SDL_INIT_VIDEO : 0u);
     if (SDL_Init(what) != 0) {
         error = std::string("Can't start the display and sound: ") + SDL_GetError();
@@ -146,6 +167,7 @@ public:
     }
 
     ViewEvent next_event(int wait_ms) override {
+        if (take_interrupt()) return {ViewEvent::kInterrupt, Key::kNone};
         SDL_Event e;
         const int got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e);
         if (!got) return {};
@@ -177,6 +199,20 @@ private:
     SDL_Texture* texture_ = nullptr;
     uint32_t width_ = 0, height_ = 0, shown_width_ = 1, shown_height_ = 1;
     bool has_picture_ = false;
+};
+
+class NoWindow final : public View {
+public:
+    bool set_picture(uint32_t, uint32_t, uint32_t, uint32_t, std::string&) override { return true; }
+    void show(const uint8_t*) override {}
+    void redraw() override {}
+    ViewEvent next_event(int wait_ms) override {
+        if (take_interrupt()) return {ViewEvent::kInterrupt, Key::kNone};
+        if (wait_ms > 0) SDL_Delay(static_cast<Uint32>(wait_ms));
+        return {};
+    }
+    void set_title(const std::string&) override {}
+    void toggle_full_screen() override {}
 };
 
 class SdlSound final : public SoundDevice {
@@ -234,6 +270,8 @@ std::unique_ptr<View> View::open(const WindowSettings& settings, std::string& er
     if (!view->create(error)) return nullptr;
     return view;
 }
+
+std::unique_ptr<View> View::open_without_window() { return std::make_unique<NoWindow>(); }
 
 std::unique_ptr<SoundDevice> SoundDevice::open(const SoundFormat& format, SoundQueue& queue, std::string& error) {
     auto device = std::make_unique<SdlSound>(queue, format.rate, format.channels);

@@ -17,7 +17,8 @@ namespace fw::orvoplay {
 enum class Key { kNone, kSpace, kPeriod, kEscape, kLeft, kRight, kUp, kDown, kFullScreen, kQuit };
 
 struct ViewEvent {
-    enum Type { kNone, kKey, kClose, kFocusLost, kFocusGained } type = kNone;
+    // kInterrupt: Ctrl-C or a termination signal.
+    enum Type { kNone, kKey, kClose, kInterrupt, kFocusLost, kFocusGained } type = kNone;
     Key key = Key::kNone;
 };
 
@@ -30,13 +31,16 @@ struct WindowSettings {
     uint32_t fullscreen_width = 0, fullscreen_height = 0;  // 0: a window
 };
 
-// Starts SDL's video and sound; false with `error` when it cannot.
+// Starts SDL's video and sound; false with `error` when it cannot. Ctrl-C
+// and SIGTERM then arrive as kInterrupt events.
 bool start_media(bool video, std::string& error);
 void stop_media();
 
 class View {
 public:
     static std::unique_ptr<View> open(const WindowSettings& settings, std::string& error);
+    // No window (sound only): nothing is shown, only interrupts arrive.
+    static std::unique_ptr<View> open_without_window();
     virtual ~View() = default;
     // Sets the size of the pictures shown next and the size they are shown
     // at; the window follows unless its size was given.
