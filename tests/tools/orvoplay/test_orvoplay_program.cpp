@@ -95,6 +95,15 @@ TEST_F(OrvoplayProgram, PacesLoopsAndSeveralMovies) {
         {{movie_, "/s", "/l2", "/f"}, {24, 24, 48}, "All: "},
         {{movie_, silent_, "/s", "/f"}, {24, 12, 36}, "All: "},
         {{silent_, "/s", "/n"}, {12}, "pace: 24.00"},
+        // Reading and picture switches on the same movie.
+        {{movie_, "/s", "/k", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/p", "/g", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/m400000", "/e65536", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/a4", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/a106", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/a1100", "/f"}, {24}, "pace: as fast as possible"},
+        {{movie_, "/s", "/t0", "/q"}, {24}, "no sound"},
+        {{movie_, "/s", "/t2", "/q", "/f"}, {24}, "no sound"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -64,7 +64,10 @@ TEST(OrvoplayScreen, TheWindowShowsTheDecodedFrameOfTheMoment) {
     // front end (/#), the player writes its "open" record once its window is
     // up; the picture is taken 4.5 s later, well away from either change.
     const std::string records = dir.file("records.txt");
+    // Under a sanitizer build the X11 client libraries (D-Bus, Mesa) keep
+    // memory to the end; those are not the player's leaks.
     const std::string player =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
         fwtest::tool_command("orvoplay", {movie, "/x0", "/y0", "/i2", "/w128", "/h96", "/#1"}) + " >" +
         fwtest::shell_quoted(records);
     const std::string inner = player + " & p=$!; until grep -q '^open' " + fwtest::shell_quoted(records) +
