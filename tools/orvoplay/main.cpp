@@ -82,7 +82,9 @@ struct Totals {
     bool stop = false;
 };
 
-void say(const std::string& text, bool error) { StatusMessageTitle(text.c_str(), "Orvo Player", error ? 1 : 0); }
+void say(const Options& o, const std::string& text, bool error) {
+    StatusMessageTitle(text.c_str(), caption(o), error ? 1 : 0);
+}
 
 void report(const std::string& line) {
     if (g_front_end) StatusSet(line.c_str());
@@ -90,68 +92,92 @@ void report(const std::string& line) {
     std::fflush(stdout);
 }
 
+struct Rate {
+    uint32_t num = 0, den = 1;  // 0: as fast as possible
+};
+
+// The pace frames are due at: the movie's, the forced one, or none.
+Rate pace_of(const Options& o, const MovieInfo& info) {
+    if (o.pace == Pace::kForced) return {o.rate_num, o.rate_den};
+    if (o.pace == Pace::kFast) return {0, 1};
+    return {info.rate_num, info.rate_den};
+}
+
+DecoderSettings decoder_settings(const Options& o, const MovieName& name, const MovieInfo& info, Rate pace,
+                                 const MediaClock& clock, SoundQueue* sound) {
+    DecoderSettings ds;
+    ds.threaded = !o.decode_on_main;
+    ds.queue_frames = queue_depth(info, pace.num, pace.den);
+    ds.no_skip = o.no_skip;
+    ds.clock = pace.num ? &clock : nullptr;
+    ds.rate_num = pace.num;
+    ds.rate_den = pace.den;
+    ds.sound = sound;
+    ds.read_speed = read_speed(o, name);
+    return ds;
+}
+
+PlaybackSettings playback_settings(const Options& o, const MovieName& name, Rate pace) {
+    PlaybackSettings ps;
+    ps.rate_num = pace.num;
+    ps.rate_den = pace.den;
+    ps.no_skip = o.no_skip;
+    ps.keep_on_focus_loss = o.keep_on_focus_loss;
+    ps.frame_caption = o.frame_caption;
+    ps.disabled_keys = o.disabled_keys;
+    ps.title = std::string(caption(o)) + " - " + name.shown;
+    return ps;
+}
+
+void add_up(const Options& o, const MovieName& name, const PlayResult& r, Totals& totals);
+
 void play_one(const Options& o, const MovieName& name, View& view, Totals& totals) {
     std::string error;
     std::unique_ptr<Movie> movie = open_movie(name, o, error);
     if (!movie) {
-        say(error, true);
+        say(o, error, true);
         totals.status = kExitFailure;
         return;
     }
     const MovieInfo& info = movie->info();
     if (!view.set_picture(info.width, info.height, info.display_width, info.display_height, error)) {
-        say(error, true);
+        say(o, error, true);
         totals.status = kExitFailure;
         return;
     }
-    uint32_t rate_num = info.rate_num, rate_den = info.rate_den;
-    if (o.pace == Pace::kForced) rate_num = o.rate_num, rate_den = o.rate_den;
-    if (o.pace == Pace::kFast) rate_num = 0, rate_den = 1;
+    const Rate pace = pace_of(o, info);
 
     SoundQueue queue(info.sound.channels);
     std::unique_ptr<SoundDevice> device;
     if (info.sound.rate && o.pace == Pace::kMovie) {
         device = SoundDevice::open(info.sound, queue, error);
-        if (!device) say(error + " " + name.shown + " plays without sound.", false);
+        if (!device) say(o, error + " " + name.shown + " plays without sound.", false);
     }
     StopwatchClock stopwatch;
     MediaClock& clock = device ? static_cast<MediaClock&>(device->clock()) : stopwatch;
     std::optional<DeviceControl> control;
     if (device) control.emplace(*device, queue);
 
-    DecoderSettings ds;
-    ds.threaded = !o.decode_on_main;
-    ds.queue_frames = queue_depth(info, rate_num, rate_den);
-    ds.no_skip = o.no_skip;
-    ds.clock = rate_num ? &clock : nullptr;
-    ds.rate_num = rate_num;
-    ds.rate_den = rate_den;
-    ds.sound = device ? &queue : nullptr;
-    ds.read_speed = read_speed(o, name);
-    Decoder decoder(*movie, std::move(ds));
-
-    PlaybackSettings ps;
-    ps.rate_num = rate_num;
-    ps.rate_den = rate_den;
-    ps.no_skip = o.no_skip;
-    ps.keep_on_focus_loss = o.keep_on_focus_loss;
-    ps.frame_caption = o.frame_caption;
-    ps.disabled_keys = o.disabled_keys;
-    ps.title = std::string(caption(o)) + " - " + name.shown;
+    Decoder decoder(*movie, decoder_settings(o, name, info, pace, clock, device ? &queue : nullptr));
+    const PlaybackSettings ps = playback_settings(o, name, pace);
 
     const int64_t cpu_before = cpu_micros();
     Playback playback(*movie, decoder, view, clock, control ? &*control : nullptr, ps);
     const PlayResult r = playback.run();
     const int64_t cpu = cpu_micros() - cpu_before;
 
-    if (o.summary) report(summary_line(name.shown, r.stats, rate_num, rate_den));
+    if (o.summary) report(summary_line(name.shown, r.stats, pace.num, pace.den));
     if (o.statistics) report(statistics_line(name.shown, r.stats, info, cpu));
+    add_up(o, name, r, totals);
+}
+
+void add_up(const Options& o, const MovieName& name, const PlayResult& r, Totals& totals) {
     totals.stats.shown += r.stats.shown;
     totals.stats.skipped += r.stats.skipped;
     totals.stats.wall += r.stats.wall;
     switch (r.ending) {
         case Ending::kFailed:
-            say(r.error + " Playback of " + name.shown + " ended.", true);
+            say(o, r.error + " Playback of " + name.shown + " ended.", true);
             totals.status = kExitFailure;
             break;
         case Ending::kCancel:
@@ -167,7 +193,7 @@ void play_one(const Options& o, const MovieName& name, View& view, Totals& total
 int run(const Options& o) {
     std::string error;
     if (!start_media(!o.sound_only, error)) {
-        say(error, true);
+        say(o, error, true);
         return kExitFailure;
     }
     if (o.read_ahead && !o.read_speed && o.set == SwitchSet::kOrvo) {
@@ -186,7 +212,7 @@ int run(const Options& o) {
     {
         std::unique_ptr<View> view = o.sound_only ? View::open_without_window() : View::open(ws, error);
         if (!view) {
-            say(error, true);
+            say(o, error, true);
             stop_media();
             return kExitFailure;
         }
