@@ -25,6 +25,9 @@ namespace {
 using namespace fw::orvoplay;
 
 constexpr int kExitFailure = 1, kExitCancelled = 130;
+// Pixels of the largest picture shown (8192 x 8192): the decoded pictures
+// queue up, and no window shows more.
+constexpr uint64_t kLargestPicture = uint64_t{8192} * 8192;
 
 // Started by the front end (/#): reports travel as its records.
 bool g_front_end = false;
@@ -140,6 +143,12 @@ void play_one(const Options& o, const MovieName& name, View& view, Totals& total
         return;
     }
     const MovieInfo& info = movie->info();
+    if (info.width == 0 || info.height == 0 || uint64_t{info.width} * info.height > kLargestPicture) {
+        say(o, "The pictures of " + name.shown + " (" + std::to_string(info.width) + "x" +
+                   std::to_string(info.height) + ") are too large to show.", true);
+        totals.status = kExitFailure;
+        return;
+    }
     if (!view.set_picture(info.width, info.height, info.display_width, info.display_height, error)) {
         say(o, error, true);
         totals.status = kExitFailure;
