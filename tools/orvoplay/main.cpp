@@ -18,6 +18,7 @@
 #include "options.h"
 #include "playback.h"
 #include "report.h"
+#include "sdl_sound.h"
 #include "sdl_view.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// The player's window and sound device. This adapter and its .cpp are the only
-// code that sees SDL; the rest of the player talks in its own terms.
+// The player's window and keys. This adapter and the sound device's
+// (sdl_sound.h) are the only code that sees SDL; the rest of the player talks
+// in its own terms.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "clock.h"
 #include "movie.h"
 #include "options.h"
-#include "sound_queue.h"
 
 namespace fw::orvoplay {
 
@@ -56,26 +55,6 @@ public:
     virtual void set_title(const std::string& title) = 0;
     virtual void toggle_full_screen() = 0;
 };
-
-// The sound device, pulling from a queue; its clock counts what it took.
-// It starts paused.
-class SoundDevice {
-public:
-    static std::unique_ptr<SoundDevice> open(const SoundFormat& format, SoundQueue& queue, std::string& error);
-    virtual ~SoundDevice() = default;
-    virtual void pause(bool paused) = 0;
-    virtual SoundClock& clock() = 0;
-    virtual const SoundClock& clock() const = 0;
-};
-
-// Sample frames the device takes at a time: a power of two of at most about
-// 67 ms (2048 at 32000 to 61439 Hz), 256 to 4096. Few wake-ups of the sound thread,
-// and little sound ahead needed in the queue.
-uint32_t sound_block(uint32_t rate);
-
-// Samples the system's sound layer holds after the device took them: none
-// for the dummy and disk drivers, one device block otherwise.
-uint32_t sound_latency(const char* driver, uint32_t block);
 
 // Maps a key of the keyboard to the player's keys (SDL key codes).
 Key key_for(int32_t sdl_key);

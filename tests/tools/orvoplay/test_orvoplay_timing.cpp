@@ -9,6 +9,7 @@
 #include "tools/orvoplay/frame_timing.h"
 #include "tools/orvoplay/keys.h"
 #include "tools/orvoplay/read_speed.h"
+#include "tools/orvoplay/sdl_sound.h"
 #include "tools/orvoplay/sound_queue.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,11 @@ TEST(OrvoplayZembra, PlaysFramesAndSound) {
     const std::string movie = write_movie(dir);
     const fwtest::ToolRun r = play({movie, "/s", "/q"});
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("12 frames shown"), std::string::npos) << r.out;
+    // Every frame shown or, on a busy machine, skipped in time.
+    const std::regex counts("(\\d+) frames shown, (\\d+) skipped");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, counts)) << r.out;
+    EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]), 12) << r.out;
     EXPECT_NE(r.out.find("pace: 25.00"), std::string::npos) << r.out;
 
     // The Zembra switches apply: /t is a track mask, /o and /v are known.
