@@ -18,6 +18,7 @@ struct PlayerMovie {
     bool sound = true;
     uint32_t sound_rate = 22050, channels = 1;
     uint32_t key_interval = 0;
+    bool alpha = false;  // an alpha plane: a ramp across the picture
 };
 
 // Pixels (blue, green, red, alpha) of frame `f`.
@@ -28,7 +29,8 @@ inline std::vector<uint32_t> player_picture(const PlayerMovie& m, uint32_t f) {
     for (uint32_t y = 0; y < m.height; ++y) {
         for (uint32_t x = 0; x < m.width; ++x) {
             const bool on_bar = x >= bar && x < bar + 8;
-            px[size_t{y} * m.width + x] = on_bar ? 0xFFFFFFFFu : (0xFF000000u | r << 16 | g << 8 | b);
+            const uint32_t a = m.alpha ? (x * 255 / m.width) << 24 : 0xFF000000u;
+            px[size_t{y} * m.width + x] = on_bar ? (a | 0xFFFFFFu) : (a | r << 16 | g << 8 | b);
         }
     }
     return px;
@@ -45,7 +47,7 @@ inline bool write_player_movie(const std::string& path, const PlayerMovie& m) {
     chord.channels = m.channels;
     const OrvoMakeTrack track{1, m.sound_rate, 16, m.channels, 4, &chord, player_movie_fill};
     OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(m.width * 4), m.width, m.height, m.frames,
-                                  m.key_interval, 0, m.rate_num, m.rate_den, m.sound ? 1 : 0,
+                                  m.key_interval, m.alpha ? 1000 : 0, m.rate_num, m.rate_den, m.sound ? 1 : 0,
                                   m.sound ? &track : nullptr, 4, nullptr);
     if (!s) return false;
     const uint32_t budget = m.width * m.height;  // about 8 bits a pixel: clean pictures

@@ -59,15 +59,19 @@ protected:
         silent.sound = false;
         silent_ = dir_->file("silent.orv");
         ASSERT_TRUE(fwtest::write_player_movie(silent_, silent));
+        fwtest::PlayerMovie alpha = silent;
+        alpha.alpha = true;
+        alpha_ = dir_->file("alpha.orv");
+        ASSERT_TRUE(fwtest::write_player_movie(alpha_, alpha));
     }
     static void TearDownTestSuite() { delete dir_; }
 
     static fwtest::ScratchDir* dir_;
-    static std::string movie_, silent_;
+    static std::string movie_, silent_, alpha_;
 };
 
 fwtest::ScratchDir* OrvoplayProgram::dir_ = nullptr;
-std::string OrvoplayProgram::movie_, OrvoplayProgram::silent_;
+std::string OrvoplayProgram::movie_, OrvoplayProgram::silent_, OrvoplayProgram::alpha_;
 
 TEST_F(OrvoplayProgram, PlaysWithSoundAndReportsSummaryAndStatistics) {
     const ToolRun r = play({movie_, "/s", "/q"});
@@ -102,6 +106,8 @@ TEST_F(OrvoplayProgram, PacesLoopsAndSeveralMovies) {
         {{movie_, "/s", "/a4", "/f"}, {24}, "pace: as fast as possible"},
         {{movie_, "/s", "/a106", "/f"}, {24}, "pace: as fast as possible"},
         {{movie_, "/s", "/a1100", "/f"}, {24}, "pace: as fast as possible"},
+        {{alpha_, "/s", "/a1000", "/f"}, {12}, "pace: as fast as possible"},
+        {{alpha_, "/s", "/a1104", "/f"}, {12}, "pace: as fast as possible"},
         {{movie_, "/s", "/t0", "/q"}, {24}, "no sound"},
         {{movie_, "/s", "/t2", "/q", "/f"}, {24}, "no sound"},
     };
