@@ -43,7 +43,7 @@ bool Playback::move_to(int64_t frame, bool show_now) {
             if (f->has_picture) view_.show(f->pixels.data());
             last_shown_ = f->index;
             decoder_.pop();
-            clock_.restart(due(target + 1 < frames ? target + 1 : target));
+            clock_.restart(due(target));  // the next frame follows a period later
         }
     }
     return true;
