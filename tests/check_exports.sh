@@ -32,6 +32,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
+  SFileOpen SFileGet SFileReset SFileClose SFileCommandLine
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
