@@ -43,7 +43,8 @@ public:
 private:
     bool seek_to(uint64_t pos) {
         pos_ = pos;
-        return KVTFileSetPos(file_.get(), begin_ + pos) == begin_ + pos;
+        KVTFileSetPos(file_.get(), begin_ + pos);
+        return KVTFileGetPos(file_.get()) == begin_ + pos;
     }
     FilePtr file_;
     uint64_t begin_, size_, pos_ = 0;
@@ -54,7 +55,8 @@ uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool read_at(KVTFile* f, uint64_t pos, uint8_t* dest, uint32_t n) {
-    return KVTFileSetPos(f, pos) == pos && KVTFileGet(f, dest, n) == n;
+    KVTFileSetPos(f, pos);
+    return KVTFileGetPos(f) == pos && KVTFileGet(f, dest, n) == n;
 }
 
 // Finds the chunk `id` from `pos` on, before `end`; its data start and size
