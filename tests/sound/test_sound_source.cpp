@@ -253,6 +253,7 @@ TEST_P(CommandLines, SwitchesReadAndRemoved) {
     EXPECT_EQ(track, c.track);
     EXPECT_EQ(raw, c.raw);
     EXPECT_EQ(skip, c.skip);
+    line.resize(std::strlen(line.c_str()));
     line.erase(line.find_last_not_of(' ') + 1);
     EXPECT_EQ(line.substr(line.find_first_not_of(' ')), c.rest);
 }
