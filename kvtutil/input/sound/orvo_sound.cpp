@@ -119,9 +119,8 @@ ProbeResult open_orvo_at(int fd, uint64_t offset, const SoundRequest& request, S
         const uint32_t tracks = OrvoReaderTrackCount(r);
         out.refusal = "No sound found in the Orvo file.";
         if (request.track >= tracks && tracks > 0)
-            out.refusal += "\n\n" + request.name + " has " + std::to_string(tracks) +
-                           " sound track(s), counted from 0; track " + std::to_string(request.track) +
-                           " was asked for.";
+            out.refusal += "\n\nThe Orvo movie has no sound track " + std::to_string(request.track) + " (it has " +
+                           std::to_string(tracks) + ", counted from 0).";
         return ProbeResult::refused;
     }
     const PcmLayout layout{t->sample_rate, t->bits, t->channels};

@@ -1,7 +1,11 @@
 // Opening, reading, rewinding and closing a sound source: the kind is found
 // by its probe, a part of the sound is selected, and the samples are
 // converted to the format the caller asked for.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,6 +36,14 @@ std::string candidate_name(const char* name) {
     std::string s = name;
     if (HasExtension(name) || s.find('?') != std::string::npos || s.find('|') != std::string::npos) return s;
     return s + ".wav";
+}
+
+// Why no probe took the file: it cannot be opened, or is of no known kind.
+std::string unknown_reason(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string("the file cannot be opened (") + std::strerror(errno) + ").";
+    ::close(fd);
+    return "not a WAVE file, a list, or an Orvo, Zembra or AVI movie with PCM sound.";
 }
 
 // Finds the kind: a list or sequence, a raw file, or the first probe that
@@ -143,8 +155,7 @@ FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, ui
                 tell(callback, out.refusal, MESSAGE_ERROR);
                 return nullptr;
             case ProbeResult::not_mine:
-                tell(callback, "Error opening the audio input file.\n\n" + candidate +
-                                   ": no WAVE file, list, or Orvo, Zembra or AVI movie with PCM sound.",
+                tell(callback, "Error opening the audio input file.\n\n" + candidate + ": " + unknown_reason(candidate),
                      MESSAGE_ERROR);
                 return nullptr;
         }
