@@ -45,6 +45,8 @@ bool probe_jpeg(Probe& p);
 bool probe_quicktime(Probe& p);
 bool probe_gif(Probe& p);
 bool probe_raw(Probe& p);
+bool probe_wave_file(Probe& p);
+bool probe_sound_only(Probe& p);
 
 // Opens a Zembra movie from `fd` (positioned at its first byte; the reader
 // owns it once this succeeds, the caller keeps it when it fails), or by the
