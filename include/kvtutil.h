@@ -14,6 +14,7 @@
 #include "kvt_zembra.h"
 #include "kvt_input.h"
 #include "kvt_sound.h"
+#include "kvt_audio_compressor.h"
 #include "kvt_imagekit.h"
 #include "kvt_flic.h"
 #include "kvt_output.h"

@@ -33,6 +33,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
   SFileOpen SFileGet SFileReset SFileClose SFileCommandLine
+  CSFileCommandline CSFileOpen CSFileSetOutput CSFilePut CSFileClose
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
