@@ -42,4 +42,20 @@ TEST(SoundCorpora, ZembraSeedsRun) { replay("fuzz_zembra_reader", ".zmb"); }
 TEST(SoundCorpora, OrvoSeedsRun) { replay("fuzz_orvo_reader", ".orv"); }
 TEST(SoundCorpora, AviSeedsRun) { replay("fuzz_avi", ".avi"); }
 
+// The sound target's own seeds and findings: the first byte picks the kind.
+TEST(SoundCorpora, SoundSourceSeedsRun) {
+    static const char* const kExtensions[] = {".wav", ".zmb", ".orv", ".avi"};
+    const std::filesystem::path dir =
+        std::filesystem::path(FW_TEST_DATA_DIR).parent_path().parent_path() / "fuzz/corpus/fuzz_sound_source";
+    size_t seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const auto bytes = read_bytes(entry.path());
+        SCOPED_TRACE(entry.path().filename().string());
+        if (bytes.empty()) continue;
+        sound_fuzz::fuzz_one(kExtensions[bytes[0] & 3], bytes.data() + 1, bytes.size() - 1);
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 5u);
+}
+
 }  // namespace

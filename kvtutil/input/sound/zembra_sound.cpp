@@ -34,7 +34,7 @@ public:
         while (done < dest.size()) {
             if (held_ == used_ && !fetch_next()) break;
             const uint32_t n = std::min<uint32_t>(held_ - used_, static_cast<uint32_t>(dest.size()) - done);
-            std::memcpy(dest.data() + done, frame_.data() + used_, n);
+            if (n > 0) std::memcpy(dest.data() + done, frame_.data() + used_, n);
             used_ += n;
             done += n;
         }
