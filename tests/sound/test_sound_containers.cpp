@@ -1,6 +1,6 @@
 // The sound of movies through sound sources: a Zembra track (chosen or the
 // first with sound, a start in frames), an Orvo track against the reader's own
-// decode, an AVI PCM stream in all its index forms, and the designed errors of
+// decode, an AVI PCM stream in all its index forms, and the fixed messages of
 // damaged or soundless inputs.
 #include <gtest/gtest.h>
 
@@ -180,7 +180,7 @@ TEST_P(AviSound, PcmStreamInEveryIndexForm) {
 INSTANTIATE_TEST_SUITE_P(Indexes, AviSound,
                          ::testing::Values(AviIndex::idx1, AviIndex::idx1_absolute, AviIndex::none));
 
-// Damaged and unusable inputs: null, with the designed text first.
+// Damaged and unusable inputs: null, with the open error first.
 struct Damage {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -195,7 +195,7 @@ std::vector<uint8_t> damaged_wave(void (*change)(WaveSpec&)) {
 
 class DamagedInputs : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedInputs, RefusedWithTheDesignedError) {
+TEST_P(DamagedInputs, RefusedWithTheOpenError) {
     const Damage& d = GetParam();
     ScratchDir dir;
     const std::string path = dir.file(d.name);

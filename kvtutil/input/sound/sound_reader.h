@@ -57,7 +57,7 @@ struct SoundFacts {
 
 // One open attempt. A probe that does not recognise the file returns
 // not_mine; one that recognises it but cannot deliver sound returns refused
-// with the message (the designed text first) in `refusal`.
+// with the message for the user (the fixed text first) in `refusal`.
 enum class ProbeResult { not_mine, opened, refused };
 
 struct SoundRequest {
