@@ -33,8 +33,9 @@ struct Messages {
 
 // Five 40 ms frames; track 2 (of 1..7) holds 320 frames of 16-bit 8000 Hz
 // PCM a frame, track 1 none.
-std::vector<uint8_t> write_zembra_movie(const std::string& path, bool with_sound) {
+std::vector<uint8_t> write_zembra_movie(const std::string& path, bool with_sound, uint32_t lead = 0) {
     fw::zembra::MovieSpec spec;
+    spec.lead_bytes = lead;
     spec.width = 8;
     spec.coded_height = 4;
     spec.period = -4000;
@@ -85,6 +86,18 @@ TEST(ZembraSound, TrackChosenOrFirstWithSound) {
     Messages m;
     EXPECT_EQ(SFileOpen(path.c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, record_sound_message), nullptr);
     EXPECT_EQ(m.errors(), "No sound found in the specified Zembra track.");
+}
+
+// A movie inside another file, named "file|offset".
+TEST(ZembraSound, MovieInsideAProgram) {
+    ScratchDir dir;
+    const std::string path = dir.file("player.bin");
+    const std::vector<uint8_t> pcm = write_zembra_movie(path, true, 1000);
+    SoundPtr s(SFileOpen((path + "|1000").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kind, SOUND_SOURCE_ZEMBRA);
+    EXPECT_EQ(read_all(s.get()), pcm);
+    EXPECT_EQ(SFileOpen((path + "|999").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
 }
 
 TEST(ZembraSound, MovieWithoutSound) {
