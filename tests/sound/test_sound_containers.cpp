@@ -286,4 +286,23 @@ TEST(DamagedOrvo, CutMovieEndsTheSoundWithAMessage) {
     EXPECT_NE(m.errors().find("The sound cannot be read to its end."), std::string::npos);
 }
 
+// A frame rate's denominator damaged to 0xFFFFFFFF: the movie would last for
+// ages. The claimed length is bounded, a start in frames does not wrap, and
+// reading ends with the packets.
+TEST(DamagedOrvo, ClaimedAgesOfSoundEndWithThePackets) {
+    ScratchDir dir;
+    const std::string path = dir.file("m.orv");
+    write_orvo_movie(path, 1);
+    std::vector<uint8_t> bytes = read_file(path);
+    std::fill(bytes.begin() + 0x20, bytes.begin() + 0x24, uint8_t{0xFF});
+    write_file(path, bytes);
+    for (int32_t start : {0, -3, -2000000000}) {
+        SCOPED_TRACE(start);
+        SoundPtr s(SFileOpen(path.c_str(), 8000, 8, 1, start, 0, 0, 0, 0, 0, nullptr));
+        if (!s) continue;  // refused as damaged: also fine
+        EXPECT_LE(s->output_bytes, uint64_t{1} << 40);
+        EXPECT_LE(read_all(s.get(), 1 << 16).size(), 10u * 8000);
+    }
+}
+
 }  // namespace

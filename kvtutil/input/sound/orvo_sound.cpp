@@ -129,8 +129,8 @@ ProbeResult open_orvo_at(int fd, uint64_t offset, const SoundRequest& request, S
         return ProbeResult::refused;
     }
     // The movie's duration at the track's rate, in whole sample frames.
-    const auto frames = static_cast<uint64_t>(static_cast<unsigned __int128>(layout.rate) * r->frames *
-                                              r->rate_div / r->rate_num);
+    const unsigned __int128 duration = static_cast<unsigned __int128>(layout.rate) * r->frames * r->rate_div / r->rate_num;
+    const auto frames = static_cast<uint64_t>(std::min<unsigned __int128>(duration, uint64_t{1} << 48));
     out.facts.layout = layout;
     out.facts.bytes = frames * layout.frame_bytes();
     out.facts.frame_period = uint64_t{100000} * r->rate_div / r->rate_num;

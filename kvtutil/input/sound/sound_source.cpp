@@ -19,6 +19,8 @@ using namespace fw::sound;
 namespace {
 
 constexpr uint32_t kBufferBytes = 16384;
+// 2^40 sample frames: over twelve days at 1000000 Hz.
+constexpr uint64_t kMaxFrames = uint64_t{1} << 40;
 
 void tell(MessageCallback callback, const std::string& text, uint32_t kind) {
     if (callback) callback(text.c_str(), kind);
@@ -71,13 +73,16 @@ int64_t selection_ms(int32_t value, bool is_start, uint64_t frame_period) {
     if (value >= 0) return value;
     const uint64_t n = static_cast<uint64_t>(-int64_t{value});
     if (frame_period == 0) return static_cast<int64_t>(n);
-    return static_cast<int64_t>((is_start ? n - 1 : n) * frame_period / 100);
+    const unsigned __int128 ms = static_cast<unsigned __int128>(is_start ? n - 1 : n) * frame_period / 100;
+    return static_cast<int64_t>(std::min<unsigned __int128>(ms, kMaxFrames));
 }
 
 // Applies the part chosen by start and end to the input's length; returns
 // the input frames to skip and sets `frames` to those that remain.
 uint64_t select_part(uint64_t& frames, uint32_t rate, int64_t start_ms, int64_t end_ms) {
-    const auto at = [rate](int64_t ms) { return static_cast<uint64_t>(ms) * rate / 1000; };
+    const auto at = [rate](int64_t ms) {
+        return static_cast<uint64_t>(static_cast<unsigned __int128>(ms) * rate / 1000);
+    };
     const uint64_t skip = std::min(at(start_ms), frames);
     frames -= skip;
     // An end of 0 means "to the end"; an end before the start is ignored.
@@ -111,12 +116,14 @@ SoundSource* make_source(const std::string& name, SoundProbeOutcome& opened, uin
     s->output_frame_bytes = s->output_bits / 8 * s->output_channels;
 
     const uint64_t period = f.kind == SOUND_SOURCE_LIST || f.kind == SOUND_SOURCE_WAVE ? 0 : f.frame_period;
-    uint64_t frames = f.bytes / s->input_frame_bytes;
+    // Lengths claimed by damaged headers are cut to a bound no real sound
+    // reaches, which keeps every product of a count and a rate within 64 bits.
+    uint64_t frames = std::min(f.bytes / s->input_frame_bytes, kMaxFrames);
     const uint64_t skip =
         select_part(frames, s->input_rate, selection_ms(start, true, period), selection_ms(end, false, period));
     st->start_skip = skip * s->input_frame_bytes;
     st->input_frames = frames;
-    st->output_frames = output_frames_for(frames, s->input_rate, s->output_rate);
+    st->output_frames = std::min(output_frames_for(frames, s->input_rate, s->output_rate), kMaxFrames);
     s->total_bytes = frames * s->input_frame_bytes;
     s->output_bytes = st->output_frames * s->output_frame_bytes;
     st->buffer.resize(kBufferBytes - kBufferBytes % 4);

@@ -119,7 +119,8 @@ ProbeResult open_zembra_at(int fd, const SoundRequest& request, SoundProbeOutcom
         if (fd >= 0) ::close(fd);
         return ProbeResult::refused;
     }
-    const auto frames = static_cast<uint64_t>(static_cast<unsigned __int128>(layout.rate) * m->frames * period / 100000);
+    const unsigned __int128 duration = static_cast<unsigned __int128>(layout.rate) * m->frames * period / 100000;
+    const auto frames = static_cast<uint64_t>(std::min<unsigned __int128>(duration, uint64_t{1} << 48));
     out.facts.layout = layout;
     out.facts.bytes = frames * layout.frame_bytes();
     out.facts.frame_period = period;
