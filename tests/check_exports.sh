@@ -31,7 +31,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
   HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
-  GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
+  GFileOpen GFileReset GFileClose GFileGet GFileCommandLine GFileBestPalette
   SFileOpen SFileGet SFileReset SFileClose SFileCommandLine
   CSFileCommandline CSFileOpen CSFileSetOutput CSFilePut CSFileClose
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose

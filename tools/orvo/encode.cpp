@@ -23,6 +23,7 @@
 #include "kvtutil/input/y4m/y4m_pixels.h"
 #include "orvomake.h"
 #include "picture_ops.h"
+#include "tools/common/handles.h"
 
 namespace fw::orvo {
 
@@ -92,16 +93,12 @@ std::string clock_text(uint64_t seconds) {
 
 // ---- The run ------------------------------------------------------------------
 
-struct SourceCloser {
-    void operator()(FrameSource* fs) const { GFileClose(fs); }
-};
-
 struct Run {
     Run(const Options& o, intptr_t w) : options(o), owner(w) {}
     const Options& options;
     intptr_t owner = 0;
     Reader reader;                                      // a streamed Y4M input
-    std::unique_ptr<FrameSource, SourceCloser> source;  // any other input
+    tools::SourceHandle source;  // any other input
     uint32_t in_width = 0, in_height = 0;               // the input picture
     bool mono = false;                                  // the input has no colour
     uint32_t rate_num = 0, rate_den = 1;
@@ -141,9 +138,10 @@ int32_t session_callback(int32_t kind, OrvoMakeSession* session, const char* tex
         error_message(text ? text : "");
         return 0;
     }
-    if (session && session->current_frame >= 0) {
+    if (session && OrvoMakeStatusOf(session)->current_frame >= 0) {
         ++r.started;
-        report_progress(r, static_cast<uint32_t>(session->current_frame), session->file_length);
+        const OrvoMakeStatus& status = *OrvoMakeStatusOf(session);
+        report_progress(r, static_cast<uint32_t>(status.current_frame), status.file_length);
     } else {
         StatusCheck();
     }
@@ -181,12 +179,23 @@ bool y4m_without_colour(const std::string& input) {
     return y4m.open(input, error) && y4m.header().chroma == tools::y4m::Chroma::mono;
 }
 
+// Alpha, the scaling quality (the hundreds of /z) and the de-interlace choice.
+uint32_t source_flags(const Options& o) {
+    uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
+    if (o.scaling_type == 1) flags |= GFILE_BILINEAR;
+    if (o.scaling_type == 2) flags |= GFILE_NEAREST;
+    if ((o.deinterlace & 7) == 1) flags |= GFILE_EVEN_LINES;
+    if ((o.deinterlace & 7) == 2) flags |= GFILE_ODD_LINES;
+    if (o.deinterlace & 8) flags |= GFILE_BLENDED;
+    return flags;
+}
+
 bool open_source(Run& r) {
     const Options& o = r.options;
-    const uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
     const uint32_t end = o.end ? o.end : static_cast<uint32_t>(kLastFrame);
-    r.source.reset(GFileOpen(o.input.c_str(), flags, o.force_rate ? o.force_num : 0, o.force_rate ? o.force_den : 0,
-                             o.adjust_rate ? o.adjust_num : 0, o.adjust_rate ? o.adjust_den : 0, 0, 0, o.crop_x,
+    r.source.reset(GFileOpen(o.input.c_str(), source_flags(o), o.force_rate ? o.force_num : 0,
+                             o.force_rate ? o.force_den : 0, o.adjust_rate ? o.adjust_num : 0,
+                             o.adjust_rate ? o.adjust_den : 0, o.scale_width, o.scale_height, o.crop_x,
                              o.crop_y, o.crop_width, o.crop_height, o.start, end, 0, 0, 256, 0, 0, 0, nullptr,
                              kReadingText, source_message));
     if (!r.source) return false;  // it said why
@@ -359,20 +368,22 @@ Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* 
         std::copy_n(luma.begin(), previous_luma.size(), previous_luma.begin());
     }
     OrvoMakePutVideo(session, budget.target, budget.maximum, key ? 1 : 0, handed);
-    if (session->error) return Outcome::failed;
-    if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+    if (OrvoMakeStatusOf(session)->error) return Outcome::failed;
+    if (OrvoMakeStatusOf(session)->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
     return Outcome::done;
 }
 
 // Frames from the frame source, its rows packed for the session.
 Outcome feed_source_frames(Run& r, OrvoMakeSession* session) {
+    const Options& o = r.options;
     FrameSource& fs = *r.source;
     const size_t area = size_t{r.in_width} * r.in_height;
     std::vector<uint32_t> pixels(area), halved;
     std::vector<uint8_t> luma(r.options.change_percent ? area : 0), previous_luma(luma.size());
     for (uint32_t k = 0; k < r.frames; ++k) {
         if (cancel_requested()) return Outcome::cancelled;
-        if (!GFileGet(&fs, 0, 0, 0, 100, 1.0f, 0)) return cancel_requested() ? Outcome::cancelled : Outcome::failed;
+        if (!GFileGet(&fs, o.denoise, smooth_argument(o), o.contrast, o.brightness, o.gamma, o.black_clamp))
+            return cancel_requested() ? Outcome::cancelled : Outcome::failed;
         for (uint32_t y = 0; y < r.in_height; ++y)
             std::memcpy(&pixels[size_t{y} * r.in_width], fs.output + size_t{y} * fs.output_pitch, size_t{r.in_width} * 4);
         if (!luma.empty()) luma_of(pixels.data(), area, luma.data());
@@ -465,14 +476,14 @@ int run_session(Run& r) {
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
     g_run = &r;
-    OrvoMakeSession* session = OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
-                                        r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
-                                        nullptr, static_cast<uint32_t>(o.preview), session_callback);
+    tools::SessionHandle session(OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
+                                          r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
+                                          nullptr, static_cast<uint32_t>(o.preview), session_callback));
     if (!session) return kExitFailure;  // the session said why
-    const Outcome outcome = feed_frames(r, session);
+    const Outcome outcome = feed_frames(r, session.get());
     const bool cancelled = outcome == Outcome::cancelled || cancel_requested();
     const bool discard = outcome == Outcome::failed || (cancelled && r.started == 0);
-    const uint64_t length = OrvoMakeClose(session, discard ? 1 : 0);
+    const uint64_t length = session.close(discard);
     g_run = nullptr;
     if (outcome == Outcome::failed || (!discard && length == 0)) {
         error_message("Compression failed: no file was written" +
@@ -536,9 +547,11 @@ int compress(const Options& options, intptr_t owner) {
         return status;
     }
     // A stream is read as it arrives, frame by frame, without a frame source.
-    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height)
-        notice("Adjusting the frame rate (/a) and cropping (/x /y /w /h) are not available for a stream read as "
-               "it arrives; they are ignored. Save the stream to a file to use them.");
+    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height ||
+        filters_given(options))
+        notice("Adjusting the frame rate (/a), cropping (/x /y /w /h), scaling (/( /)) and the picture filters "
+               "(/~ /: /{ /[ /] /} /;) are not available for a stream read as it arrives; they are ignored. Save "
+               "the stream to a file to use them.");
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {
@@ -551,14 +564,16 @@ int compress(const Options& options, intptr_t owner) {
     r.in_height = r.reader.header().height;
     r.mono = r.reader.header().chroma == tools::y4m::Chroma::mono;
     if (!pick_rate(r) || !output_allowed(r)) return kExitFailure;
-    StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
     int status = kExitFailure;
-    if (measure(r)) {
-        status = run_session(r);
-    } else if (cancel_requested()) {
-        status = kExitCancelled;
+    {
+        const tools::StatusWindow window(kCaption, (options.input + " -> " + options.output).c_str(),
+                                         on_status_cancel, owner != 0 ? 1 : 0);
+        if (measure(r)) {
+            status = run_session(r);
+        } else if (cancel_requested()) {
+            status = kExitCancelled;
+        }
     }
-    StatusClose(owner != 0 ? 1 : 0);
     if (!r.summary.empty()) {
         std::printf("%s\n", r.summary.c_str());
         std::fflush(stdout);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "kvt_input.h"
 #include "kvt_output.h"
 #include "kvt_runtime.h"
@@ -23,6 +24,13 @@
 namespace fw::orvoconv {
 
 namespace {
+
+// /: gives one smoothing percentage; GFileGet takes it in 1/256 percent,
+// horizontal in the low and vertical in the high 16 bits.
+uint32_t smooth_argument(uint32_t percent) {
+    const uint32_t amount = std::min<uint32_t>(percent, 100) * 256;
+    return amount | (amount << 16);
+}
 
 // Highest frame number the frame sources take as "to the end".
 constexpr uint32_t kLastFrame = 16777215;
@@ -56,10 +64,6 @@ uint8_t on_message(const char* text, uint32_t kind) {
     }
     return cancelled() ? 1 : 0;
 }
-
-struct SourceClose {
-    void operator()(FrameSource* s) const { GFileClose(s); }
-};
 
 std::string with_commas(uint64_t v) {
     const std::string digits = std::to_string(v);
@@ -138,7 +142,7 @@ void feed_sound(OutputWriter* w, SoundFeed& sound) {
 int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
     install_signal_handlers(owner);
     const SourceSwitches& s = o.source;
-    std::unique_ptr<FrameSource, SourceClose> source(
+    tools::SourceHandle source(
         GFileOpen(o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
                   s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start,
                   s.end ? s.end : kLastFrame, s.palette_interval, s.palette_first, s.palette_count,
@@ -166,7 +170,7 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     for (; done < total && !w->error; ++done) {
         if ((stopped = cancelled())) break;
         if (sound.active()) feed_sound(w, sound);
-        if (!GFileGet(&fs, s.denoise, s.smooth, s.contrast, s.brightness, s.gamma, s.black_clamp)) {
+        if (!GFileGet(&fs, s.denoise, smooth_argument(s.smooth), s.contrast, s.brightness, s.gamma, s.black_clamp)) {
             stopped = true;
             break;
         }
