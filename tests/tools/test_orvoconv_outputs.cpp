@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "orvomake/session/audio_timing.h"
+#include "orvomake/container/audio_timing.h"
 #include "tests/output/output_test_support.h"
 #include "tests/reader/random_movie.h"
 #include "tests/session/sound_test_support.h"
