@@ -87,22 +87,8 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
     uint32_t next = 256;
     uint32_t err = 0;
     const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
-    // A group depends only on its start and the tolerance. Under a tolerance
-    // at least the last one, a group of the last grouping whose breaking
-    // spread stays above the new tolerance comes out the same, and so do all
-    // groups before the first one that grows: grouping resumes there.
-    uint32_t g = 0;
     uint32_t start = 0;
-    if (groups_ <= 64 && tolerance >= last_tolerance_) {
-        while (g < groups_ && group_break_[g] > tolerance) ++g;
-        start = g < groups_ ? group_start_[g] : 64;
-        err = error_before_[g];
-        next = next_before_[g];
-    }
     while (start < 64) {
-        group_start_[g] = static_cast<uint8_t>(start);
-        error_before_[g] = err;
-        next_before_[g] = static_cast<uint16_t>(next);
         // The group takes every sample whose spread from the start stays
         // within the tolerance (a prefix, as spreads only grow), at most 16
         // and not past the end.
@@ -111,7 +97,6 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         const uint32_t room = std::min<uint32_t>(16, 64 - start);
         // The lanes within are a prefix: count its trailing ones.
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
-        group_break_[g] = n < room ? spread_[start][n] : uint16_t{256};
         if (n < room) next = std::min<uint32_t>(next, spread_[start][n]);
         uint8_t m;
         if (spread_[start][n - 1] == 0) {
@@ -139,12 +124,7 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         // the groups that follow, or land in the padding.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start), _mm_set1_epi8(static_cast<char>(m)));
         start += n;
-        ++g;
     }
-    groups_ = g;
-    error_before_[g] = err;
-    next_before_[g] = static_cast<uint16_t>(next);
-    last_tolerance_ = tolerance;
     std::memcpy(out, out_, 64);
     error = err;
     return next;

@@ -49,16 +49,6 @@ private:
     uint8_t median_[64][16];
     uint16_t sad_[64][16];
     alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
-    // The last grouping, group by group: its start, the spread that stopped
-    // it (256: it stopped at 16 samples or at the end), and the error and
-    // smallest stopping spread of the groups before it (index `groups_`: of
-    // all). groups_ is above 64 until the first grouping.
-    uint32_t groups_ = 65;
-    uint32_t last_tolerance_ = 0;
-    uint8_t group_start_[64];
-    uint16_t group_break_[64];
-    uint32_t error_before_[65];
-    uint16_t next_before_[65];
 };
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one
