@@ -39,37 +39,25 @@ void take(Candidate* c, uint32_t kept, uint32_t pick) {
 
 // The order of (bits, error, position) when every bits value is below 2^23:
 // the three fields packed into one 64-bit key (23 + 32 + 9 bits) sort with
-// plain integer compares. The smallest key is always kept, and no later
-// candidate whose error is not below its error ever is; the smallest key of
-// those left is then the next step, and so on. Taking steps this way, one
-// pass each, leaves few candidates when the list holds many dominated ones,
-// and only those few are sorted. Writes the positions of the steps taken and
-// then of the sorted rest (all later than the last step) to `order` and
-// returns their count.
+// plain integer compares. The first candidate in that order is always kept,
+// and every later one whose error is not below its error never is, so those
+// are left out. Writes the positions of the others to `order` and returns
+// their count.
 uint32_t sort_packed(const Candidate* c, uint32_t n, uint32_t* order) {
     static_assert(kCandidateCapacity <= 512, "positions take 9 bits of the key");
-    // Below this many candidates sorting is cheaper than another pass.
-    constexpr uint32_t kSortBelow = 24;
     uint64_t keys[kCandidateCapacity];
-    for (uint32_t i = 0; i < n; ++i) keys[i] = uint64_t{c[i].bits} << 41 | uint64_t{c[i].error} << 9 | i;
-    uint32_t m = n;
-    uint32_t taken = 0;
-    while (m > 0) {
-        uint64_t first = keys[0];
-        for (uint32_t i = 1; i < m; ++i) first = std::min(first, keys[i]);
-        order[taken++] = static_cast<uint32_t>(first & 511);
-        const uint32_t first_error = static_cast<uint32_t>(first >> 9);
-        uint32_t left = 0;
-        for (uint32_t i = 0; i < m; ++i)
-            if (static_cast<uint32_t>(keys[i] >> 9) < first_error) keys[left++] = keys[i];
-        // A pass that keeps most of the list is not worth repeating.
-        const bool shrank_well = left <= m - m / 4;
-        m = left;
-        if (m < kSortBelow || !shrank_well) break;
+    uint64_t first = ~uint64_t{0};
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = uint64_t{c[i].bits} << 41 | uint64_t{c[i].error} << 9 | i;
+        first = std::min(first, keys[i]);
     }
+    const uint32_t first_error = static_cast<uint32_t>(first >> 9);
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (keys[i] == first || c[i].error < first_error) keys[m++] = keys[i];
     std::sort(keys, keys + m);
-    for (uint32_t i = 0; i < m; ++i) order[taken + i] = static_cast<uint32_t>(keys[i] & 511);
-    return taken + m;
+    for (uint32_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(keys[i] & 511);
+    return m;
 }
 
 }  // namespace
