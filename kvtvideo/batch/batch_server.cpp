@@ -24,6 +24,11 @@ QString BatchServer::socket_path() const { return scheduler_socket_path(); }
 
 bool BatchServer::listen(QString& error) {
     const QString path = scheduler_socket_path();
+    if (path.isEmpty()) {
+        error = QString("Can't make a private folder for the %1's socket in %2; set XDG_RUNTIME_DIR.")
+                    .arg(kSchedulerTitle, QDir::tempPath());
+        return false;
+    }
     if (scheduler_answers(500)) {
         error = QString("Another %1 is already running.").arg(kSchedulerTitle);
         return false;

@@ -5,18 +5,36 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kvtvideo/core/tool_records.h"
 
 namespace kvt {
 
+namespace {
+// Without a runtime folder the socket lives in a folder of the temporary
+// folder that only this user can enter. A name another user created first, or
+// a link, is not used: the socket would then be theirs to listen on.
+QString private_temp_dir() {
+    const QByteArray dir = (QDir::tempPath() + QString("/framewright-%1").arg(::getuid())).toLocal8Bit();
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st{};
+    if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    return QString::fromLocal8Bit(dir);
+}
+}  // namespace
+
 QString scheduler_socket_path() {
     const QByteArray forced = qgetenv("FRAMEWRIGHT_BATCH_SOCKET");
     if (!forced.isEmpty()) return QString::fromLocal8Bit(forced);
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return QString::fromLocal8Bit(runtime) + "/framewright-kvtbatch";
-    return QDir::tempPath() + QString("/framewright-kvtbatch-%1").arg(::getuid());
+    const QString dir = private_temp_dir();
+    return dir.isEmpty() ? QString() : dir + "/framewright-kvtbatch";
 }
 
 QByteArray escape_text(const QString& text) {
