@@ -14,3 +14,9 @@ set(FW_KVTUTIL_LIBS PkgConfig::FW_PNG PkgConfig::FW_TURBOJPEG PkgConfig::FW_TIFF
 pkg_check_modules(FW_OPENH264 REQUIRED IMPORTED_TARGET GLOBAL openh264)
 target_link_libraries(kvtutil_obj PRIVATE PkgConfig::FW_OPENH264)
 set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} PkgConfig::FW_OPENH264 CACHE INTERNAL "Outside libraries linked into kvtutil")
+# Sound in movies: AAC (libfaad2) in kvtutil/input/sound/aac_adapter.cpp,
+# MPEG audio (libmpg123) in kvtutil/input/sound/mpeg_audio_adapter.cpp.
+pkg_check_modules(FW_FAAD REQUIRED IMPORTED_TARGET GLOBAL faad2)
+pkg_check_modules(FW_MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
+target_link_libraries(kvtutil_obj PRIVATE PkgConfig::FW_FAAD PkgConfig::FW_MPG123)
+set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} PkgConfig::FW_FAAD PkgConfig::FW_MPG123 CACHE INTERNAL "Outside libraries linked into kvtutil")
