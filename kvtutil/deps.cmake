@@ -20,3 +20,9 @@ pkg_check_modules(FW_FAAD REQUIRED IMPORTED_TARGET GLOBAL faad2)
 pkg_check_modules(FW_MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
 target_link_libraries(kvtutil_obj PRIVATE PkgConfig::FW_FAAD PkgConfig::FW_MPG123)
 set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} PkgConfig::FW_FAAD PkgConfig::FW_MPG123 CACHE INTERNAL "Outside libraries linked into kvtutil")
+# HEVC (libde265) in kvtutil/input/video/hevc_adapter.cpp, AV1 (dav1d) in
+# kvtutil/input/video/av1_adapter.cpp.
+pkg_check_modules(FW_DE265 REQUIRED IMPORTED_TARGET GLOBAL libde265)
+pkg_check_modules(FW_DAV1D REQUIRED IMPORTED_TARGET GLOBAL dav1d)
+target_link_libraries(kvtutil_obj PRIVATE PkgConfig::FW_DE265 PkgConfig::FW_DAV1D)
+set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} PkgConfig::FW_DE265 PkgConfig::FW_DAV1D CACHE INTERNAL "Outside libraries linked into kvtutil")

@@ -1,6 +1,7 @@
 #include "mp4_writer.h"
 
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <initializer_list>
 
@@ -100,11 +101,34 @@ void table(Out& o, const char* type, std::initializer_list<uint32_t> values) {
 
 struct VideoSamples {
     std::vector<uint8_t> sps, pps;
+    std::vector<std::vector<uint8_t>> hevc_sets[3];  // VPS, SPS, PPS
     std::vector<std::vector<uint8_t>> samples;
 };
 
+VideoSamples hevc_samples(const Mp4Video& v) {
+    VideoSamples out;
+    for (const auto& au : v.units) {
+        std::vector<uint8_t> s;
+        for (const auto& nal : nal_units(au)) {
+            const int type = nal.empty() ? 0 : (nal[0] >> 1) & 63;
+            if (type >= 32 && type <= 34 && out.hevc_sets[type - 32].empty()) out.hevc_sets[type - 32].push_back(nal);
+            if (type >= 32 && type <= 35) continue;
+            const auto n = static_cast<uint32_t>(nal.size());
+            s.insert(s.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+            s.insert(s.end(), nal.begin(), nal.end());
+        }
+        out.samples.push_back(std::move(s));
+    }
+    return out;
+}
+
 VideoSamples video_samples(const Mp4Video& v) {
     VideoSamples out;
+    if (std::string(v.codec) == "hvc1") return hevc_samples(v);
+    if (std::string(v.codec) == "av01") {
+        out.samples = v.units;
+        return out;
+    }
     for (const auto& au : v.units) {
         std::vector<uint8_t> s;
         for (const auto& nal : nal_units(au)) {
@@ -125,13 +149,31 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
     size_t stsd, at;
     o.full("stsd", 0, stsd);
     o.u32(1);
-    const size_t avc1 = o.open("avc1");
+    const size_t avc1 = o.open(v.codec);
     for (int i = 0; i < 6; ++i) o.u8(0);
     o.u16(1);
     for (int i = 0; i < 16; ++i) o.u8(0);
     o.u16(v.width), o.u16(v.height), o.u32(0x480000), o.u32(0x480000), o.u32(0), o.u16(1);
     for (int i = 0; i < 32; ++i) o.u8(0);
     o.u16(24), o.u16(0xFFFF);
+    if (std::string(v.codec) == "hvc1") {
+        at = o.open("hvcC");
+        o.u8(1);
+        for (int i = 0; i < 20; ++i) o.u8(0);
+        o.u8(0xFF), o.u8(3);
+        for (int k = 0; k < 3; ++k) {
+            o.u8(0x80 | (32 + k)), o.u16(static_cast<uint32_t>(vs.hevc_sets[k].size()));
+            for (const auto& nal : vs.hevc_sets[k]) o.u16(static_cast<uint32_t>(nal.size())), o.bytes(nal);
+        }
+        o.close(at), o.close(avc1), o.close(stsd);
+        return;
+    }
+    if (std::string(v.codec) == "av01") {
+        at = o.open("av1C");
+        o.u8(0x81), o.u8(0), o.u8(0), o.u8(0);
+        o.close(at), o.close(avc1), o.close(stsd);
+        return;
+    }
     at = o.open("avcC");
     const auto& sps = vs.sps;
     o.u8(1), o.u8(sps.size() > 1 ? sps[1] : 100), o.u8(sps.size() > 2 ? sps[2] : 0), o.u8(sps.size() > 3 ? sps[3] : 40);

@@ -13,6 +13,10 @@
 namespace fwtest {
 
 struct Mp4Video {
+    // "avc1" and "hvc1": Annex B access units, parameter sets moved into the
+    // configuration record; "av01": temporal units (low-overhead OBUs) as
+    // they are, with a configuration record without OBUs.
+    char codec[5] = "avc1";
     uint32_t width = 0, height = 0;
     uint32_t timescale = 25, sample_duration = 1;
     std::vector<std::vector<uint8_t>> units;  // Annex B access units, decode order

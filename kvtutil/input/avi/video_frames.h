@@ -61,6 +61,11 @@ uint32_t decoded_depth(const VideoFormat& v);
 // null when the record is damaged.
 std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<const uint8_t> avc_config);
 
+// HEVC with its configuration record (hvcC), AV1 with its (av1C); null when
+// the record is damaged.
+std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<const uint8_t> hevc_config);
+std::unique_ptr<VideoDecoder> make_av1_decoder(const VideoFormat& v, std::span<const uint8_t> av1_config);
+
 // Null when the kind is not one we decode.
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v);
 

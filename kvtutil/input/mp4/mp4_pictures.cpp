@@ -26,6 +26,8 @@ std::unique_ptr<VideoDecoder> make_track_decoder(const Track& t, VideoFormat& fo
     format.width = t.width, format.height = t.height, format.bits = 24, format.top_down = true;
     switch (t.format) {
         case box_type("avc1"): case box_type("avc3"): return fw::avi::make_avc_decoder(format, t.config);
+        case box_type("hvc1"): case box_type("hev1"): return fw::avi::make_hevc_decoder(format, t.config);
+        case box_type("av01"): return fw::avi::make_av1_decoder(format, t.config);
         case box_type("jpeg"): case box_type("mjpa"):
             format.compression = fw::avi::fourcc("MJPG");
             return fw::avi::make_video_decoder(format);
