@@ -100,6 +100,10 @@ TEST(QuickTimeSound, LastsAsLongAsTheVideoAndReadsTheSameFromAnyPosition) {
     // Within one video frame of the 20 frames' 0.8 s.
     EXPECT_NEAR(double(r->bytes) / 4 / 8000, 0.8, 1.0 / 25);
     EXPECT_EQ(read_all(r.get(), 1000), s.bytes);
+    // kvtinfo lists the track.
+    const ToolRun info = run_shell(tool_command("kvtinfo", {dir.file("a.mp4")}));
+    EXPECT_NE(info.out.find("Type: QuickTime\nSize:"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Sound track 1: 8000 Hz, 16 bits, stereo, 25,452 bytes, 0:00:00.795\n"), std::string::npos) << info.out;
     // Past the end: 16 bytes of silence, the position stays at the end.
     uint8_t tail[64];
     std::memset(tail, 0x55, sizeof tail);
