@@ -84,7 +84,7 @@ private:
     bool show(uint32_t n) {
         if (decoded_ == int64_t{n}) return true;
         if (decoded_ < 0 || int64_t{n} < decoded_) {
-            size_t key = n;
+            size_t key = decoder_->open_groups() ? 0 : n;
             while (key > 0 && !video_.index[key].key) --key;
             if (!decoder_->restart()) return false;
             fed_ = key;

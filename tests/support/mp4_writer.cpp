@@ -125,7 +125,7 @@ VideoSamples hevc_samples(const Mp4Video& v) {
 VideoSamples video_samples(const Mp4Video& v) {
     VideoSamples out;
     if (std::string(v.codec) == "hvc1") return hevc_samples(v);
-    if (std::string(v.codec) == "av01") {
+    if (std::string(v.codec) == "av01" || std::string(v.codec) == "mp4v") {
         out.samples = v.units;
         return out;
     }
@@ -165,6 +165,20 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
             o.u8(0x80 | (32 + k)), o.u16(static_cast<uint32_t>(vs.hevc_sets[k].size()));
             for (const auto& nal : vs.hevc_sets[k]) o.u16(static_cast<uint32_t>(nal.size())), o.bytes(nal);
         }
+        o.close(at), o.close(avc1), o.close(stsd);
+        return;
+    }
+    if (std::string(v.codec) == "mp4v") {
+        // The stream headers (up to the first picture) as decoder-specific information.
+        const auto& first = vs.samples.front();
+        size_t headers = 0;
+        while (headers + 4 <= first.size() && !(first[headers] == 0 && first[headers + 1] == 0 && first[headers + 2] == 1 && first[headers + 3] == 0xB6)) ++headers;
+        const auto dsi = static_cast<uint32_t>(headers);
+        o.full("esds", 0, at);
+        o.u8(3), o.u8(3 + 2 + 13 + 2 + dsi + 3), o.u16(0), o.u8(0);
+        o.u8(4), o.u8(13 + 2 + dsi), o.u8(0x20), o.u8(0x11), o.u8(0), o.u16(0), o.u32(0), o.u32(0);
+        o.u8(5), o.u8(dsi), o.b.insert(o.b.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(headers));
+        o.u8(6), o.u8(1), o.u8(2);
         o.close(at), o.close(avc1), o.close(stsd);
         return;
     }

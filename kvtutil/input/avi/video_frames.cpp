@@ -120,6 +120,14 @@ private:
 
 std::unique_ptr<fw::video::PictureDecoder> make_h264() { return fw::video::H264Decoder::create(); }
 
+bool is_mpeg4(uint32_t c) {
+    for (const char* k : {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v", "M4S2"})
+        if (c == (uint32_t(uint8_t(k[0])) | uint32_t(uint8_t(k[1])) << 8 | uint32_t(uint8_t(k[2])) << 16 |
+                  uint32_t(uint8_t(k[3])) << 24))
+            return true;
+    return false;
+}
+
 bool is_h264(uint32_t c) {
     return c == fourcc("H264") || c == fourcc("h264") || c == fourcc("X264") || c == fourcc("x264") ||
            c == fourcc("avc1") || c == fourcc("AVC1") || c == fourcc("DAVC");
@@ -150,6 +158,9 @@ public:
         return {reinterpret_cast<const uint8_t*>(picture_.data()), static_cast<int32_t>(v_.width * 4), 32};
     }
     uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * 4 + 65536; }
+
+    bool open_groups() const override { return open_groups_; }
+    void set_open_groups() { open_groups_ = true; }
 
     bool restart() override {
         decoder_ = make_();
@@ -231,6 +242,7 @@ private:
     uint32_t length_size_ = 0;  // 0: Annex B samples
     std::vector<uint8_t> parameter_sets_, unit_;
     bool configured_ = false;
+    bool open_groups_ = false;
 };
 
 }  // namespace
@@ -260,7 +272,7 @@ bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
 }
 
 uint32_t decoded_depth(const VideoFormat& v) {
-    if (is_h264(v.compression)) return 32;
+    if (is_h264(v.compression) || is_mpeg4(v.compression)) return 32;
     return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits;
 }
 
@@ -312,6 +324,17 @@ std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<
     return std::make_unique<PlanarFrames>(v, fw::video::make_hevc_decoder, length_size, std::move(sets));
 }
 
+std::unique_ptr<VideoDecoder> make_mpeg4_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
+    // The decoder-specific information is the stream's headers (VOL), which
+    // go before the first sample.
+    if (c.size() > 4096) return nullptr;
+    const uint32_t w = v.width, h = v.height;
+    auto d = std::make_unique<PlanarFrames>(v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); }, 0,
+                                            std::vector<uint8_t>(c.begin(), c.end()));
+    d->set_open_groups();
+    return d;
+}
+
 std::unique_ptr<VideoDecoder> make_av1_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
     // AV1CodecConfigurationRecord: marker and version 1, three more bytes,
     // then OBUs (a sequence header) that go before the first sample.
@@ -327,6 +350,12 @@ std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
     if (v.compression == kRle8 && v.bits == 8 && !v.top_down) return std::make_unique<Rle8Frames>(v);
     if (is_mjpeg(v.compression)) return std::make_unique<MjpegFrames>(v);
     if (is_h264(v.compression)) return std::make_unique<PlanarFrames>(v, make_h264);
+    if (is_mpeg4(v.compression)) {
+        const uint32_t w = v.width, h = v.height;
+        auto d = std::make_unique<PlanarFrames>(v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); });
+        d->set_open_groups();
+        return d;
+    }
     return nullptr;
 }
 

@@ -28,6 +28,9 @@ std::unique_ptr<VideoDecoder> make_track_decoder(const Track& t, VideoFormat& fo
         case box_type("avc1"): case box_type("avc3"): return fw::avi::make_avc_decoder(format, t.config);
         case box_type("hvc1"): case box_type("hev1"): return fw::avi::make_hevc_decoder(format, t.config);
         case box_type("av01"): return fw::avi::make_av1_decoder(format, t.config);
+        case box_type("mp4v"):
+            if (t.object_type != 0x20) return nullptr;  // MPEG-4 Part 2 visual
+            return fw::avi::make_mpeg4_decoder(format, t.config);
         case box_type("jpeg"): case box_type("mjpa"):
             format.compression = fw::avi::fourcc("MJPG");
             return fw::avi::make_video_decoder(format);
@@ -82,7 +85,7 @@ bool Pictures::show_reordered(uint32_t place) {
     // The last key frame (in file order) whose picture is not after the one
     // wanted; going back, or a key frame ahead of what was fed, starts there.
     const size_t wanted = timeline_.by_time[place];
-    size_t key = wanted;
+    size_t key = decoder_->open_groups() ? 0 : wanted;
     while (key > 0 && !(track_.samples[key].key && timeline_.rank[key] <= place)) --key;
     if (shown_ < 0 || int64_t{place} < shown_ || key >= fed_) restart_at(key);
     while (shown_ < int64_t{place}) {

@@ -2,7 +2,7 @@
 // types visible here: units go in in decode order; 8-bit 4:2:0 pictures come
 // out in display order, possibly later than the unit that made them.
 // Adapters: OpenH264 (h264_adapter.cpp), libde265 (hevc_adapter.cpp), dav1d
-// (av1_adapter.cpp).
+// (av1_adapter.cpp), xvidcore (mpeg4_adapter.cpp).
 #pragma once
 
 #include <cstdint>
@@ -35,5 +35,7 @@ public:
 // Null when the library cannot make a decoder.
 std::unique_ptr<PictureDecoder> make_hevc_decoder();
 std::unique_ptr<PictureDecoder> make_av1_decoder();
+// MPEG-4 Part 2 pictures of exactly this size (a stream of another size is an error).
+std::unique_ptr<PictureDecoder> make_mpeg4_decoder(uint32_t width, uint32_t height);
 
 }  // namespace fw::video
