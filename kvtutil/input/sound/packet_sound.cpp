@@ -119,7 +119,7 @@ size_t PacketSound::read(uint8_t* out, size_t bytes) {
         const uint64_t n = std::min<uint64_t>(end - frame, (bytes - written) / fb);
         const uint64_t have = sound_.size() / fb;
         const uint64_t copied = in_packet < have ? std::min(n, have - in_packet) : 0;
-        std::memcpy(out + written, sound_.data() + in_packet * fb, copied * fb);
+        if (copied) std::memcpy(out + written, sound_.data() + in_packet * fb, copied * fb);
         std::memset(out + written + copied * fb, bits_ == 8 ? 0x80 : 0, (n - copied) * fb);
         written += n * fb;
         position_ += n;
