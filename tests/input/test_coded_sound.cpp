@@ -1,13 +1,16 @@
 // MP3 sound through the mpg123 adapter and the packet placement the movie
 // sound readers share: a tone coded by lame decodes to the tone (its level
-// and pitch on both channels), lasts as many frames as its packets say, and
-// reads exactly the same from any position as from the start.
+// and pitch on both channels), lasts as many frames as its packets say, reads
+// exactly the same from any position as from the start, and the same again
+// as the sound stream of an AVI movie.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "input_test_support.h"
+#include "kvtutil/input/avi/avi_sound.h"
 #include "kvtutil/input/sound/packet_sound.h"
+#include "tests/support/avi_writer.h"
 
 namespace fwtest {
 namespace {
@@ -89,6 +92,28 @@ TEST(CodedSound, Mp3ToneDecodesAndReadsTheSameFromAnyPosition) {
         ASSERT_EQ(piece.size(), std::min<size_t>(6000, all.size() - frame * 2));
         EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + static_cast<std::ptrdiff_t>(frame * 2)));
     }
+    // The same frames as the sound of an AVI movie (one frame a chunk, timed
+    // by blocks of 1152 sample frames) come out the same.
+    const std::vector<uint8_t> mp3 = read_bytes(dir.file("tone.mp3"));
+    AviVideoSpec v;
+    v.frames.assign(packets, std::vector<uint8_t>(4 * 2 * 3, 9));
+    AviSoundSpec a;
+    a.format_tag = 0x55, a.channels = 2, a.rate = 44100, a.scale = 1152, a.block_align = 1152;
+    a.bytes_per_second = 16000;
+    for (const auto& p : list.packets)
+        a.chunks.emplace_back(mp3.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                              mp3.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
+    write_avi(dir.file("tone.avi"), v, &a);
+    auto avi = fw::avi::AviSound::open(dir.file("tone.avi"), 1);
+    ASSERT_TRUE(avi);
+    EXPECT_EQ(avi->format().rate, 44100u);
+    ASSERT_EQ(avi->sample_frames(), packets * 1152);
+    std::vector<int16_t> from_avi(all.size());
+    std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(from_avi.data()), from_avi.size() * 2);
+    size_t n = 0;
+    while (size_t k = avi->read(bytes.subspan(n, std::min<size_t>(10000, bytes.size() - n)))) n += k;
+    EXPECT_EQ(n, bytes.size());
+    EXPECT_EQ(from_avi, all);
 }
 
 }  // namespace
