@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "orvomake/analysis/motion_search.h"
 #include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/plane_analysis.h"
@@ -37,7 +38,7 @@ BenchPlane make_plane(uint32_t w, uint32_t h, int dx, int dy, uint32_t seed) {
     return p;
 }
 
-const fw::SadKernels* sad_set(int64_t which) { return which ? fw::sad_kernels_sse41() : &fw::sad_kernels_c(); }
+const fw::SadKernels* sad_set(int64_t which) { return which ? fw::kernels_if_sse41(fw::sad_kernels_at) : &fw::sad_kernels_at(0); }
 
 void BM_Sad8x8Limit(benchmark::State& state) {
     const fw::SadKernels* k = sad_set(state.range(0));
@@ -62,7 +63,7 @@ void BM_SadEnlarged(benchmark::State& state) {
 BENCHMARK(BM_SadEnlarged)->Arg(0)->Arg(1);
 
 void BM_PatternSplitCost(benchmark::State& state) {
-    const fw::PatternKernels* k = state.range(0) ? fw::pattern_kernels_sse41() : &fw::pattern_kernels_c();
+    const fw::PatternKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     uint8_t s[64];
     for (int i = 0; i < 64; ++i) s[i] = static_cast<uint8_t>(i * 3);
@@ -76,7 +77,7 @@ void BM_PatternSplitCost(benchmark::State& state) {
 BENCHMARK(BM_PatternSplitCost)->Arg(0)->Arg(1);
 
 void BM_PatternColorMap(benchmark::State& state) {
-    const fw::PatternKernels* k = state.range(0) ? fw::pattern_kernels_sse41() : &fw::pattern_kernels_c();
+    const fw::PatternKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(8, 8, 0, 0, 5);
     uint8_t out[64];
@@ -127,10 +128,11 @@ void BM_AnalyseFrame720p(benchmark::State& state) {
     job.costs = bench_costs();
     job.blocks = blocks.data();
     job.areas = areas.data();
+    fw::WorkerPool pool(processors);  // as a session keeps it
     for (auto _ : state) {
-        fw::run_motion_search(job, processors);
-        fw::run_block_analysis(job, processors);
-        fw::run_area_analysis(job, processors);
+        const bool ok = fw::run_motion_search(job, pool) && fw::run_block_analysis(job, pool) &&
+                        fw::run_area_analysis(job, pool);
+        if (!ok) return state.SkipWithError("analysis refused the job");
     }
     state.SetLabel(key ? "key" : "inter");
 }
@@ -145,7 +147,7 @@ BENCHMARK(BM_AnalyseFrame720p)
 namespace {
 
 void BM_RunChoosePattern(benchmark::State& state) {
-    const fw::RunKernels* k = state.range(0) ? fw::run_kernels_sse41() : &fw::run_kernels_c();
+    const fw::RunKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(8, 8, 0, 0, 5);
     for (auto _ : state) benchmark::DoNotOptimize(k->choose_pattern(a.data.data()));
@@ -154,7 +156,7 @@ void BM_RunChoosePattern(benchmark::State& state) {
 BENCHMARK(BM_RunChoosePattern)->Arg(0)->Arg(1);
 
 void BM_RunMedian16(benchmark::State& state) {
-    const fw::RunKernels* k = state.range(0) ? fw::run_kernels_sse41() : &fw::run_kernels_c();
+    const fw::RunKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(64, 1, 0, 0, 5);
     uint32_t n = 1, at = 0;

@@ -100,8 +100,9 @@ void BM_AudioTransform(benchmark::State& state) {
     const auto kind = static_cast<Transform>(state.range(0));
     const auto n = static_cast<uint32_t>(state.range(1));
     fw::AudioFft fft;
-    fw::audio_fft_plan(fft, n);
-    void* block = fw::BlockPlanCommit(16);
+    fw::BlockPlan plan;
+    fw::audio_fft_plan(plan, fft, n);
+    void* block = fw::BlockPlanCommit(plan, 16);
     fw::audio_fft_init(fft);
     std::vector<float> x(n);
     std::mt19937 rng(1);

@@ -16,8 +16,9 @@ BENCHMARK(BM_UtilMallocFree)->Arg(64)->Arg(4096)->Arg(1 << 20);
 static void BM_BlockPlanCommit(benchmark::State& state) {
     void* slots[48];
     for (auto _ : state) {
-        for (auto& slot : slots) fw::BlockPlanAdd(&slot, 1000);
-        void* head = fw::BlockPlanCommit(256);
+        fw::BlockPlan plan;
+        for (auto& slot : slots) fw::BlockPlanAdd(plan, &slot, 1000);
+        void* head = fw::BlockPlanCommit(plan, 256);
         benchmark::DoNotOptimize(head);
         utilfree(head);
     }

@@ -9,8 +9,8 @@
 
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/pixel_convert.h"
-#include "orvomake/session/session_setup.h"
 
 static void BM_ConvertFrame(benchmark::State& state) {
     const auto w = static_cast<uint32_t>(state.range(0)), h = static_cast<uint32_t>(state.range(1));
@@ -44,17 +44,20 @@ static void BM_HeaderUpdate(benchmark::State& state) {
     }
     close(fd);
     fw::FileWriter w;
-    fw::FileWriterCreate(w, path);
-    fw::OrvoHeaderInfo info{frames, 640, 480, 25, 1, 0};
-    fw::OrvoWriteCreation(w, info, {});
+    const fw::OrvoHeaderInfo info{frames, 640, 480, 25, 1, 0};
+    if (!fw::FileWriterCreate(w, path) || !fw::OrvoWriteCreation(w, info, {})) {
+        unlink(path);
+        state.SkipWithError("the file could not be made");
+        return;
+    }
     std::vector<uint32_t> index(size_t{frames} + 1, 0);
     fw::OrvoHeaderPatch patch;
     patch.index = index;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fw::OrvoHeaderUpdate(w, patch));
-        fw::FileWriterFlush(w);
+        benchmark::DoNotOptimize(fw::FileWriterFlush(w));
     }
-    fw::FileWriterClose(w);
+    benchmark::DoNotOptimize(fw::FileWriterClose(w));
     unlink(path);
 }
 BENCHMARK(BM_HeaderUpdate)->Arg(1000)->Arg(100000);

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "common/plane/bitreader.h"
 #include "common/plane/bitwriter.h"
 #include "common/plane/coeffs.h"
@@ -53,15 +54,16 @@ const CoefficientBlocks& coefficient_blocks(int q) {
     return c;
 }
 
-void idct_bench(benchmark::State& state, fw::IdctIsa isa, bool add) {
-    const fw::IdctKernels* k = fw::idct_kernels_for(isa);
-    if (!k) {
+// `flags`: the level's flag word (common/cpu/cpu.h).
+void idct_bench(benchmark::State& state, uint32_t flags, bool add) {
+    if ((fw::cpu_detected_flags() & flags) != flags) {
         state.SkipWithError("instruction set not supported");
         return;
     }
+    const fw::PlaneDsp* k = &fw::plane_dsp_at(flags);
     const auto& blocks = coefficient_blocks(2);
     std::vector<uint8_t> out(kBlocks * 64, 128);
-    const fw::IdctFn fn = add ? k->add : k->put;
+    const fw::IdctFn fn = add ? k->idct_add : k->idct_put;
     for (auto _ : state) {
         for (int b = 0; b < kBlocks; ++b) fn(&blocks.dequant[b * 64], &out[b * 64], 8);
         benchmark::ClobberMemory();
@@ -72,15 +74,15 @@ void idct_bench(benchmark::State& state, fw::IdctIsa isa, bool add) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(idct_bench, put_plain, fw::IdctIsa::Plain, false);
-BENCHMARK_CAPTURE(idct_bench, put_sse41, fw::IdctIsa::Sse41, false);
-BENCHMARK_CAPTURE(idct_bench, put_avx2, fw::IdctIsa::Avx2, false);
-BENCHMARK_CAPTURE(idct_bench, add_plain, fw::IdctIsa::Plain, true);
-BENCHMARK_CAPTURE(idct_bench, add_sse41, fw::IdctIsa::Sse41, true);
-BENCHMARK_CAPTURE(idct_bench, add_avx2, fw::IdctIsa::Avx2, true);
+BENCHMARK_CAPTURE(idct_bench, put_plain, 0u, false);
+BENCHMARK_CAPTURE(idct_bench, put_sse41, fw::kCpuSse41, false);
+BENCHMARK_CAPTURE(idct_bench, put_avx2, fw::kCpuAllFlags, false);
+BENCHMARK_CAPTURE(idct_bench, add_plain, 0u, true);
+BENCHMARK_CAPTURE(idct_bench, add_sse41, fw::kCpuSse41, true);
+BENCHMARK_CAPTURE(idct_bench, add_avx2, fw::kCpuAllFlags, true);
 
 void fdct_bench(benchmark::State& state, bool simd) {
-    const fw::FdctFn kernel = simd ? fw::fdct_sse41_kernel() : fw::fdct_reference;
+    const fw::FdctFn kernel = !simd ? fw::fdct_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::fdct_sse41 : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -101,7 +103,7 @@ BENCHMARK_CAPTURE(fdct_bench, sse41, true);
 
 // The encoder's INTRA candidate loop: one transform, then all 16 quantisers.
 void quantise_bench(benchmark::State& state, bool simd) {
-    const fw::QuantiseFn kernel = simd ? fw::quantise_sse41_kernel() : fw::quantise_reference;
+    const fw::QuantiseFn kernel = !simd ? fw::quantise_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::quantise_sse41 : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -124,7 +126,7 @@ BENCHMARK_CAPTURE(quantise_bench, plain, false);
 BENCHMARK_CAPTURE(quantise_bench, sse41, true);
 
 void dequantise_bench(benchmark::State& state, bool simd) {
-    const fw::DequantiseFn kernel = simd ? fw::dequantise_sse41_kernel() : fw::dequantise_reference;
+    const fw::DequantiseFn kernel = !simd ? fw::dequantise_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::dequantise_sse41 : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -153,7 +155,7 @@ BENCHMARK(BM_CoefficientBits)->Arg(0)->Arg(4)->Arg(12);
 
 // The plain and SSE4.1 bit counts at quantisers 0, 4 and 12.
 static void coefficient_bits_bench(benchmark::State& state, bool simd) {
-    const fw::CoefficientBitsFn kernel = simd ? fw::coefficient_bits_sse41_kernel() : fw::coefficient_bits_reference;
+    const fw::CoefficientBitsFn kernel = !simd ? fw::coefficient_bits_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::coefficient_bits_sse41 : nullptr;
     if (!kernel) {
         state.SkipWithError("kernel not available");
         return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kvt_reader.h"
+#include "common/cpu/cpu.h"
 #include "kvtutil/reader/yuv_row.h"
 
 namespace {
@@ -25,8 +26,8 @@ void BM_YuvRows(benchmark::State& state) {
     const Picture pic(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
     const fw::YuvRowFn routines[] = {fw::yuv_row_ref, fw::yuv_row_sse41, fw::yuv_row_avx2};
     const auto which = static_cast<size_t>(state.range(2));
-    __builtin_cpu_init();
-    const bool supported[] = {true, __builtin_cpu_supports("sse4.1") != 0, __builtin_cpu_supports("avx2") != 0};
+    const uint32_t cpu = fw::cpu_detected_flags();
+    const bool supported[] = {true, (cpu & fw::kCpuSse41) != 0, (cpu & fw::kCpuAvx2) != 0};
     if (!supported[which]) {
         state.SkipWithError("processor lacks the instructions");
         return;

@@ -19,4 +19,13 @@
  * libraries has hidden visibility. */
 #define FW_API FW_EXTERN_C __attribute__((visibility("default")))
 
+/* Exported functions never let an exception out: declared and defined with
+ * FW_NOEXCEPT, each runs its work inside one exception boundary
+ * (common/runtime/boundary.h). */
+#ifdef __cplusplus
+#define FW_NOEXCEPT noexcept
+#else
+#define FW_NOEXCEPT
+#endif
+
 #endif

@@ -1,6 +1,9 @@
 /* Transform audio decoder: turns the coded blocks of an Orvo sound track into
  * 16-bit PCM.
  *
+ * Thread safety: a decoder belongs to one thread at a time; decoders share
+ * nothing, so different threads may open and use their own at once.
+ *
  * Calling sequence: OrvoAudioDecoderOpen once per track, then
  * OrvoAudioDecodeBlock for every coded block of the track in stream order,
  * starting with the track's first block, then OrvoAudioDecoderClose. Each
@@ -20,7 +23,8 @@ typedef struct OrvoAudioDecoder OrvoAudioDecoder;
  * 1 or 2. Only bit 0 of dct is looked at: 1 = DCT variant, 0 = RDFT variant.
  * Returns null when memory is exhausted or the rate or channel count is out
  * of range. */
-FW_API OrvoAudioDecoder* OrvoAudioDecoderOpen(uint32_t sample_rate, uint32_t channels, uint32_t dct);
+FW_API OrvoAudioDecoder* OrvoAudioDecoderOpen(uint32_t sample_rate, uint32_t channels,
+                                              uint32_t dct) FW_NOEXCEPT;
 
 /* Decodes the coded block at input, which holds input_bytes readable bytes
  * (only whole 32-bit words count). On success returns 1 and stores: the
@@ -30,10 +34,11 @@ FW_API OrvoAudioDecoder* OrvoAudioDecoderOpen(uint32_t sample_rate, uint32_t cha
  * call returns 0, leaves the decoder's state unchanged and stores null, 0 and
  * the end of the input's whole words. Each out parameter may be null. */
 FW_API int32_t OrvoAudioDecodeBlock(OrvoAudioDecoder* decoder, const int16_t** samples, uint32_t* byte_count,
-                                    const void* input, uint32_t input_bytes, const void** next_input);
+                                    const void* input, uint32_t input_bytes,
+                                    const void** next_input) FW_NOEXCEPT;
 
 /* Frees the decoder; null is ignored. */
-FW_API void OrvoAudioDecoderClose(OrvoAudioDecoder* decoder);
+FW_API void OrvoAudioDecoderClose(OrvoAudioDecoder* decoder) FW_NOEXCEPT;
 
 FW_END_DECLS
 

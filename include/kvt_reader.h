@@ -1,5 +1,11 @@
 /* Orvo movie reader: opening, stepping through frame packets, decoding the
- * pictures and converting them to 32-bit pixels. */
+ * pictures and converting them to 32-bit pixels.
+ *
+ * Thread safety: any number of threads may open, read and close movies at
+ * once. A reader, and the audio tracks opened on it, must be used by one
+ * thread at a time. The track list of OrvoReaderSelectTracks and the text of
+ * OrvoReaderLastError are kept per calling thread. The colour conversion
+ * (YUV_*) keeps no state between calls and may run on any thread. */
 #ifndef KVT_READER_H
 #define KVT_READER_H
 
@@ -37,38 +43,38 @@ typedef struct OrvoReader {
     uint32_t stored_size;   /* the header's file size field (file size - 8) */
 } OrvoReader;
 
-/* Track IDs for the next open (at most 8 are kept). */
-FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids);
+/* Track IDs for the calling thread's next open (at most 8 are kept). */
+FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) FW_NOEXCEPT;
 
 /* Opens a movie by path, or by descriptor with ORVO_READER_BY_HANDLE. Null on
  * failure; OrvoReaderLastError then names the reason. */
-FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags);
-/* Text of the last open failure ("" when the last open succeeded). */
-FW_API const char* OrvoReaderLastError(void);
+FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) FW_NOEXCEPT;
+/* Text of the calling thread's last open failure ("" when it succeeded). */
+FW_API const char* OrvoReaderLastError(void) FW_NOEXCEPT;
 
 /* Decodes the current frame's picture; 0 on success, 1 when the frame could not
  * be read or decoded (the previous picture stays). */
-FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader);
+FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) FW_NOEXCEPT;
 /* Makes the next frame current (the first one after the last). */
-FW_API void OrvoReaderStep(OrvoReader* reader);
+FW_API void OrvoReaderStep(OrvoReader* reader) FW_NOEXCEPT;
 /* Makes a frame current (0 means 1; past the end means the last frame). */
-FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t flags);
+FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t flags) FW_NOEXCEPT;
 /* Copies the current picture to 32-bit pixels at (x, y); a negative pitch
  * means a bottom-up buffer of dest_height rows. Returns 0. */
-FW_API uint32_t OrvoReaderBlit(OrvoReader* reader, void* dest, int32_t pitch, uint32_t dest_height,
-                               int32_t x, int32_t y, uint32_t flags);
-FW_API void OrvoReaderClose(OrvoReader* reader);
+FW_API uint32_t OrvoReaderBlit(OrvoReader* reader, void* dest, int32_t pitch, uint32_t dest_height, int32_t x,
+                               int32_t y, uint32_t flags) FW_NOEXCEPT;
+FW_API void OrvoReaderClose(OrvoReader* reader) FW_NOEXCEPT;
 
-FW_API uint32_t OrvoReaderTrackCount(const OrvoReader* reader);
-FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index);
-FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index);
+FW_API uint32_t OrvoReaderTrackCount(const OrvoReader* reader) FW_NOEXCEPT;
+FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT;
+FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT;
 /* Largest number of decoded sound bytes one packet of the track yields. */
-FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index);
+FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT;
 /* Bytes the track takes in the file: its chunks in every frame packet, each
  * with its length field. Reads only the chunks' length fields; a chunk that
  * runs past its packet is not counted. */
-FW_API uint64_t OrvoReaderTrackBytes(const OrvoReader* reader, uint32_t index);
-FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled);
+FW_API uint64_t OrvoReaderTrackBytes(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT;
+FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) FW_NOEXCEPT;
 
 /* Facts about the stored movie, for information and conversion tools. */
 typedef struct OrvoReaderFacts {
@@ -80,10 +86,10 @@ typedef struct OrvoReaderFacts {
     uint32_t key_frames;      /* frames coded without reference */
     uint64_t packet_bytes;    /* bytes of all frame packets */
 } OrvoReaderFacts;
-FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts);
+FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts) FW_NOEXCEPT;
 /* Bytes of the packet of 1-based frame (0 for a frame that does not exist). */
-FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame);
-FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame);
+FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame) FW_NOEXCEPT;
+FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame) FW_NOEXCEPT;
 
 /* The newest decoded planes: luma (luma_pitch apart), the two chroma planes
  * (luma_pitch / 2 apart; Cr first) and alpha (null without an alpha plane).
@@ -95,7 +101,7 @@ typedef struct OrvoPlanes {
     const uint8_t* alpha;
     uint32_t luma_pitch;
 } OrvoPlanes;
-FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes);
+FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes) FW_NOEXCEPT;
 
 /* A sound track of an open reader, decoded frame by frame. Leading fields are
  * readable by callers. */
@@ -108,11 +114,11 @@ typedef struct OrvoAudioTrack {
 
 /* Opens track `index` of the reader; null when there is no such track, its
  * format names no known codec variant, or memory is short. */
-FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index);
+FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) FW_NOEXCEPT;
 /* Decodes the track's sound in the current frame's packet into dest (at most
  * buffer_size bytes); returns the bytes written. */
-FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest);
-FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track);
+FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) FW_NOEXCEPT;
+FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track) FW_NOEXCEPT;
 
 /* Colour conversion. Surface types: 3 = 32-bit pixels (B, G, R, 0),
  * 5 = the same with alpha in byte 3 when an alpha plane is given. */
@@ -120,17 +126,17 @@ FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track);
 #define YUV_SURFACE_32A 5u
 #define YUV_NO_SIMD 0x40000u
 
-FW_API void YUV_init(uint32_t type);
+FW_API void YUV_init(uint32_t type) FW_NOEXCEPT;
 /* Converts a source rectangle of a plane set (luma, then the two chroma planes
  * of half the pitch and height) to 32-bit pixels at (x, y) of dest. */
 FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
                            uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
                            uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
-                           uint32_t flags);
+                           uint32_t flags) FW_NOEXCEPT;
 FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
                             uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
                             uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
-                            uint32_t flags);
+                            uint32_t flags) FW_NOEXCEPT;
 
 FW_END_DECLS
 

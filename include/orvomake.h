@@ -1,4 +1,11 @@
-/* orvomake: the Orvo encoder and audio-track mixer (public C interface). */
+/* orvomake: the Orvo encoder and audio-track mixer (public C interface).
+ *
+ * Thread safety: sessions are independent of each other and of mixes, so
+ * different threads may run different sessions and mixes at once. A session
+ * belongs to one thread at a time, except that OrvoMakeFlush may run on a
+ * second thread while frames are handed over, and a caller may store
+ * ORVOMAKE_ABORT into the status block from any thread. OrvoMakeSetMaxCPUs sets
+ * a process-wide count that each session reads once, when it opens. */
 #ifndef ORVOMAKE_H
 #define ORVOMAKE_H
 
@@ -6,12 +13,14 @@
 
 FW_BEGIN_DECLS
 
-struct OrvoMakeSession;
+/* An encoder session: an opaque handle. The record behind it belongs to the
+ * library, except for the status block at its front (OrvoMakeStatusOf). */
+typedef struct OrvoMakeSession OrvoMakeSession;
 
 /* Progress and message callback of an encoder session, called as
  * callback(kind, session, text).
  *   kind 1 (ORVOMAKE_PROGRESS): progress; "Compressing" once per frame (the
- *          session's current_frame holds the frame's number), the phase texts of
+ *          status block's current_frame holds the frame's number), the phase texts of
  *          the compression core otherwise (current_frame is -1). A non-zero
  *          return asks the session to cancel.
  *   kind 2 (ORVOMAKE_MESSAGE): an error or notice for the user; the return is
@@ -42,65 +51,26 @@ typedef struct OrvoMakeTrack {
 #define ORVOMAKE_FLAG_GRAYSCALE 0x00020000u
 #define ORVOMAKE_FLAG_ALPHA 0x00100000u
 
-/* Values of the cancel field. A caller may store ORVOMAKE_ABORT through the
- * handle (for instance from its callback): the frame being compressed then fails
- * and the file is discarded at close. */
+/* Values of the cancel field of the status block. A caller may store
+ * ORVOMAKE_ABORT there (for instance from its callback): the frame being
+ * compressed then fails and the file is discarded at close. */
 #define ORVOMAKE_RUNNING 0
 #define ORVOMAKE_CANCEL 1
 #define ORVOMAKE_ABORT 2
 
-#define ORVOMAKE_WINDOW 64 /* largest look-ahead window (preview count) */
+/* The status block at the front of every session record. Callers may read
+ * every field (for instance current_frame from their callback) and may store
+ * ORVOMAKE_ABORT into `cancel`; everything else about a session is private. */
+typedef struct OrvoMakeStatus {
+    int32_t error;         /* non-zero: a frame failed or a write failed; close discards the file */
+    uint32_t announced;    /* frames announced at open (index capacity) */
+    uint32_t stored;       /* frames stored in the file so far */
+    uint64_t file_length;  /* file length after the last stored frame */
+    int32_t current_frame; /* frame being compressed, or -1 during a plane phase */
+    int32_t cancel;        /* ORVOMAKE_RUNNING, ORVOMAKE_CANCEL or ORVOMAKE_ABORT */
+} OrvoMakeStatus;
 
-/* Plane numbers of the per-plane arrays below. */
-#define ORVOMAKE_PLANE_Y 0
-#define ORVOMAKE_PLANE_CR 1
-#define ORVOMAKE_PLANE_CB 2
-#define ORVOMAKE_PLANE_ALPHA 3
-
-/* The leading part of an encoder session record, as the handle points to it.
- * Callers may read every field (for instance current_frame from their callback)
- * and may store ORVOMAKE_ABORT into `cancel`; everything else belongs to the
- * library. The library keeps further private fields after these. */
-typedef struct OrvoMakeSession {
-    int32_t error;           /* non-zero: a frame failed or a write failed; close discards the file */
-    uint32_t announced;      /* frames announced at open (index capacity) */
-    uint32_t stored;         /* frames stored in the file so far */
-    uint64_t file_length;    /* file length after the last stored frame */
-    int32_t current_frame;   /* frame being compressed, or -1 during a plane phase */
-    char name[256];          /* output file name */
-    char temp_name[256];     /* output name followed by ".tmp" */
-    uint32_t width, height;  /* picture size as given */
-    uint32_t rate_num, rate_den; /* frame rate, reduced */
-    uint32_t flags;          /* ORVOMAKE_FLAG_GRAYSCALE, ORVOMAKE_FLAG_ALPHA */
-    uint32_t* index;         /* frame index, announced + 1 entries */
-    uint64_t* frame_error;   /* per stored frame: sum of |reconstruction - source| */
-    int32_t pitch;           /* bytes from one source row to the next */
-    uint32_t preview;        /* look-ahead window length, 2..64 */
-    uint32_t luma_width, luma_height;     /* padded Y and alpha plane size */
-    uint32_t chroma_width, chroma_height; /* padded Cr and Cb plane size */
-    struct OrvoMakeTrackState* tracks;    /* per-track state, track_count entries */
-    uint32_t track_count;
-    uint32_t key_interval;   /* 0: no forced key frames */
-    uint32_t key_countdown;
-    uint32_t scaling;        /* playback scaling code 0..5 */
-    struct OrvoMakeWriter* writer; /* the output file */
-    /* Look-ahead window: one entry per buffered frame, oldest first. */
-    uint32_t target[ORVOMAKE_WINDOW];  /* target bytes */
-    uint32_t maximum[ORVOMAKE_WINDOW]; /* maximum bytes */
-    int32_t key[ORVOMAKE_WINDOW];      /* non-zero: key frame */
-    uint32_t* next_target;   /* slots of the next frame handed over */
-    uint32_t* next_maximum;
-    int32_t* next_key;
-    int64_t balance;         /* running byte balance of the rate control */
-    uint32_t buffered;       /* frames in the window */
-    uint8_t* source[4][ORVOMAKE_WINDOW]; /* source planes per slot (Y, Cr, Cb, alpha) */
-    uint8_t* previous[4];    /* source planes of the most recently compressed frame */
-    int32_t recon_index;     /* which of the two reconstruction buffers is current */
-    uint8_t* recon[2][4];    /* reconstruction buffers (Y, Cr, Cb, alpha) */
-    uint8_t* output[4];      /* plane bitstream buffers (room for any coded plane) */
-    uint32_t largest_packet; /* largest frame packet so far */
-    int32_t cancel;          /* ORVOMAKE_RUNNING, ORVOMAKE_CANCEL or ORVOMAKE_ABORT */
-} OrvoMakeSession;
+static inline OrvoMakeStatus* OrvoMakeStatusOf(OrvoMakeSession* session) { return (OrvoMakeStatus*)session; }
 
 /* Opens a session writing `name` (through `name`.tmp until it is closed).
  * option_code: (code % 100) playback scaling code, non-zero hundreds digit
@@ -109,31 +79,32 @@ typedef struct OrvoMakeSession {
 FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
                                  uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
                                  uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
-                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback);
+                                 const OrvoMakeTrack* tracks, uint32_t preview,
+                                 OrvoMakeCallback callback) FW_NOEXCEPT;
 
 /* Hands over one frame of 32-bit pixels (bytes blue, green, red, alpha; rows
  * `pitch` bytes apart, top row first) with its target and maximum size in bytes
  * and a key-frame request. Ignored for a null handle, after the announced count,
  * and once the session is cancelled or has failed. */
 FW_API void OrvoMakePutVideo(OrvoMakeSession* session, uint32_t target_bytes, uint32_t maximum_bytes,
-                             int32_t key_request, const void* pixels);
+                             int32_t key_request, const void* pixels) FW_NOEXCEPT;
 
 /* Brings the file's header and index up to date, writes out everything
  * buffered and commits it to disk. May be called from a second thread while
  * frames are handed over. Returns 1, or 0 when it could not get exclusive access
  * within 250 ms or the file could not be written. */
-FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session);
+FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session) FW_NOEXCEPT;
 
 /* Ends the session. With discard = 0 it compresses what is still buffered
  * (unless cancelled), finalises the file and moves it to the output name;
  * otherwise, or when the session has failed, it deletes the file. Frees the
  * session. Returns the final file length, 0 for a null handle or a discarded
  * file. */
-FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard);
+FW_API uint64_t OrvoMakeClose(OrvoMakeSession* session, int32_t discard) FW_NOEXCEPT;
 
 /* Returns the processor count used by the compression core; a count of 1 to
  * 32 becomes the new one. Starts from the processors this process may use. */
-FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count);
+FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) FW_NOEXCEPT;
 
 /* ---- Audio-track mixer -------------------------------------------------- */
 
@@ -176,10 +147,10 @@ typedef struct OrvoMixTrack {
  * written (also when cancelled or when track_count is 0). */
 FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
                         uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
-                        OrvoMixCallback callback);
+                        OrvoMixCallback callback) FW_NOEXCEPT;
 
 /* Milliseconds since the first call; orvomake keeps its own clock state. */
-FW_API uint32_t KVTTimerRead(void);
+FW_API uint32_t KVTTimerRead(void) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -141,15 +141,15 @@ void inverse_half_spectrum(AudioFft& f, float scale) {
 
 bool audio_fft_length_ok(uint32_t n) { return n >= 4 && n <= 4096 && std::has_single_bit(n); }
 
-void audio_fft_plan(AudioFft& fft, uint32_t n) {
+void audio_fft_plan(BlockPlan& plan, AudioFft& fft, uint32_t n) {
     fft.n = n;
     fft.half = n / 2;
     const uint32_t N = fft.half;
-    block_plan_add(fft.bitrev, N * sizeof(uint16_t));
-    block_plan_add(fft.twiddle, N * sizeof(float));
-    block_plan_add(fft.real_tw, (N + 2) * sizeof(float));
-    block_plan_add(fft.dct_tw, 2 * (N + 1) * sizeof(float));
-    block_plan_add(fft.work, 2 * (N + 1) * sizeof(float));
+    block_plan_add(plan, fft.bitrev, N * sizeof(uint16_t));
+    block_plan_add(plan, fft.twiddle, N * sizeof(float));
+    block_plan_add(plan, fft.real_tw, (N + 2) * sizeof(float));
+    block_plan_add(plan, fft.dct_tw, 2 * (N + 1) * sizeof(float));
+    block_plan_add(plan, fft.work, 2 * (N + 1) * sizeof(float));
 }
 
 void audio_fft_init(AudioFft& fft) {

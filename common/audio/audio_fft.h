@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "common/runtime/runtime.h"
+
 namespace fw {
 
 struct AudioFft {
@@ -30,9 +32,9 @@ struct AudioFft {
 // True for the lengths the transforms support.
 bool audio_fft_length_ok(uint32_t n);
 
-// Records the pieces of a transform of length n in the current block plan; the
-// slots are the fields of `fft`, which must stay in place until the commit.
-void audio_fft_plan(AudioFft& fft, uint32_t n);
+// Records the pieces of a transform of length n in `plan`; the slots are the
+// fields of `fft`, which must stay in place until the commit.
+void audio_fft_plan(BlockPlan& plan, AudioFft& fft, uint32_t n);
 
 // Fills the tables once the plan is committed.
 void audio_fft_init(AudioFft& fft);

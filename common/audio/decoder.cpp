@@ -81,12 +81,13 @@ OrvoAudioDecoder* audio_decoder_open(uint32_t rate, uint32_t channels, uint32_t 
         float* coef = nullptr;
         AudioFft fft;
     } p;
-    block_plan_add(p.block, layout.block_bytes);
-    block_plan_add(p.saved, layout.overlap_bytes);
-    block_plan_add(p.coef, layout.n * sizeof(float));
-    audio_fft_plan(p.fft, layout.n);
-    const uint32_t pieces = BlockPlanTotal();
-    void* head = BlockPlanCommit(sizeof(OrvoAudioDecoder));
+    BlockPlan plan;
+    block_plan_add(plan, p.block, layout.block_bytes);
+    block_plan_add(plan, p.saved, layout.overlap_bytes);
+    block_plan_add(plan, p.coef, layout.n * sizeof(float));
+    audio_fft_plan(plan, p.fft, layout.n);
+    const uint32_t pieces = BlockPlanTotal(plan);
+    void* head = BlockPlanCommit(plan, sizeof(OrvoAudioDecoder));
     if (!head) return nullptr;
     std::memset(head, 0, ((sizeof(OrvoAudioDecoder) + 31) & ~size_t{31}) + pieces);
 

@@ -93,25 +93,26 @@ OrvoAudioEncoder* OrvoAudioEncoderOpen(uint32_t rate, uint32_t channels, uint32_
     const uint32_t out_capacity = (l.block_bytes + l.block_bytes / 2 + 3) & ~3u;
 
     OrvoAudioEncoder p{};  // slots for the pieces
-    block_plan_add(p.input, l.block_bytes);
-    block_plan_add(p.output, out_capacity);
-    block_plan_add(p.ath, n * sizeof(float));
+    BlockPlan plan;
+    block_plan_add(plan, p.input, l.block_bytes);
+    block_plan_add(plan, p.output, out_capacity);
+    block_plan_add(plan, p.ath, n * sizeof(float));
     for (auto& h : p.history) {
-        block_plan_add(h.magnitude, half * sizeof(float));
-        block_plan_add(h.magnitude_before, half * sizeof(float));
-        block_plan_add(h.phase, half * sizeof(float));
-        block_plan_add(h.phase_before, half * sizeof(float));
+        block_plan_add(plan, h.magnitude, half * sizeof(float));
+        block_plan_add(plan, h.magnitude_before, half * sizeof(float));
+        block_plan_add(plan, h.phase, half * sizeof(float));
+        block_plan_add(plan, h.phase_before, half * sizeof(float));
     }
-    block_plan_add(p.samples, n * sizeof(float));
-    block_plan_add(p.analysis, n * sizeof(float));
-    block_plan_add(p.power, half * sizeof(float));
-    block_plan_add(p.phase, half * sizeof(float));
-    block_plan_add(p.coded, n * sizeof(float));
-    block_plan_add(p.quant, n * sizeof(int32_t));
-    block_plan_add(p.ath_power, n * sizeof(float));
-    audio_fft_plan(p.fft, n);
-    const uint32_t pieces = BlockPlanTotal();
-    void* head = BlockPlanCommit(sizeof(OrvoAudioEncoder));
+    block_plan_add(plan, p.samples, n * sizeof(float));
+    block_plan_add(plan, p.analysis, n * sizeof(float));
+    block_plan_add(plan, p.power, half * sizeof(float));
+    block_plan_add(plan, p.phase, half * sizeof(float));
+    block_plan_add(plan, p.coded, n * sizeof(float));
+    block_plan_add(plan, p.quant, n * sizeof(int32_t));
+    block_plan_add(plan, p.ath_power, n * sizeof(float));
+    audio_fft_plan(plan, p.fft, n);
+    const uint32_t pieces = BlockPlanTotal(plan);
+    void* head = BlockPlanCommit(plan, sizeof(OrvoAudioEncoder));
     if (!head) return nullptr;
     std::memset(head, 0, ((sizeof(OrvoAudioEncoder) + 31) & ~size_t{31}) + pieces);
 

@@ -169,16 +169,4 @@ uint32_t coefficient_bits_reference(const int16_t coeffs[64]) {
     return coefficient_bits_of_quads(q);
 }
 
-CoefficientBitsFn coefficient_bits_sse41_kernel() {
-    return __builtin_cpu_supports("sse4.1") && coefficient_quads_are_squares() ? coefficient_bits_sse41 : nullptr;
-}
-
-uint32_t coefficient_bits(const int16_t coeffs[64]) {
-    static const CoefficientBitsFn kernel = [] {
-        const CoefficientBitsFn k = coefficient_bits_sse41_kernel();
-        return k ? k : coefficient_bits_reference;
-    }();
-    return kernel(coeffs);
-}
-
 }  // namespace fw

@@ -10,6 +10,7 @@
 
 #include "common/plane/bitreader.h"
 #include "common/plane/bitwriter.h"
+#include "common/plane/plane_dsp.h"
 
 namespace fw {
 
@@ -23,19 +24,15 @@ bool decode_coefficients(BitReader& br, int16_t coeffs[64], int& quantiser);
 bool encode_coefficients(BitWriter& bw, const int16_t coeffs[64], int quantiser);
 
 // Bits encode_coefficients would write (quantiser field included), or 0 when
-// the coefficients cannot be coded. Uses the fastest kernel this processor
-// runs; every kernel gives the same count for any input.
-uint32_t coefficient_bits(const int16_t coeffs[64]);
+// the coefficients cannot be coded. Uses the kernel of plane_dsp(); every
+// kernel gives the same count for any input.
+inline uint32_t coefficient_bits(const int16_t coeffs[64]) { return plane_dsp().coefficient_bits(coeffs); }
 
-using CoefficientBitsFn = uint32_t (*)(const int16_t coeffs[64]);
-
-// The plain reference and the SSE4.1 kernel (null when not supported).
+// The plain reference and the SSE4.1 kernel (which finds the quads below as
+// aligned 2 x 2 squares of the block; it checks at compile time that the scan
+// keeps them so).
 uint32_t coefficient_bits_reference(const int16_t coeffs[64]);
-CoefficientBitsFn coefficient_bits_sse41_kernel();
 uint32_t coefficient_bits_sse41(const int16_t coeffs[64]);
-// The SSE4.1 kernel finds the quads below as aligned 2 x 2 squares of the
-// block; it is offered only while the scan keeps them so.
-bool coefficient_quads_are_squares();
 
 // What the bit count depends on, per quad of scan positions 4q .. 4q + 3
 // (position 0, the DC, counted as zero): a value whose highest set bit is the

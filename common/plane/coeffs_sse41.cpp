@@ -15,9 +15,9 @@ namespace {
 // Quad of each 2 x 2 square (index 4 * (row / 2) + column / 2), or -1 when the
 // scan does not pair quads with squares.
 struct SquareQuads {
-    int8_t quad[16];
+    int8_t quad[16] = {};
     bool valid = true;
-    SquareQuads() {
+    constexpr SquareQuads() {
         for (int8_t& q : quad) q = -1;
         for (int j = 0; j < 16; ++j) {
             const int p = kScan[4 * j] & ~9;  // top left corner of the square of the first position
@@ -35,20 +35,16 @@ struct SquareQuads {
     }
 };
 
-const SquareQuads& square_quads() {
-    static const SquareQuads table;
-    return table;
-}
+constexpr SquareQuads kSquareQuads{};
+static_assert(kSquareQuads.valid, "the SSE4.1 bit count needs the scan's quads to be 2 x 2 squares");
 
 // Zero lanes among the four bits of a square (two of each row).
 constexpr uint8_t kZeroLanes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
 }  // namespace
 
-bool coefficient_quads_are_squares() { return square_quads().valid; }
-
 uint32_t coefficient_bits_sse41(const int16_t coeffs[64]) {
-    const SquareQuads& sq = square_quads();
+    const SquareQuads& sq = kSquareQuads;
     const auto load = [&](int row) {
         return _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs + 8 * row)));
     };

@@ -44,16 +44,6 @@ void fdct_reference(const int16_t in[64], int32_t out[64]) {
     for (int col = 0; col < 8; ++col) fdct8(out + col, 8);
 }
 
-FdctFn fdct_sse41_kernel() { return __builtin_cpu_supports("sse4.1") ? fdct_sse41 : nullptr; }
-
-void fdct(const int16_t in[64], int32_t out[64]) {
-    static const FdctFn kernel = [] {
-        const FdctFn k = fdct_sse41_kernel();
-        return k ? k : fdct_reference;
-    }();
-    kernel(in, out);
-}
-
 void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]) {
     int16_t block[64];
     for (int y = 0; y < 8; ++y)

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/plane/plane_dsp.h"
+
 namespace fw {
 
 // Transforms 64 samples or differences (index 8 * row + column, each within
-// -255..255) into `out`. Rows first, then columns. Uses the fastest kernel
-// this processor runs; every kernel gives the same result.
-void fdct(const int16_t in[64], int32_t out[64]);
+// -255..255) into `out`. Rows first, then columns. Uses the kernel of
+// plane_dsp(); every kernel gives the same result.
+inline void fdct(const int16_t in[64], int32_t out[64]) { plane_dsp().fdct(in, out); }
 
 // Transform of an 8 x 8 block of samples.
 void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]);
@@ -21,11 +23,8 @@ void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]);
 void fdct_inter(const uint8_t* src, ptrdiff_t src_stride, const uint8_t* ref,
                 ptrdiff_t ref_stride, int32_t out[64]);
 
-using FdctFn = void (*)(const int16_t in[64], int32_t out[64]);
-
-// The plain reference and the SSE4.1 kernel (null when not supported).
+// The plain reference and the SSE4.1 kernel.
 void fdct_reference(const int16_t in[64], int32_t out[64]);
-FdctFn fdct_sse41_kernel();
 void fdct_sse41(const int16_t in[64], int32_t out[64]);
 
 }  // namespace fw

@@ -1,4 +1,4 @@
-// Plain inverse transform and the run-time choice of kernel.
+// Plain inverse transform.
 //
 // Column pass first: a column whose seven non-DC values are zero yields its DC
 // in all eight outputs (what T gives too, without the arithmetic). Then the row
@@ -56,14 +56,16 @@ void idct_plain(const int32_t coef[64], uint32_t out[64]) {
     }
 }
 
-void idct_put_plain(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
+}  // namespace
+
+void idct_put_reference(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
     uint32_t out[64];
     idct_plain(coef, out);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) dst[y * stride + x] = static_cast<uint8_t>(out[8 * y + x]);
 }
 
-void idct_add_plain(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
+void idct_add_reference(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
     uint32_t out[64];
     idct_plain(coef, out);
     for (int y = 0; y < 8; ++y)
@@ -71,38 +73,10 @@ void idct_add_plain(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
             dst[y * stride + x] = static_cast<uint8_t>(dst[y * stride + x] + out[8 * y + x]);
 }
 
-constexpr IdctKernels kPlain{idct_put_plain, idct_add_plain};
-constexpr IdctKernels kSse41{idct_put_sse41, idct_add_sse41};
-constexpr IdctKernels kAvx2{idct_put_avx2, idct_add_avx2};
-
-}  // namespace
-
 void idct_reference(const int32_t coef[64], int32_t out[64]) {
     uint32_t tmp[64];
     idct_plain(coef, tmp);
     for (int i = 0; i < 64; ++i) out[i] = static_cast<int32_t>(tmp[i]);
-}
-
-const IdctKernels* idct_kernels_for(IdctIsa isa) {
-    switch (isa) {
-    case IdctIsa::Plain: return &kPlain;
-    case IdctIsa::Sse41: return __builtin_cpu_supports("sse4.1") ? &kSse41 : nullptr;
-    case IdctIsa::Avx2: return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
-    }
-    return nullptr;
-}
-
-const IdctKernels& idct_kernels() {
-    static const IdctKernels* const best = [] {
-        // First-generation Zen executes 256-bit operations as two halves; there
-        // the SSE4.1 kernel is the faster one (see the idct benchmarks).
-        __builtin_cpu_init();
-        const bool split_256 = __builtin_cpu_is("znver1");
-        if (const IdctKernels* k = idct_kernels_for(IdctIsa::Avx2); k && !split_256) return k;
-        if (const IdctKernels* k = idct_kernels_for(IdctIsa::Sse41)) return k;
-        return &kPlain;
-    }();
-    return *best;
 }
 
 }  // namespace fw

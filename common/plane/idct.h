@@ -9,31 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/plane/plane_dsp.h"
+
 namespace fw {
-
-using IdctFn = void (*)(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride);
-
-struct IdctKernels {
-    IdctFn put;  // dst = low 8 bits of the output
-    IdctFn add;  // dst = (dst + output) mod 256
-};
-
-enum class IdctIsa { Plain, Sse41, Avx2 };
 
 // Full 32-bit outputs ((x + 127) >> 8 of the row pass), index 8 * row + column.
 void idct_reference(const int32_t coef[64], int32_t out[64]);
 
-// Kernels of one instruction set; null when this processor lacks it.
-const IdctKernels* idct_kernels_for(IdctIsa isa);
-// The fastest kernels this processor runs.
-const IdctKernels& idct_kernels();
+// Through the kernels of plane_dsp().
+inline void idct_put(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) { plane_dsp().idct_put(coef, dst, stride); }
+inline void idct_add(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) { plane_dsp().idct_add(coef, dst, stride); }
 
-inline void idct_put(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
-    idct_kernels().put(coef, dst, stride);
-}
-inline void idct_add(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
-    idct_kernels().add(coef, dst, stride);
-}
+// The plain kernels (on idct_reference's outputs).
+void idct_put_reference(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride);
+void idct_add_reference(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride);
 
 // Per-instruction-set kernels (defined in idct_sse41.cpp and idct_avx2.cpp).
 void idct_put_sse41(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride);

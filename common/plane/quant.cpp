@@ -10,16 +10,4 @@ void dequantise_reference(const int16_t c[64], const int32_t step[64], int32_t o
     }
 }
 
-DequantiseFn dequantise_sse41_kernel() {
-    return __builtin_cpu_supports("sse4.1") ? dequantise_sse41 : nullptr;
-}
-
-void dequantise(const int16_t c[64], const int32_t step[64], int32_t out[64]) {
-    static const DequantiseFn kernel = [] {
-        const DequantiseFn k = dequantise_sse41_kernel();
-        return k ? k : dequantise_reference;
-    }();
-    kernel(c, step, out);
-}
-
 }  // namespace fw

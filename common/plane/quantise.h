@@ -4,19 +4,20 @@
 
 #include <cstdint>
 
+#include "common/plane/plane_dsp.h"
+
 namespace fw {
 
 // c[i] = (F[i] * recip[i] + 2^29 - 1) >> 30 with a 64-bit product, kept as the
 // low 16 bits. `recip` is a row of QuantTables::intra_recip or inter_recip.
-// Uses the fastest kernel this processor runs; every kernel gives the same
-// result for any input.
-void quantise(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
+// Uses the kernel of plane_dsp(); every kernel gives the same result for any
+// input.
+inline void quantise(const int32_t F[64], const int32_t recip[64], int16_t c[64]) {
+    plane_dsp().quantise(F, recip, c);
+}
 
-using QuantiseFn = void (*)(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
-
-// The plain reference and the SSE4.1 kernel (null when not supported).
+// The plain reference and the SSE4.1 kernel.
 void quantise_reference(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
-QuantiseFn quantise_sse41_kernel();
 void quantise_sse41(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
 
 }  // namespace fw

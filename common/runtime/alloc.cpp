@@ -5,7 +5,7 @@
 
 #include "common/runtime/runtime.h"
 
-FW_API void* utilmalloc(uint32_t size) {
+FW_API void* utilmalloc(uint32_t size) FW_NOEXCEPT {
     if (size == 0 || size == 0xFFFFFFFFu) return nullptr;
     auto* raw = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size) + 64));
     if (!raw) return nullptr;
@@ -16,7 +16,7 @@ FW_API void* utilmalloc(uint32_t size) {
     return block;
 }
 
-FW_API void utilfree(void* block) {
+FW_API void utilfree(void* block) FW_NOEXCEPT {
     if (!block) return;
     auto* p = static_cast<unsigned char*>(block);
     std::free(p - p[-1]);

@@ -7,25 +7,20 @@
 namespace fw {
 namespace {
 
-constexpr uint32_t kStaticEntries = 32;
-
-struct BlockPlan {
-    uint32_t total = 0;
-    uint32_t count = 0;
-    uint32_t capacity = kStaticEntries;
-    void*** slots = static_slots;
-    uint32_t* sizes = static_sizes;
-    void** static_slots[kStaticEntries] = {};
-    uint32_t static_sizes[kStaticEntries] = {};
-};
-
-BlockPlan g_plan;  // process-wide per module; one plan is built at a time
-
 uint32_t round_up_32(uint32_t n) { return (n + 31u) & ~31u; }
 
+}  // namespace
+
+BlockPlan::~BlockPlan() {
+    if (slots_ != static_slots_) {
+        utilfree(slots_);
+        utilfree(sizes_);
+    }
+}
+
 // Doubles both tables; the old ones are released unless they are the static ones.
-bool grow_plan(BlockPlan& plan) {
-    const uint32_t capacity = plan.capacity * 2;
+bool BlockPlan::grow() {
+    const uint32_t capacity = capacity_ * 2;
     auto* slots = static_cast<void***>(utilmalloc(capacity * sizeof(void**)));
     auto* sizes = static_cast<uint32_t*>(utilmalloc(capacity * sizeof(uint32_t)));
     if (!slots || !sizes) {
@@ -33,19 +28,17 @@ bool grow_plan(BlockPlan& plan) {
         utilfree(sizes);
         return false;
     }
-    std::memcpy(slots, plan.slots, plan.count * sizeof(void**));
-    std::memcpy(sizes, plan.sizes, plan.count * sizeof(uint32_t));
-    if (plan.slots != plan.static_slots) {
-        utilfree(plan.slots);
-        utilfree(plan.sizes);
+    std::memcpy(slots, slots_, count_ * sizeof(void**));
+    std::memcpy(sizes, sizes_, count_ * sizeof(uint32_t));
+    if (slots_ != static_slots_) {
+        utilfree(slots_);
+        utilfree(sizes_);
     }
-    plan.slots = slots;
-    plan.sizes = sizes;
-    plan.capacity = capacity;
+    slots_ = slots;
+    sizes_ = sizes;
+    capacity_ = capacity;
     return true;
 }
-
-}  // namespace
 
 uint32_t block_plan_padded_size(uint32_t total, uint32_t size) {
     const uint32_t s = round_up_32(size);
@@ -53,40 +46,38 @@ uint32_t block_plan_padded_size(uint32_t total, uint32_t size) {
     return s + stagger;
 }
 
-uint32_t BlockPlanAdd(void** slot, uint32_t size) {
-    BlockPlan& plan = g_plan;
-    if (plan.count == plan.capacity && !grow_plan(plan)) {
+uint32_t BlockPlanAdd(BlockPlan& plan, void** slot, uint32_t size) {
+    if (plan.count_ == plan.capacity_ && !plan.grow()) {
         // Without room to record the piece the commit cannot place it: poison the
         // plan so that the commit fails instead of leaving a slot unset.
-        plan.total = 0xFFFFFFFFu;
-        return plan.count;
+        plan.total_ = 0xFFFFFFFFu;
+        return plan.count_;
     }
-    const uint32_t padded = block_plan_padded_size(plan.total, size);
-    plan.slots[plan.count] = slot;
-    plan.sizes[plan.count] = padded;
+    const uint32_t padded = block_plan_padded_size(plan.total_, size);
+    plan.slots_[plan.count_] = slot;
+    plan.sizes_[plan.count_] = padded;
     // A total that wraps around would make the commit hand out a block smaller
     // than the pieces; saturate instead so that the commit fails.
-    const uint64_t total = uint64_t{plan.total} + padded;
-    plan.total = total >= 0xFFFFFFFFull || padded < size ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
-    return plan.count++;
+    const uint64_t total = uint64_t{plan.total_} + padded;
+    plan.total_ = total >= 0xFFFFFFFFull || padded < size ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
+    return plan.count_++;
 }
 
-uint32_t BlockPlanTotal() { return g_plan.total; }
+uint32_t BlockPlanTotal(const BlockPlan& plan) { return plan.total_; }
 
-void* BlockPlanCommit(uint32_t head_size) {
-    BlockPlan& plan = g_plan;
+void* BlockPlanCommit(BlockPlan& plan, uint32_t head_size) {
     const uint64_t head = round_up_32(head_size);
-    const uint64_t bytes = head + plan.total;
+    const uint64_t bytes = head + plan.total_;
     void* block = bytes < 0xFFFFFFFFull ? utilmalloc(static_cast<uint32_t>(bytes)) : nullptr;
-    plan.total = 0;
+    plan.total_ = 0;
     if (block) {
         auto* next = static_cast<unsigned char*>(block) + head;
-        for (uint32_t i = 0; i < plan.count; ++i) {
-            *plan.slots[i] = next;
-            next += plan.sizes[i];
+        for (uint32_t i = 0; i < plan.count_; ++i) {
+            *plan.slots_[i] = next;
+            next += plan.sizes_[i];
         }
     }
-    plan.count = 0;
+    plan.count_ = 0;
     return block;
 }
 

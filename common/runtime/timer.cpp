@@ -2,6 +2,8 @@
 // count and never allowed to run backwards.
 #include <time.h>
 
+#include <mutex>
+
 #include "common/runtime/runtime.h"
 
 namespace fw {
@@ -24,7 +26,10 @@ uint32_t system_ms() { return static_cast<uint32_t>(monotonic_ns() / 1000000u); 
 
 const TimerClock kSystemClock{fine_frequency, fine_counter, coarse_tick, system_ms};
 
-TimerState g_timer;  // per module: each library links its own copy
+// Per module (each library links its own copy). The clock must not run
+// backwards for any caller, so its state is shared by every thread and guarded.
+std::mutex g_timer_lock;
+TimerState g_timer;
 
 }  // namespace
 
@@ -61,4 +66,7 @@ uint32_t timer_read(TimerState& s, const TimerClock& clock) {
 
 }  // namespace fw
 
-FW_API uint32_t KVTTimerRead(void) { return fw::timer_read(fw::g_timer, fw::system_timer_clock()); }
+FW_API uint32_t KVTTimerRead(void) FW_NOEXCEPT {
+    const std::lock_guard<std::mutex> lock(fw::g_timer_lock);
+    return fw::timer_read(fw::g_timer, fw::system_timer_clock());
+}

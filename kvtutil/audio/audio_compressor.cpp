@@ -8,7 +8,7 @@
 
 #include "common/audio/encoder.h"
 #include "kvtutil/audio/delta_coding.h"
-#include "kvtutil/zembra/util_array.h"
+#include "kvtutil/util/util_array.h"
 
 namespace fw {
 namespace {
@@ -96,7 +96,7 @@ void put_transform(CSFileRecord& c, uint32_t bytes) {
 
 // Delta or uncompressed chunk; false when nothing was fetched.
 bool put_samples(CSFileRecord& c, uint32_t bytes, uint64_t start) {
-    zembra::UtilArray<uint8_t> buffer;
+    UtilArray<uint8_t> buffer;
     if (!buffer.allocate(bytes)) return false;
     prefill(buffer.data(), bytes, c.fill_pattern);
     const uint32_t got = fetch(c, buffer.data(), bytes);

@@ -5,12 +5,14 @@
 #include "common/audio/decoder.h"
 #include "kvt_audio.h"
 
-FW_API OrvoAudioDecoder* OrvoAudioDecoderOpen(uint32_t sample_rate, uint32_t channels, uint32_t dct) {
+FW_API OrvoAudioDecoder* OrvoAudioDecoderOpen(uint32_t sample_rate, uint32_t channels,
+                                              uint32_t dct) FW_NOEXCEPT {
     return fw::audio_decoder_open(sample_rate, channels, dct);
 }
 
 FW_API int32_t OrvoAudioDecodeBlock(OrvoAudioDecoder* decoder, const int16_t** samples, uint32_t* byte_count,
-                                    const void* input, uint32_t input_bytes, const void** next_input) {
+                                    const void* input, uint32_t input_bytes,
+                                    const void** next_input) FW_NOEXCEPT {
     fw::AudioDecodeResult r;
     bool ok = false;
     const auto* bytes = static_cast<const uint8_t*>(input);
@@ -25,4 +27,4 @@ FW_API int32_t OrvoAudioDecodeBlock(OrvoAudioDecoder* decoder, const int16_t** s
     return ok ? 1 : 0;
 }
 
-FW_API void OrvoAudioDecoderClose(OrvoAudioDecoder* decoder) { fw::audio_decoder_close(decoder); }
+FW_API void OrvoAudioDecoderClose(OrvoAudioDecoder* decoder) FW_NOEXCEPT { fw::audio_decoder_close(decoder); }

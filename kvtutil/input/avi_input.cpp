@@ -19,7 +19,7 @@ constexpr uint32_t kPcm = 1;
 constexpr const char* kCrashWarning =
     "Windows crashed while reading this AVI file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
     "around the crash.";
-bool g_warn_avi = true;
+std::atomic<bool> g_warn_avi{true};
 
 class AviInput final : public InputReader {
 public:

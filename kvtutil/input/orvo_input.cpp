@@ -15,7 +15,7 @@ constexpr uint32_t kOpenFlags = ORVO_READER_SYNC | ORVO_READER_ALPHA | ORVO_READ
 constexpr const char* kCrashWarning =
     "Crashed while reading this Orvo file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
     "the crash.";
-bool g_warn_orvo = true;
+std::atomic<bool> g_warn_orvo{true};
 
 struct ReaderCloser {
     void operator()(OrvoReader* r) const { OrvoReaderClose(r); }

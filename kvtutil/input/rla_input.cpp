@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kCrashWarning =
     "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Framewright will attempt to work around the "
     "crash.";
-bool g_warn_rla = true;
+std::atomic<bool> g_warn_rla{true};
 
 class RlaInput final : public InputReader {
 public:

@@ -206,9 +206,8 @@ uint8_t send(const FrameSource& fs, const std::string& text, uint32_t kind) {
     return cb ? cb(text.c_str(), kind) : 0;
 }
 
-void warn_once(const FrameSource& fs, bool& flag, const char* text) {
-    if (!flag) return;
-    flag = false;
+void warn_once(const FrameSource& fs, std::atomic<bool>& flag, const char* text) {
+    if (!flag.exchange(false)) return;
     send(fs, text, MESSAGE_WARNING);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,8 +127,8 @@ using ::FrameSourceState;
 // the callback's answer.
 uint8_t send(const FrameSource& fs, const std::string& text, uint32_t kind);
 // Sends a warning at most once per process: `flag` is the warning's own
-// warn-once flag.
-void warn_once(const FrameSource& fs, bool& flag, const char* text);
+// warn-once flag (atomic: sources may open on several threads at once).
+void warn_once(const FrameSource& fs, std::atomic<bool>& flag, const char* text);
 // "Error opening: %s" with the caller's name.
 void error_opening(const FrameSource& fs, const char* name);
 

@@ -17,7 +17,7 @@ constexpr uint64_t kMaxJpegBytes = 1500000;
 constexpr const char* kCrashWarning =
     "Crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around the "
     "crash.";
-bool g_warn_still = true;
+std::atomic<bool> g_warn_still{true};
 
 using Loader = int32_t (*)(const char*, ImageDescriptor*);
 using AlphaLoader = int32_t (*)(const char*, ImageDescriptor*, ImageDescriptor*);

@@ -16,8 +16,8 @@ constexpr const char* kCrashWarning =
     "Crashed while reading this Zembra file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
     "the crash.";
 // The skip loop and the reading each warn once per process.
-bool g_warn_zembra_skip = true;
-bool g_warn_zembra_read = true;
+std::atomic<bool> g_warn_zembra_skip{true};
+std::atomic<bool> g_warn_zembra_read{true};
 
 struct MovieCloser {
     void operator()(ZembMovie* m) const { ZembClose(m); }

@@ -5,21 +5,13 @@
 #include <cstring>
 #include <span>
 
+#include "common/format/orvo_header.h"
 #include "common/runtime/runtime.h"
 #include "kvt_audio.h"
 #include "kvtutil/reader/audio_track.h"
 
 namespace fw {
 namespace {
-
-constexpr uint32_t kSixteenBit = 0x40000000;
-constexpr uint32_t kStereo = 0x20000000;
-constexpr uint32_t kDctVariant = 0x10000000;
-constexpr uint32_t kRdftVariant = 0x80000000;
-
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // The track's chunk in the current packet (the bytes after its length field);
 // false when the packet does not hold that far.
@@ -28,7 +20,7 @@ bool find_chunk(const OrvoReaderRecord& r, uint32_t index, std::span<const uint8
     size_t pos = 0;
     for (uint32_t track = 0;; ++track) {
         if (packet.size() - pos < 4) return false;
-        const uint32_t length = get_u32(packet.data() + pos);
+        const uint32_t length = OrvoGet32(packet.data() + pos);
         if (length > packet.size() - pos - 4) return false;
         if (track == index) {
             chunk = packet.subspan(pos + 4, length);
@@ -43,33 +35,37 @@ bool find_chunk(const OrvoReaderRecord& r, uint32_t index, std::span<const uint8
 
 using namespace fw;
 
-FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) {
+FW_API OrvoAudioTrack* OrvoAudioTrackOpen(OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader) return nullptr;
     OrvoReaderRecord& r = *record_of(reader);
     if (index >= r.track_count) return nullptr;
     const uint32_t format = r.track_format[index];
-    if (!(format & (kRdftVariant | kDctVariant))) return nullptr;
-    const uint32_t channels = (format & kStereo) ? 2 : 1;
-    const uint32_t dct = !(format & kRdftVariant) && (format & kDctVariant) ? 1 : 0;
-    OrvoAudioDecoder* decoder = OrvoAudioDecoderOpen(format & 0xFFFF, channels, dct);
+    if (!(format & (kOrvoTrackRdft | kOrvoTrackDct))) return nullptr;
+    const uint32_t channels = (format & kOrvoTrackStereo) ? 2 : 1;
+    const uint32_t dct = !(format & kOrvoTrackRdft) && (format & kOrvoTrackDct) ? 1 : 0;
+    OrvoAudioDecoder* decoder = OrvoAudioDecoderOpen(format & kOrvoTrackRateMask, channels, dct);
     if (!decoder) return nullptr;
-    auto* t = static_cast<TrackRecord*>(BlockPlanCommit(sizeof(TrackRecord)));
+    BlockPlan plan;
+    auto* t = static_cast<TrackRecord*>(BlockPlanCommit(plan, sizeof(TrackRecord)));
     if (!t) {
         OrvoAudioDecoderClose(decoder);
         return nullptr;
     }
-    const uint32_t bits = (format & kSixteenBit) ? 16 : 8;
+    const uint32_t bits = (format & kOrvoTrack16Bit) ? 16 : 8;
     const uint32_t rounded = (r.track_max_decoded[index] + 3) & ~3u;  // wraps to 0 for a bogus 0xFFFFFFFx
-    *t = TrackRecord{{format & 0xFFFF, bits, channels, bits == 16 ? rounded : rounded / 2}, &r, decoder, index};
+    *t = TrackRecord{{format & kOrvoTrackRateMask, bits, channels, bits == 16 ? rounded : rounded / 2},
+                     &r,
+                     decoder,
+                     index};
     return &t->pub;
 }
 
-FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) {
+FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) FW_NOEXCEPT {
     if (!track || !dest) return 0;
     auto& t = *reinterpret_cast<TrackRecord*>(track);
     std::span<const uint8_t> chunk;
     if (!find_chunk(*t.reader, t.index, chunk) || chunk.size() < 4) return 0;
-    uint32_t wanted = get_u32(chunk.data());  // decoded bytes, as 16-bit samples
+    uint32_t wanted = OrvoGet32(chunk.data());  // decoded bytes, as 16-bit samples
     // The destination holds the track's largest announced packet; a packet
     // claiming more is cut there.
     const uint32_t room = t.pub.buffer_size;
@@ -107,7 +103,7 @@ FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) {
     return written;
 }
 
-FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track) {
+FW_API void OrvoAudioTrackClose(OrvoAudioTrack* track) FW_NOEXCEPT {
     if (!track) return;
     auto* t = reinterpret_cast<TrackRecord*>(track);
     OrvoAudioDecoderClose(t->decoder);

@@ -6,23 +6,18 @@
 #include <cstring>
 #include <span>
 
+#include "common/format/orvo_header.h"
 #include "common/plane/plane_decode.h"
 #include "kvtutil/reader/reader_record.h"
 
 namespace fw {
 namespace {
 
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint32_t coded(uint32_t size) { return (size + 7) & ~7u; }
-
 // The part of a packet behind a 32-bit length field that counts itself:
 // [field][length - 4 bytes]. Empty when the field does not fit.
 bool length_field(std::span<const uint8_t> packet, size_t& pos, std::span<const uint8_t>& body) {
     if (packet.size() - pos < 4) return false;
-    const uint32_t length = get_u32(packet.data() + pos);
+    const uint32_t length = OrvoGet32(packet.data() + pos);
     if (length < 4 || length > packet.size() - pos) return false;
     body = packet.subspan(pos + 4, length - 4);
     pos += length;
@@ -40,8 +35,9 @@ bool decode_plane(OrvoReaderRecord& r, std::span<const uint8_t> bits, uint8_t* d
                   PlaneKind kind, size_t& used) {
     PlaneDecodeArgs args;
     const bool luma = kind == PlaneKind::luma;
-    args.width = static_cast<int>(luma ? coded(r.header_width) : coded((r.header_width + 1) / 2));
-    args.height = static_cast<int>(luma ? coded(r.header_height) : coded((r.header_height + 1) / 2));
+    const OrvoPlaneGeometry coded = OrvoPlaneGeometryOf(r.header_width, r.header_height);
+    args.width = static_cast<int>(luma ? coded.luma_width : coded.chroma_width);
+    args.height = static_cast<int>(luma ? coded.luma_height : coded.chroma_height);
     args.pitch = luma ? r.luma_width : r.luma_width / 2;
     args.dst = dst;
     args.ref = ref;
@@ -89,7 +85,7 @@ bool decode_video(OrvoReaderRecord& r, std::span<const uint8_t> packet, size_t p
 
 using namespace fw;
 
-FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) {
+FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) FW_NOEXCEPT {
     if (!reader) return 1;
     OrvoReaderRecord& r = *record_of(reader);
     if (r.pub.current_frame == r.last_decoded) return 0;
@@ -99,7 +95,7 @@ FW_API uint32_t OrvoReaderDecodeFrame(OrvoReader* reader) {
     size_t pos = 0;
     for (uint32_t track = 0; track < r.track_count; ++track) {
         if (packet.size() - pos < 4) return 1;
-        const uint32_t length = get_u32(packet.data() + pos);
+        const uint32_t length = OrvoGet32(packet.data() + pos);
         if (length > packet.size() - pos - 4) return 1;
         pos += 4 + size_t{length};
     }

@@ -6,12 +6,12 @@ using namespace fw;
 namespace {
 
 constexpr uint32_t kAlphaAsPicture = 0x800;
-constexpr uint32_t kFromReader = 0x70030000;  // scaling mode, grayscale, old colours
+constexpr uint32_t kFromReader = ORVO_READER_SCALING_MASK | ORVO_READER_GRAYSCALE | ORVO_READER_OLD_COLOURS;
 
 }  // namespace
 
 FW_API uint32_t OrvoReaderBlit(OrvoReader* reader, void* dest, int32_t pitch, uint32_t dest_height, int32_t x,
-                               int32_t y, uint32_t flags) {
+                               int32_t y, uint32_t flags) FW_NOEXCEPT {
     if (!reader || !dest) return 0;
     OrvoReaderRecord& r = *record_of(reader);
     // The whole display rectangle, in plane units.

@@ -4,50 +4,23 @@
 #include <cstring>
 #include <new>
 
+#include "common/format/orvo_header.h"
 #include "common/plane/plane_decode.h"
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "kvtutil/reader/reader_record.h"
 
 namespace fw {
 namespace {
 
-char g_last_error[64];
-uint32_t g_selected_tracks[8];
-uint32_t g_selected_count = 0;
+// The reader's flags carry the header's video flags in the same bits.
+static_assert(ORVO_READER_GRAYSCALE == kOrvoFlagGrayscale && ORVO_READER_ALPHA == kOrvoFlagAlpha &&
+              ORVO_READER_SCALING_MASK == kOrvoScalingMask);
 
 constexpr const char* kErrorOpening = "Error opening file.";
 constexpr const char* kNotOrvo = "Not a Orvo file.";
 constexpr const char* kNoFrames = "The file doesn't contain any compressed frames yet.";
 constexpr const char* kOutOfMemory = "Out of memory.";
-
-void set_last_error(const char* text) {
-    std::strncpy(g_last_error, text, sizeof g_last_error - 1);
-    g_last_error[sizeof g_last_error - 1] = '\0';
-}
-
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// Little-endian words as read from the file, in place.
-void words_from_file(uint32_t* words, uint32_t count) {
-    auto* bytes = reinterpret_cast<uint8_t*>(words);
-    for (uint32_t i = 0; i < count; ++i) words[i] = get_u32(bytes + 4 * i);
-}
-
-struct Header {
-    uint8_t revision;
-    uint32_t stored_size, frames, largest, capacity, width, height, rate_num, rate_div, video_flags,
-        tracks;
-};
-
-Header parse_header(const uint8_t* h) {
-    return Header{h[3],           get_u32(h + 4),  get_u32(h + 8),  get_u32(h + 12),
-                  get_u32(h + 16), get_u32(h + 20), get_u32(h + 24), get_u32(h + 28),
-                  get_u32(h + 32), get_u32(h + 36), get_u32(h + 40)};
-}
-
-uint32_t chroma_size(uint32_t picture) { return ((picture + 1) / 2 + 7) & ~7u; }
 
 // Largest byte count of any run of `span` consecutive frames, from the raw index
 // entries; the whole-file average scaled to `span` frames when there are too few
@@ -67,18 +40,6 @@ uint32_t one_second_volume(const uint32_t* index, uint32_t frames, uint32_t span
     return best;
 }
 
-// Offsets must grow from the end of the index to at most the header's file
-// size; anything else cannot be read as packets.
-bool index_is_sound(const uint32_t* index, uint32_t frames, uint64_t first_packet, uint64_t file_size) {
-    uint64_t previous = first_packet;
-    for (uint32_t k = 0; k <= frames; ++k) {
-        const uint64_t offset = index[k] & ~1u;
-        if (offset < previous || offset > file_size) return false;
-        previous = offset;
-    }
-    return true;
-}
-
 void release(OrvoReaderRecord* r) {
     if (!r) return;
     stream_close(r->io);
@@ -90,15 +51,21 @@ void release(OrvoReaderRecord* r) {
     utilfree(r);
 }
 
-OrvoReader* fail(OrvoStreamIO& io, OrvoReaderRecord* r, const char* text) {
-    if (r) {
-        release(r);
-    } else {
-        stream_close(io);
+// The outcome of a failed open: everything made so far released, the reason
+// noted for the caller.
+struct Failure {
+    const char*& error;
+
+    OrvoReader* operator()(OrvoStreamIO& io, OrvoReaderRecord* r, const char* text) const {
+        if (r) {
+            release(r);
+        } else {
+            stream_close(io);
+        }
+        error = text;
+        return nullptr;
     }
-    set_last_error(text);
-    return nullptr;
-}
+};
 
 // Plane sets (one, or two when some frame refers to the previous picture) and
 // the alpha planes, as one block; cleared so that a first frame that is not a
@@ -107,13 +74,14 @@ bool allocate_planes(OrvoReaderRecord& r, bool two_sets, bool alpha) {
     const uint64_t luma = uint64_t{r.luma_width} * r.luma_height;
     const uint64_t set = luma + 2ull * r.chroma_width * r.chroma_height;
     uint8_t* pieces[3] = {};
-    if (two_sets) block_plan_add(pieces[0], static_cast<uint32_t>(set));
+    BlockPlan plan;
+    if (two_sets) block_plan_add(plan, pieces[0], static_cast<uint32_t>(set));
     if (alpha) {
-        block_plan_add(pieces[1], static_cast<uint32_t>(luma));
-        if (two_sets) block_plan_add(pieces[2], static_cast<uint32_t>(luma));
+        block_plan_add(plan, pieces[1], static_cast<uint32_t>(luma));
+        if (two_sets) block_plan_add(plan, pieces[2], static_cast<uint32_t>(luma));
     }
-    const uint64_t total = set + BlockPlanTotal();
-    auto* block = static_cast<uint8_t*>(BlockPlanCommit(static_cast<uint32_t>(set)));
+    const uint64_t total = set + BlockPlanTotal(plan);
+    auto* block = static_cast<uint8_t*>(BlockPlanCommit(plan, static_cast<uint32_t>(set)));
     if (!block) return false;
     std::memset(block, 0, static_cast<size_t>(std::min<uint64_t>(total, 0xFFFFFFFFu)));
     r.plane_block = block;
@@ -156,115 +124,103 @@ void reader_top_up(OrvoReaderRecord& r) {
     if (!(r.pub.flags & ORVO_READER_PRELOADED)) stream_top_up(r.io);
 }
 
-}  // namespace fw
-
-using namespace fw;
-
-FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) {
-    g_selected_count = std::min<uint32_t>(count, 8);
-    for (uint32_t i = 0; i < g_selected_count; ++i) g_selected_tracks[i] = ids ? ids[i] : 0;
-}
-
-FW_API const char* OrvoReaderLastError(void) { return g_last_error; }
-
-FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
-    if (!(flags & ORVO_READER_TRACK_LIST)) {
-        g_selected_count = 1;
-        g_selected_tracks[0] = 0;
-    }
-    g_last_error[0] = '\0';
+OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection& tracks, const char*& error) {
+    error = "";
+    const Failure fail{error};
 
     OrvoStreamIO io;
     const bool opened = (flags & ORVO_READER_BY_HANDLE)
                             ? stream_open_fd(io, static_cast<int>(reinterpret_cast<intptr_t>(source)))
                             : stream_open_path(io, static_cast<const char*>(source));
     if (!opened) {
-        set_last_error(kErrorOpening);
+        error = kErrorOpening;
         return nullptr;
     }
 
-    uint8_t raw[kHeaderBytes];
-    if (stream_read_direct(io, 0, raw, kHeaderBytes) != kHeaderBytes || std::memcmp(raw, "ORV", 3) != 0 ||
-        raw[3] < 'f' || raw[3] > 'i') {
-        return fail(io, nullptr, kNotOrvo);
-    }
-    const Header h = parse_header(raw);
-    if (h.frames == 0) return fail(io, nullptr, kNoFrames);
-
-    // Everything the header makes us allocate or index must be plausible: a
-    // picture of bounded size, a frame count the index can hold, and tables and
-    // index that lie inside the file and within reach of 32-bit offsets.
+    uint8_t raw[kOrvoHeaderBytes];
     const uint64_t available = stream_available(io);
-    const uint64_t first_packet = kHeaderBytes + 12ull * h.tracks + 4ull * (uint64_t{h.capacity} + 1);
-    if (h.width == 0 || h.height == 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide ||
-        h.frames > h.capacity || first_packet > available || first_packet > 0xFFFFFFFFu) {
+    OrvoHeader h;
+    if (stream_read_direct(io, 0, raw, kOrvoHeaderBytes) != kOrvoHeaderBytes ||
+        !OrvoReadHeader(raw, sizeof raw, available, h)) {
         return fail(io, nullptr, kNotOrvo);
     }
+    if (h.frames() == 0) return fail(io, nullptr, kNoFrames);
+    // Everything the header makes us allocate or index must be plausible.
+    if (h.problems != 0) return fail(io, nullptr, kNotOrvo);
 
     OrvoReaderRecord t{};
-    t.revision = h.revision;
-    t.header_width = h.width;
-    t.header_height = h.height;
-    t.chroma_width = chroma_size(h.width);
-    t.chroma_height = chroma_size(h.height);
+    const OrvoPlaneGeometry geometry = OrvoPlaneGeometryOf(h.width(), h.height());
+    t.revision = h.revision();
+    t.header_width = h.width();
+    t.header_height = h.height();
+    // The plane sets keep the luma planes at twice the chroma planes' coded
+    // size, so that a chroma row is half a luma row (the picture copy's rule).
+    t.chroma_width = static_cast<uint32_t>(geometry.chroma_width);
+    t.chroma_height = static_cast<uint32_t>(geometry.chroma_height);
     t.luma_width = 2 * t.chroma_width;
     t.luma_height = 2 * t.chroma_height;
     t.mask_pitch = t.luma_width / 16;
     t.mask_length = t.mask_pitch * (t.luma_height / 16);
 
-    uint32_t eff = (flags | (h.video_flags & ORVO_READER_GRAYSCALE)) & 0x8FFFFFFFu;
-    if (!(h.video_flags & ORVO_READER_ALPHA)) eff &= ~ORVO_READER_ALPHA;
+    uint32_t eff = (flags | (h.video_flags() & ORVO_READER_GRAYSCALE)) & 0x8FFFFFFFu;
+    if (!(h.video_flags() & ORVO_READER_ALPHA)) eff &= ~ORVO_READER_ALPHA;
     if ((flags & ORVO_READER_SCALING_MASK) != ORVO_READER_SCALING_MASK) {
         eff |= (flags & ORVO_READER_SCALING_MASK) ? (flags & ORVO_READER_SCALING_MASK)
-                                                  : (h.video_flags & ORVO_READER_SCALING_MASK);
+                                                  : (h.video_flags() & ORVO_READER_SCALING_MASK);
     }
-    if (h.revision == 'f' || h.revision == 'g') eff |= ORVO_READER_OLD_PACKETS | ORVO_READER_OLD_COLOURS;
-    if (h.revision == 'h') eff |= ORVO_READER_OLD_PACKETS;
+    const uint8_t revision = h.revision();
+    if (revision == 'f' || revision == 'g') eff |= ORVO_READER_OLD_PACKETS | ORVO_READER_OLD_COLOURS;
+    if (revision == 'h') eff |= ORVO_READER_OLD_PACKETS;
     const uint32_t mode = (eff >> 28) & 7;
-    t.pub.width = h.width * ((mode == 3 || mode == 4 || mode == 5) ? 2 : 1);
-    t.pub.height = h.height * ((mode == 1 || mode == 2 || mode == 4 || mode == 5) ? 2 : 1);
-    t.pub.frames = h.frames;
-    t.pub.rate_num = h.rate_num;
-    t.pub.rate_div = h.rate_div;
+    t.pub.width = h.width() * ((mode == 3 || mode == 4 || mode == 5) ? 2 : 1);
+    t.pub.height = h.height() * ((mode == 1 || mode == 2 || mode == 4 || mode == 5) ? 2 : 1);
+    t.pub.frames = h.frames();
+    t.pub.rate_num = h.rate_num();
+    t.pub.rate_div = h.rate_den();
     t.pub.flags = eff;
-    t.pub.video_flags = h.video_flags;
-    t.pub.stored_size = h.stored_size;
-    t.largest_packet = h.largest;
-    t.index_capacity = h.capacity;
-    t.track_count = h.tracks;
+    t.pub.video_flags = h.video_flags();
+    t.pub.stored_size = h.stored_size();
+    t.largest_packet = h.largest_packet();
+    t.index_capacity = h.capacity();
+    t.track_count = h.tracks();
+    t.selection = tracks;
 
-    const uint64_t rounded_rate = h.rate_div ? (uint64_t{h.rate_num} + h.rate_div / 2) / h.rate_div : 1;
+    const uint64_t rounded_rate =
+        h.rate_den() ? (uint64_t{h.rate_num()} + h.rate_den() / 2) / h.rate_den() : 1;
     const auto span = static_cast<uint32_t>(std::clamp<uint64_t>(rounded_rate, 1, 0xFFFFFFFFu));
 
-    block_plan_add(t.change_mask, t.mask_length + 16);
-    block_plan_add(t.index, (h.capacity + 1) * 4);
-    block_plan_add(t.track_max_decoded, h.tracks * 4);
-    block_plan_add(t.track_format, h.tracks * 4);
-    block_plan_add(t.track_id, h.tracks * 4);
-    void* head = BlockPlanCommit(sizeof(OrvoReaderRecord));
+    BlockPlan plan;
+    block_plan_add(plan, t.change_mask, t.mask_length + 16);
+    block_plan_add(plan, t.index, (h.capacity() + 1) * 4);
+    block_plan_add(plan, t.track_max_decoded, h.tracks() * 4);
+    block_plan_add(plan, t.track_format, h.tracks() * 4);
+    block_plan_add(plan, t.track_id, h.tracks() * 4);
+    void* head = BlockPlanCommit(plan, sizeof(OrvoReaderRecord));
     if (!head) return fail(io, nullptr, kOutOfMemory);
     t.io = io;
     auto* r = new (head) OrvoReaderRecord(t);
 
-    const uint32_t table_bytes = h.tracks * 4;
-    const uint32_t index_bytes = (h.capacity + 1) * 4;
+    const uint32_t table_bytes = h.tracks() * 4;
+    const uint32_t index_bytes = (h.capacity() + 1) * 4;
     if (stream_read_direct(r->io, kStreamCurrent, r->track_max_decoded, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->track_format, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->track_id, table_bytes) != table_bytes ||
         stream_read_direct(r->io, kStreamCurrent, r->index, index_bytes) != index_bytes) {
         return fail(r->io, r, kNotOrvo);
     }
-    words_from_file(r->track_max_decoded, h.tracks);
-    words_from_file(r->track_format, h.tracks);
-    words_from_file(r->track_id, h.tracks);
-    words_from_file(r->index, h.capacity + 1);
-    const uint64_t file_size = uint64_t{h.stored_size} + 8;
-    if (!index_is_sound(r->index, h.frames, first_packet, file_size)) return fail(r->io, r, kNotOrvo);
+    OrvoWordsFromFile(r->track_max_decoded, h.tracks());
+    OrvoWordsFromFile(r->track_format, h.tracks());
+    OrvoWordsFromFile(r->track_id, h.tracks());
+    OrvoWordsFromFile(r->index, h.capacity() + 1);
+    // Offsets must grow from the end of the index to at most the header's file
+    // size; anything else cannot be read as packets.
+    const uint64_t file_size = h.file_size();
+    if (!OrvoIndexSound(r->index, h.frames(), h.first_packet(), file_size)) return fail(r->io, r, kNotOrvo);
 
-    r->one_second_volume = one_second_volume(r->index, h.frames, span);
+    r->one_second_volume = one_second_volume(r->index, h.frames(), span);
 
     bool all_key = true;
-    for (uint32_t k = 0; k < h.frames; ++k) all_key &= (r->index[k] & 1u) != 0;
+    for (uint32_t k = 0; k < h.frames(); ++k) all_key &= (r->index[k] & kOrvoKeyBit) != 0;
     if (!allocate_planes(*r, !all_key, (eff & ORVO_READER_ALPHA) != 0)) return fail(r->io, r, kOutOfMemory);
     try {
         r->scratch = new PlaneScratch(static_cast<int>(r->luma_width));
@@ -277,7 +233,7 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     const uint64_t readable = std::min(file_size, available);
     const uint64_t first = r->index[0] & ~1u;
     const uint64_t ring = stream_buffer_size(r->one_second_volume);
-    if (ring >= uint64_t{h.stored_size} * 9 / 10) {
+    if (ring >= uint64_t{h.stored_size()} * 9 / 10) {
         r->pub.flags |= ORVO_READER_PRELOADED;
         const uint64_t bytes = readable > first ? readable - first : 0;
         if (bytes > 0xFFFFFF00u) return fail(r->io, r, kOutOfMemory);
@@ -289,15 +245,15 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
         stream_close(r->io);
     } else {
         uint64_t packet_max = 0;
-        for (uint32_t k = 0; k < h.frames; ++k) {
+        for (uint32_t k = 0; k < h.frames(); ++k) {
             packet_max = std::max<uint64_t>(packet_max, (r->index[k + 1] & ~1u) - (r->index[k] & ~1u));
         }
         // A ring or packet buffer larger than the file itself would never fill.
         const uint64_t ring_size = std::min({ring, stream_buffer_size(available), uint64_t{0xFFFF0000u}});
         const uint64_t after_index = readable > first ? readable - first : 0;
         r->packet_buffer_size = static_cast<uint32_t>(std::min(packet_max, after_index));
-        block_plan_add(r->packet, r->packet_buffer_size + 32);
-        r->read_ahead = static_cast<uint8_t*>(BlockPlanCommit(static_cast<uint32_t>(ring_size)));
+        block_plan_add(plan, r->packet, r->packet_buffer_size + 32);
+        r->read_ahead = static_cast<uint8_t*>(BlockPlanCommit(plan, static_cast<uint32_t>(ring_size)));
         if (!r->read_ahead) return fail(r->io, r, kOutOfMemory);
         r->read_ahead_size = static_cast<uint32_t>(ring_size);
         stream_attach(r->io, r->read_ahead, r->read_ahead_size, readable);
@@ -313,4 +269,36 @@ FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) {
     return &r->pub;
 }
 
-FW_API void OrvoReaderClose(OrvoReader* reader) { release(record_of(reader)); }
+}  // namespace fw
+
+using namespace fw;
+
+namespace {
+
+// What the C interface keeps between calls, per calling thread: the list of
+// OrvoReaderSelectTracks for this thread's next open, and the text of this
+// thread's last open failure.
+thread_local TrackSelection t_selection;
+thread_local char t_last_error[64];
+
+}  // namespace
+
+FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) FW_NOEXCEPT {
+    t_selection.count = std::min<uint32_t>(count, 8);
+    for (uint32_t i = 0; i < t_selection.count; ++i) t_selection.ids[i] = ids ? ids[i] : 0;
+}
+
+FW_API const char* OrvoReaderLastError(void) FW_NOEXCEPT { return t_last_error; }
+
+FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) FW_NOEXCEPT {
+    if (!(flags & ORVO_READER_TRACK_LIST)) t_selection = TrackSelection{};
+    const char* error = "";
+    OrvoReader* reader =
+        export_boundary<OrvoReader*>(nullptr, [&] { return reader_open(source, flags, t_selection, error); });
+    if (!reader && !*error) error = kOutOfMemory;  // the open threw
+    std::strncpy(t_last_error, error, sizeof t_last_error - 1);
+    t_last_error[sizeof t_last_error - 1] = '\0';
+    return reader;
+}
+
+FW_API void OrvoReaderClose(OrvoReader* reader) FW_NOEXCEPT { release(record_of(reader)); }

@@ -3,7 +3,7 @@
 
 using namespace fw;
 
-FW_API void OrvoReaderStep(OrvoReader* reader) {
+FW_API void OrvoReaderStep(OrvoReader* reader) FW_NOEXCEPT {
     if (!reader) return;
     OrvoReaderRecord& r = *record_of(reader);
     const uint32_t next = r.pub.current_frame >= r.pub.frames ? 1 : r.pub.current_frame + 1;
@@ -12,7 +12,7 @@ FW_API void OrvoReaderStep(OrvoReader* reader) {
 
 // Every seek is exact: the target's packet is loaded as it is, without looking
 // for the key frame before it.
-FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t /*flags*/) {
+FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t /*flags*/) FW_NOEXCEPT {
     if (!reader) return;
     OrvoReaderRecord& r = *record_of(reader);
     uint32_t target = frame == 0 ? 1 : frame;
@@ -20,30 +20,30 @@ FW_API void OrvoReaderSeek(OrvoReader* reader, uint32_t frame, uint32_t /*flags*
     if (target != r.pub.current_frame) reader_read_packet(r, target);
 }
 
-FW_API uint32_t OrvoReaderTrackCount(const OrvoReader* reader) {
+FW_API uint32_t OrvoReaderTrackCount(const OrvoReader* reader) FW_NOEXCEPT {
     return reader ? record_of(reader)->track_count : 0;
 }
 
-FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index) {
+FW_API uint32_t OrvoReaderTrackFlags(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader || index >= record_of(reader)->track_count) return 0;
     return record_of(reader)->track_format[index];
 }
 
-FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index) {
+FW_API uint32_t OrvoReaderTrackId(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader || index >= record_of(reader)->track_count) return 0;
     return record_of(reader)->track_id[index];
 }
 
-FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index) {
+FW_API uint32_t OrvoReaderTrackMaxDecoded(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader || index >= record_of(reader)->track_count) return 0;
     return record_of(reader)->track_max_decoded[index];
 }
 
-FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) {
+FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) FW_NOEXCEPT {
     if (reader) record_of(reader)->video_enabled = enabled;
 }
 
-FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts) {
+FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts) FW_NOEXCEPT {
     if (!facts) return;
     *facts = OrvoReaderFacts{};
     if (!reader) return;
@@ -57,18 +57,18 @@ FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts)
     facts->packet_bytes = (r.index[r.pub.frames] & ~1u) - (r.index[0] & ~1u);
 }
 
-FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame) {
+FW_API uint32_t OrvoReaderPacketSize(const OrvoReader* reader, uint32_t frame) FW_NOEXCEPT {
     if (!reader || frame == 0 || frame > reader->frames) return 0;
     const OrvoReaderRecord& r = *record_of(reader);
     return (r.index[frame] & ~1u) - (r.index[frame - 1] & ~1u);
 }
 
-FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame) {
+FW_API uint32_t OrvoReaderIsKeyFrame(const OrvoReader* reader, uint32_t frame) FW_NOEXCEPT {
     if (!reader || frame == 0 || frame > reader->frames) return 0;
     return record_of(reader)->index[frame - 1] & 1u;
 }
 
-FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes) {
+FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes) FW_NOEXCEPT {
     if (!planes) return;
     *planes = OrvoPlanes{};
     if (!reader) return;

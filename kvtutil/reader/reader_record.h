@@ -1,5 +1,9 @@
 // The Orvo reader's record: the public leading fields followed by the planes,
 // tables, buffers and file access object of one open movie.
+//
+// Thread safety: one reader (and the audio tracks opened on it) belongs to one
+// thread at a time; different readers share nothing and may be used on
+// different threads at once.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +15,12 @@ namespace fw {
 
 class PlaneScratch;
 
-// Largest picture side the reader accepts; keeps the plane allocation bounded
-// whatever a header claims.
-constexpr uint32_t kMaxPictureSide = 16384;
-constexpr uint32_t kHeaderBytes = 44;
+// Track IDs an open is asked for (the list of OrvoReaderSelectTracks; callers
+// pass an empty one and read sound through the audio track operations).
+struct TrackSelection {
+    uint32_t count = 1;
+    uint32_t ids[8] = {};
+};
 
 struct OrvoReaderRecord {
     OrvoReader pub;  // must stay first: callers see it as the OrvoReader
@@ -48,6 +54,7 @@ struct OrvoReaderRecord {
     uint32_t last_decoded = 0;
     uint8_t* plane_block = nullptr;
     PlaneScratch* scratch = nullptr;  // value buffers of the plane decoder
+    TrackSelection selection;         // as given to the open
 };
 
 inline OrvoReaderRecord* record_of(OrvoReader* reader) {
@@ -56,6 +63,12 @@ inline OrvoReaderRecord* record_of(OrvoReader* reader) {
 inline const OrvoReaderRecord* record_of(const OrvoReader* reader) {
     return reinterpret_cast<const OrvoReaderRecord*>(reader);
 }
+
+// Opens a movie (the work of OrvoReaderOpen) with the track selection as an
+// argument. On failure returns null and sets `error` to the fixed text of the
+// reason; on success `error` is "". Touches no state outside the new record,
+// so any number of threads may open movies at once.
+OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection& tracks, const char*& error);
 
 // Loads the packet of 1-based frame f (0 means 1) and makes it current.
 void reader_read_packet(OrvoReaderRecord& r, uint32_t frame);

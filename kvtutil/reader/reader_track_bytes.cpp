@@ -33,7 +33,7 @@ bool read_word(const OrvoReaderRecord& r, uint64_t at, uint32_t& word) {
 
 using namespace fw;
 
-FW_API uint64_t OrvoReaderTrackBytes(const OrvoReader* reader, uint32_t index) {
+FW_API uint64_t OrvoReaderTrackBytes(const OrvoReader* reader, uint32_t index) FW_NOEXCEPT {
     if (!reader || index >= record_of(reader)->track_count) return 0;
     const OrvoReaderRecord& r = *record_of(reader);
     uint64_t total = 0;

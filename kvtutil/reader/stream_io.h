@@ -28,9 +28,9 @@ struct OrvoStreamIO {
 };
 
 // Opens by path (read-only, close-on-exec). False when the file cannot be opened.
-bool stream_open_path(OrvoStreamIO& io, const char* path);
+[[nodiscard]] bool stream_open_path(OrvoStreamIO& io, const char* path);
 // Takes a caller's descriptor; its current position becomes offset 0.
-bool stream_open_fd(OrvoStreamIO& io, int fd);
+[[nodiscard]] bool stream_open_fd(OrvoStreamIO& io, int fd);
 // Size in bytes of what the descriptor holds from the base offset on.
 uint64_t stream_available(const OrvoStreamIO& io);
 

@@ -11,13 +11,10 @@
 namespace fw {
 namespace {
 
-constexpr uint32_t kGrayscale = 0x20000;
-constexpr uint32_t kOldColours = 0x10000;
+constexpr uint32_t kGrayscale = ORVO_READER_GRAYSCALE;
+constexpr uint32_t kOldColours = ORVO_READER_OLD_COLOURS;
 
-YuvRowFn row_routine(uint32_t flags) {
-    static const YuvRowFn simd_row = yuv_select_row(true);
-    return (flags & YUV_NO_SIMD) ? yuv_row_ref : simd_row;
-}
+YuvRowFn row_routine(uint32_t flags) { return (flags & YUV_NO_SIMD) ? yuv_row_ref : yuv_kernels().row; }
 
 void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t sx, uint32_t sy,
           uint32_t sw, uint32_t sh, uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
@@ -73,19 +70,21 @@ void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes
 }  // namespace
 }  // namespace fw
 
-FW_API void YUV_init(uint32_t type) {
+FW_API void YUV_init(uint32_t type) FW_NOEXCEPT {
     (void)fw::yuv_tables();
     if (type != 0xFFFFFFFFu) (void)fw::row_routine(0);
 }
 
-FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t src_x,
-                           uint32_t src_y, uint32_t src_width, uint32_t src_height, uint32_t luma_pitch,
-                           uint32_t luma_height, const uint8_t* /*alpha*/, uint32_t flags) {
+FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
+                           uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
+                           uint32_t luma_pitch, uint32_t luma_height, const uint8_t* /*alpha*/,
+                           uint32_t flags) FW_NOEXCEPT {
     fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, nullptr, flags);
 }
 
-FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes, uint32_t src_x,
-                            uint32_t src_y, uint32_t src_width, uint32_t src_height, uint32_t luma_pitch,
-                            uint32_t luma_height, const uint8_t* alpha, uint32_t flags) {
+FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
+                            uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
+                            uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
+                            uint32_t flags) FW_NOEXCEPT {
     fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, alpha, flags);
 }

@@ -1,7 +1,8 @@
-// Table-driven reference conversion of one row, and the run-time choice of the
-// SIMD routines that must match it byte for byte.
+// Table-driven reference conversion of one row, and the tables of the SIMD
+// routines that must match it byte for byte.
 #include "kvtutil/reader/yuv_row.h"
 
+#include "common/cpu/cpu.h"
 #include "kvtutil/reader/yuv_tables.h"
 
 namespace fw {
@@ -39,14 +40,17 @@ void yuv_row_ref(const YuvRowJob& job) {
     }
 }
 
-// The SSE4.1 routine comes first: the AVX2 one spends its gain on restoring the
-// lane order and measured slower (BM_YuvRows), so it is only kept as a checked
-// alternative.
-YuvRowFn yuv_select_row(bool allow_simd) {
-    if (!allow_simd) return yuv_row_ref;
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sse4.1")) return yuv_row_sse41;
-    return yuv_row_ref;
+void yuv_init(YuvKernels& k, uint32_t flags) {
+    k.row = yuv_row_ref;
+    if (flags & kCpuSse41) k.row = yuv_row_sse41;
+    if ((flags & kCpuAvx2) && (flags & kCpuFull256)) k.row = yuv_row_avx2;
 }
+
+namespace {
+const KernelTables<YuvKernels> g_tables(yuv_init);
+}  // namespace
+
+const YuvKernels& yuv_kernels() { return g_tables.current(); }
+const YuvKernels& yuv_kernels_at(uint32_t flags) { return g_tables.at(flags); }
 
 }  // namespace fw

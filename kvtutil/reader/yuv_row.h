@@ -30,7 +30,18 @@ void yuv_row_ref(const YuvRowJob& job);
 void yuv_row_sse41(const YuvRowJob& job);
 void yuv_row_avx2(const YuvRowJob& job);
 
-// The fastest routine this processor runs; the reference when SIMD is refused.
-YuvRowFn yuv_select_row(bool allow_simd);
+// The colour conversion's kernel family.
+struct YuvKernels {
+    YuvRowFn row;
+};
+
+// Fills the table for a flag word (common/cpu/cpu.h). The tables are filled at
+// start-up and never change: any thread may use them.
+void yuv_init(YuvKernels& kernels, uint32_t flags);
+
+// The kernels for the flags in effect, and for a flag word (cut to what the
+// processor runs; yuv_kernels_at(0) is the reference).
+const YuvKernels& yuv_kernels();
+const YuvKernels& yuv_kernels_at(uint32_t flags);
 
 }  // namespace fw

@@ -16,11 +16,12 @@ HuffCoder* open_one(uint32_t symbols) {
     uint32_t* counts = nullptr;
     uint32_t* codes = nullptr;
     uint8_t* lengths = nullptr;
-    block_plan_add(counts, symbols * 4);
-    block_plan_add(codes, symbols * 4);
-    block_plan_add(lengths, symbols);
-    const uint32_t total = BlockPlanTotal();
-    c = static_cast<HuffCoder*>(BlockPlanCommit(sizeof(HuffCoder)));
+    BlockPlan plan;
+    block_plan_add(plan, counts, symbols * 4);
+    block_plan_add(plan, codes, symbols * 4);
+    block_plan_add(plan, lengths, symbols);
+    const uint32_t total = BlockPlanTotal(plan);
+    c = static_cast<HuffCoder*>(BlockPlanCommit(plan, sizeof(HuffCoder)));
     if (!c) return nullptr;
     std::memset(static_cast<void*>(c), 0, ((sizeof(HuffCoder) + 31u) & ~31u) + total);
     c->counts = counts;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kvtutil/zembra/util_array.h"
+#include "kvtutil/util/util_array.h"
 
 namespace fw::zembra {
 namespace {

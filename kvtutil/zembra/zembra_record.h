@@ -8,7 +8,7 @@
 #include "kvt_audio.h"
 #include "kvt_zembra.h"
 #include "kvtutil/zembra/code_tree.h"
-#include "kvtutil/zembra/util_array.h"
+#include "kvtutil/util/util_array.h"
 
 namespace fw::zembra {
 

@@ -1,7 +1,9 @@
-// Plain PATTERN kernels and the run-time choice.
+// Plain PATTERN kernels and the kernel tables.
 #include "orvomake/analysis/pattern_kernels.h"
 
 #include <cstdlib>
+
+#include "common/cpu/cpu.h"
 
 namespace fw {
 
@@ -23,11 +25,17 @@ uint32_t two_color_map_c(const uint8_t block[64], uint8_t first, uint8_t second,
     return err;
 }
 
-const PatternKernels kPatternC = {split_cost_c, two_color_map_c, "c"};
+const KernelTables<PatternKernels> g_tables(pattern_init);
 
 }  // namespace
 
-const PatternKernels& pattern_kernels_c() { return kPatternC; }
+void pattern_init(PatternKernels& k, uint32_t flags) {
+    k = PatternKernels{split_cost_c, two_color_map_c, "c"};
+    if (flags & kCpuSse41) pattern_init_sse41(k);
+}
+
+const PatternKernels& pattern_kernels() { return g_tables.current(); }
+const PatternKernels& pattern_kernels_at(uint32_t flags) { return g_tables.at(flags); }
 
 namespace {
 
@@ -61,14 +69,6 @@ bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& up
         }
     }
     return true;
-}
-
-const PatternKernels& pattern_kernels() {
-    static const PatternKernels* chosen = [] {
-        const PatternKernels* k = pattern_kernels_sse41();
-        return k ? k : &kPatternC;
-    }();
-    return *chosen;
 }
 
 }  // namespace fw

@@ -14,9 +14,15 @@ struct PatternKernels {
     const char* name;
 };
 
-const PatternKernels& pattern_kernels_c();
-const PatternKernels* pattern_kernels_sse41();  // null without SSE4.1
+// Fills the table for a flag word (common/cpu/cpu.h); the tables are filled at
+// start-up and never change.
+void pattern_init(PatternKernels& kernels, uint32_t flags);
+void pattern_init_sse41(PatternKernels& kernels);  // pattern_kernels_sse41.cpp
+
+// The kernels for the flags in effect, and for a flag word (cut to what the
+// processor runs; pattern_kernels_at(0) is the plain reference).
 const PatternKernels& pattern_kernels();
+const PatternKernels& pattern_kernels_at(uint32_t flags);
 
 // The two colors of a PATTERN block from its 64 samples sorted ascending:
 // every split where the sorted value changes is tried in increasing order,

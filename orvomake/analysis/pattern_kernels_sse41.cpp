@@ -49,12 +49,8 @@ uint32_t two_color_map_sse41(const uint8_t block[64], uint8_t first, uint8_t sec
     return hsum_sad(acc);
 }
 
-const PatternKernels kPatternSse41 = {split_cost_sse41, two_color_map_sse41, "sse4.1"};
-
 }  // namespace
 
-const PatternKernels* pattern_kernels_sse41() {
-    return __builtin_cpu_supports("sse4.1") ? &kPatternSse41 : nullptr;
-}
+void pattern_init_sse41(PatternKernels& k) { k = PatternKernels{split_cost_sse41, two_color_map_sse41, "sse4.1"}; }
 
 }  // namespace fw

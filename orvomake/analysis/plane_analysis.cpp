@@ -3,7 +3,6 @@
 
 #include "orvomake/analysis/block_candidates.h"
 #include "orvomake/analysis/motion_search.h"
-#include "orvomake/analysis/worker_pool.h"
 
 namespace fw {
 
@@ -57,28 +56,43 @@ bool plane_job_valid(const PlaneAnalysisJob& job) {
            job.reference.height == job.source.height;
 }
 
-bool run_motion_search(const PlaneAnalysisJob& job, uint32_t processors) {
+bool run_motion_search(const PlaneAnalysisJob& job, WorkerPool& pool) {
     if (!plane_job_valid(job) || !job.blocks) return false;
     if (job.key_frame) return true;
     PhaseWork w{&job, context_of(job), job.source.width / 8};
-    run_work_items(processors, plane_block_count(job.source), motion_item, &w);
+    pool.run(plane_block_count(job.source), motion_item, &w);
     return true;
 }
 
-bool run_block_analysis(const PlaneAnalysisJob& job, uint32_t processors) {
+bool run_block_analysis(const PlaneAnalysisJob& job, WorkerPool& pool) {
     if (!plane_job_valid(job) || !job.blocks) return false;
     PhaseWork w{&job, context_of(job), job.source.width / 8};
-    run_work_items(processors, plane_block_count(job.source), block_item, &w);
+    pool.run(plane_block_count(job.source), block_item, &w);
     return true;
 }
 
-bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors) {
+bool run_area_analysis(const PlaneAnalysisJob& job, WorkerPool& pool) {
     if (!plane_job_valid(job) || !job.areas) return false;
     const uint32_t columns = job.source.width / 16;
     if (columns == 0 || job.source.height < 16) return true;
     PhaseWork w{&job, context_of(job), columns};
-    run_work_items(processors, plane_area_count(job.source), area_item, &w);
+    pool.run(plane_area_count(job.source), area_item, &w);
     return true;
+}
+
+bool run_motion_search(const PlaneAnalysisJob& job, uint32_t processors) {
+    WorkerPool pool(processors);
+    return run_motion_search(job, pool);
+}
+
+bool run_block_analysis(const PlaneAnalysisJob& job, uint32_t processors) {
+    WorkerPool pool(processors);
+    return run_block_analysis(job, pool);
+}
+
+bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors) {
+    WorkerPool pool(processors);
+    return run_area_analysis(job, pool);
 }
 
 }  // namespace fw

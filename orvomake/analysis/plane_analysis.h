@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "orvomake/analysis/analysis_types.h"
+#include "orvomake/core/worker_pool.h"
 
 namespace fw {
 
@@ -24,17 +25,23 @@ inline uint32_t plane_area_count(const PlaneView& p) { return (p.width / 16) * (
 // Whether the job's planes can be analysed: sizes positive multiples of 8,
 // rows at least as long as the width, and in non-key frames a reference of
 // the same size.
-bool plane_job_valid(const PlaneAnalysisJob& job);
+[[nodiscard]] bool plane_job_valid(const PlaneAnalysisJob& job);
+
+// Each phase runs on a worker pool (a session's) or, given a processor count,
+// on a pool made for the one run; the results are the same either way.
 
 // Motion search of every block; stores motion_x, motion_y and motion_sad in
 // job.blocks. Key frames run none. Returns false for an invalid job.
-bool run_motion_search(const PlaneAnalysisJob& job, uint32_t processors);
+[[nodiscard]] bool run_motion_search(const PlaneAnalysisJob& job, WorkerPool& pool);
+[[nodiscard]] bool run_motion_search(const PlaneAnalysisJob& job, uint32_t processors);
 
 // Candidates of every 8 x 8 block into job.blocks (after run_motion_search in
 // non-key frames).
-bool run_block_analysis(const PlaneAnalysisJob& job, uint32_t processors);
+[[nodiscard]] bool run_block_analysis(const PlaneAnalysisJob& job, WorkerPool& pool);
+[[nodiscard]] bool run_block_analysis(const PlaneAnalysisJob& job, uint32_t processors);
 
 // Scaled-block candidates of every complete 16 x 16 area into job.areas.
-bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors);
+[[nodiscard]] bool run_area_analysis(const PlaneAnalysisJob& job, WorkerPool& pool);
+[[nodiscard]] bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors);
 
 }  // namespace fw

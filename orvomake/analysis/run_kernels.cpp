@@ -1,7 +1,9 @@
-// Plain RUN kernels and the run-time choice.
+// Plain RUN kernels and the kernel tables.
 #include "orvomake/analysis/run_kernels.h"
 
 #include <cstdlib>
+
+#include "common/cpu/cpu.h"
 
 #include "common/plane/scan_tables.h"
 
@@ -30,8 +32,6 @@ uint32_t choose_pattern_c(const uint8_t block[64]) {
     return best;
 }
 
-const RunKernels kRunC = {choose_pattern_c, median16_c, "c"};
-
 }  // namespace
 
 uint8_t median16_c(const uint8_t* v, uint32_t n) {
@@ -52,14 +52,16 @@ uint8_t median16_c(const uint8_t* v, uint32_t n) {
     return static_cast<uint8_t>((s[n / 2 - 1] + s[n / 2]) >> 1);
 }
 
-const RunKernels& run_kernels_c() { return kRunC; }
-
-const RunKernels& run_kernels() {
-    static const RunKernels* chosen = [] {
-        const RunKernels* k = run_kernels_sse41();
-        return k ? k : &kRunC;
-    }();
-    return *chosen;
+void run_init(RunKernels& k, uint32_t flags) {
+    k = RunKernels{choose_pattern_c, median16_c, "c"};
+    if (flags & kCpuSse41) run_init_sse41(k);
 }
+
+namespace {
+const KernelTables<RunKernels> g_tables(run_init);
+}  // namespace
+
+const RunKernels& run_kernels() { return g_tables.current(); }
+const RunKernels& run_kernels_at(uint32_t flags) { return g_tables.at(flags); }
 
 }  // namespace fw

@@ -19,8 +19,14 @@ struct RunKernels {
 // The plain median (reads only v[0 .. n)).
 uint8_t median16_c(const uint8_t* v, uint32_t n);
 
-const RunKernels& run_kernels_c();
-const RunKernels* run_kernels_sse41();  // null without SSE4.1
+// Fills the table for a flag word (common/cpu/cpu.h); the tables are filled at
+// start-up and never change.
+void run_init(RunKernels& kernels, uint32_t flags);
+void run_init_sse41(RunKernels& kernels);  // run_kernels_sse41.cpp
+
+// The kernels for the flags in effect, and for a flag word (cut to what the
+// processor runs; run_kernels_at(0) is the plain reference).
 const RunKernels& run_kernels();
+const RunKernels& run_kernels_at(uint32_t flags);
 
 }  // namespace fw

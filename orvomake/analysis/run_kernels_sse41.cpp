@@ -14,8 +14,8 @@ namespace {
 // For pattern p, output chunk c (16 steps) and source quarter q: the pshufb
 // control that picks from quarter q the samples it holds (others zeroed).
 struct GatherMasks {
-    alignas(16) uint8_t m[16][4][4][16];
-    GatherMasks() {
+    alignas(16) uint8_t m[16][4][4][16] = {};
+    constexpr GatherMasks() {
         for (int p = 0; p < 16; ++p)
             for (int c = 0; c < 4; ++c)
                 for (int q = 0; q < 4; ++q)
@@ -26,15 +26,12 @@ struct GatherMasks {
     }
 };
 
-const GatherMasks& gather_masks() {
-    static const GatherMasks masks;
-    return masks;
-}
+constexpr GatherMasks kGatherMasks{};
 
 inline __m128i absdiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
 
 uint32_t choose_pattern_sse41(const uint8_t block[64]) {
-    const GatherMasks& gm = gather_masks();
+    const GatherMasks& gm = kGatherMasks;
     __m128i q[4];
     for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
     const __m128i zero = _mm_setzero_si128();
@@ -123,10 +120,8 @@ uint8_t median16_sse41(const uint8_t* p, uint32_t n) {
     return static_cast<uint8_t>((sorted[n / 2 - 1] + sorted[n / 2]) >> 1);
 }
 
-const RunKernels kRunSse41 = {choose_pattern_sse41, median16_sse41, "sse4.1"};
-
 }  // namespace
 
-const RunKernels* run_kernels_sse41() { return __builtin_cpu_supports("sse4.1") ? &kRunSse41 : nullptr; }
+void run_init_sse41(RunKernels& k) { k = RunKernels{choose_pattern_sse41, median16_sse41, "sse4.1"}; }
 
 }  // namespace fw

@@ -1,7 +1,9 @@
-// Plain SAD kernels and the run-time choice among the kernel sets.
+// Plain SAD kernels and the kernel tables.
 #include "orvomake/analysis/sad.h"
 
 #include <cstdlib>
+
+#include "common/cpu/cpu.h"
 
 namespace fw {
 
@@ -47,18 +49,18 @@ MotionScan motion_scan_c(const uint8_t* block, ptrdiff_t block_stride, const uin
     return best;
 }
 
-const SadKernels kSadC = {sad8x8_limit_c, sad64_c, sad_enlarged_c, motion_scan_c, "c"};
-
 }  // namespace
 
-const SadKernels& sad_kernels_c() { return kSadC; }
-
-const SadKernels& sad_kernels() {
-    static const SadKernels* chosen = [] {
-        const SadKernels* k = sad_kernels_sse41();
-        return k ? k : &kSadC;
-    }();
-    return *chosen;
+void sad_init(SadKernels& k, uint32_t flags) {
+    k = SadKernels{sad8x8_limit_c, sad64_c, sad_enlarged_c, motion_scan_c, "c"};
+    if (flags & kCpuSse41) sad_init_sse41(k);
 }
+
+namespace {
+const KernelTables<SadKernels> g_tables(sad_init);
+}  // namespace
+
+const SadKernels& sad_kernels() { return g_tables.current(); }
+const SadKernels& sad_kernels_at(uint32_t flags) { return g_tables.at(flags); }
 
 }  // namespace fw

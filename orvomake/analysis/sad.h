@@ -1,6 +1,7 @@
 // Sums of absolute differences on 8 x 8 blocks, the error measure of the block
-// analysis. Each kernel has a plain reference; faster versions are chosen once
-// at run time and give exactly the same results.
+// analysis. Each kernel has a plain reference; the faster versions give exactly
+// the same results. The tables are filled at start-up and never change: any
+// thread may use them.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +38,14 @@ struct SadKernels {
     const char* name;
 };
 
-const SadKernels& sad_kernels_c();
-// Null when the processor lacks the instructions.
-const SadKernels* sad_kernels_sse41();
-// The fastest set this processor runs.
+// Fills the table for a flag word (common/cpu/cpu.h): the plain kernels, then
+// those of each instruction set the flags allow.
+void sad_init(SadKernels& kernels, uint32_t flags);
+void sad_init_sse41(SadKernels& kernels);  // sad_sse41.cpp
+
+// The kernels for the flags in effect, and for a flag word (cut to what the
+// processor runs; sad_kernels_at(0) is the plain reference).
 const SadKernels& sad_kernels();
+const SadKernels& sad_kernels_at(uint32_t flags);
 
 }  // namespace fw

@@ -174,10 +174,10 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
     return best;
 }
 
-const SadKernels kSadSse41 = {sad8x8_limit_sse41, sad64_sse41, sad_enlarged_sse41, motion_scan_sse41, "sse4.1"};
-
 }  // namespace
 
-const SadKernels* sad_kernels_sse41() { return __builtin_cpu_supports("sse4.1") ? &kSadSse41 : nullptr; }
+void sad_init_sse41(SadKernels& k) {
+    k = SadKernels{sad8x8_limit_sse41, sad64_sse41, sad_enlarged_sse41, motion_scan_sse41, "sse4.1"};
+}
 
 }  // namespace fw

@@ -1,14 +1,13 @@
-// Worker threads of the analysis phases.
+// Work items of the analysis phases over worker threads: a session's phases
+// run on its WorkerPool (orvomake/core/worker_pool.h); run_work_items serves
+// callers without a pool (tests, benchmarks) with a pool made for the one run.
 #pragma once
 
 #include <cstdint>
 
+#include "orvomake/core/worker_pool.h"
+
 namespace fw {
-
-inline constexpr uint32_t kMaxProcessors = 32;
-
-// Called once per item; `context` is the caller's work description.
-using WorkItemFn = void (*)(void* context, uint32_t item);
 
 // Runs `fn` on items 0 .. item_count - 1. The calling thread starts
 // processors - 1 threads (none when processors <= 1, at most 31) and works

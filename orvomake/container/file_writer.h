@@ -26,13 +26,13 @@ struct FileWriter {
 };
 
 // Creates (or truncates) `path` for reading and writing. False when it cannot.
-bool FileWriterCreate(FileWriter& w, const char* path);
+[[nodiscard]] bool FileWriterCreate(FileWriter& w, const char* path);
 // Writes into the file open on `fd` (read and write), which the writer now owns.
 void FileWriterAttach(FileWriter& w, int fd);
 
 // Writes n bytes at the write position. False (and `failed` set) on error.
-bool FileWriterWrite(FileWriter& w, const void* data, size_t n);
-bool FileWriterPut32(FileWriter& w, uint32_t value);  // little endian
+[[nodiscard]] bool FileWriterWrite(FileWriter& w, const void* data, size_t n);
+[[nodiscard]] bool FileWriterPut32(FileWriter& w, uint32_t value);  // little endian
 
 // Moves the write position; nothing is written until the next write.
 inline void FileWriterSeek(FileWriter& w, uint64_t pos) { w.pos = pos; }
@@ -41,12 +41,12 @@ inline uint64_t FileWriterTell(const FileWriter& w) { return w.pos; }
 inline uint64_t FileWriterLength(const FileWriter& w) { return w.end > w.pos ? w.end : w.pos; }
 
 // Writes the buffer out to the file (keeps the write position).
-bool FileWriterFlush(FileWriter& w);
+[[nodiscard]] bool FileWriterFlush(FileWriter& w);
 // Writes the buffer out and asks the system to commit the file to disk.
-bool FileWriterCommit(FileWriter& w);
+[[nodiscard]] bool FileWriterCommit(FileWriter& w);
 // Writes the buffer out, closes the file and frees the buffer. The result
 // tells whether everything reached the file.
-bool FileWriterClose(FileWriter& w);
+[[nodiscard]] bool FileWriterClose(FileWriter& w);
 // Closes the file without writing the buffer (the file is about to be deleted).
 void FileWriterAbandon(FileWriter& w);
 

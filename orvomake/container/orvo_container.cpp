@@ -16,9 +16,9 @@ bool write_track_tables(FileWriter& w, const OrvoTrackView& tracks, bool with_si
 }  // namespace
 
 bool OrvoWriteCreation(FileWriter& w, const OrvoHeaderInfo& info, OrvoTrackView tracks) {
-    const uint32_t header[11] = {kOrvoMagic, 0, 0, 0, info.capacity, info.width, info.height,
-                                 info.rate_num, info.rate_den, info.flags,
-                                 tracks.count};
+    const uint32_t header[kOrvoHeaderWords] = {kOrvoMagic,    0,          0,           0,
+                                               info.capacity, info.width, info.height, info.rate_num,
+                                               info.rate_den, info.flags, tracks.count};
     bool ok = true;
     for (uint32_t v : header) ok = ok && FileWriterPut32(w, v);
     ok = ok && write_track_tables(w, tracks, false);
@@ -37,7 +37,7 @@ bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch) {
     const uint64_t back = FileWriterTell(w);
     const uint64_t length = FileWriterLength(w);
     bool ok = length >= 8 && length - 8 <= 0xFFFFFFFFull;
-    FileWriterSeek(w, 4);
+    FileWriterSeek(w, 4 * kOrvoHdrSize);
     ok = ok && FileWriterPut32(w, static_cast<uint32_t>(length - 8));
     ok = ok && FileWriterPut32(w, patch.frame_count);
     ok = ok && FileWriterPut32(w, patch.largest_packet);

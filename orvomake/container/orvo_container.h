@@ -1,23 +1,17 @@
-// Writing the Orvo container: the 44-byte header, the three per-track tables,
-// the frame index, the video part of a frame packet, and the header update
-// that patches every growing field in place so that the file is valid after
-// each update.
+// Writing the Orvo container (its layout is common/format/orvo_format.h): the
+// 44-byte header, the three per-track tables, the frame index, the video part
+// of a frame packet, and the header update that patches every growing field in
+// place so that the file is valid after each update.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "common/format/orvo_format.h"
 #include "orvomake/container/file_writer.h"
 
 namespace fw {
-
-constexpr uint32_t kOrvoMagic = 0x6956524Fu;  // "ORVi" read as a little-endian word
-constexpr uint32_t kOrvoHeaderBytes = 44;
-constexpr uint32_t kOrvoFlagGrayscale = 0x00020000u;
-constexpr uint32_t kOrvoFlagAlpha = 0x00100000u;
-constexpr uint32_t kOrvoScalingShift = 28;  // playback scaling code in bits 28..30
-constexpr uint32_t kOrvoKeyBit = 1;          // index entry bit marking a key frame
 
 // The fields written once, at creation.
 struct OrvoHeaderInfo {
@@ -27,13 +21,6 @@ struct OrvoHeaderInfo {
     uint32_t rate_num = 0;
     uint32_t rate_den = 0;
     uint32_t flags = 0;     // video flags word, scaling code included
-};
-
-// One column entry of each track table.
-struct OrvoTrackTables {
-    uint32_t max_decoded = 0;  // largest decoded byte count of one packet
-    uint32_t format = 0;       // rate | flags << 16
-    uint32_t id = 0;           // caller's identifier
 };
 
 // The track table entries of every track, in track order, wherever the
@@ -62,25 +49,20 @@ struct OrvoHeaderPatch {
     std::span<const uint32_t> index;  // capacity + 1 entries
 };
 
-// Offset of the frame index and of the first frame packet.
-constexpr uint64_t OrvoIndexOffset(uint32_t track_count) { return kOrvoHeaderBytes + 12ull * track_count; }
-constexpr uint64_t OrvoFirstPacketOffset(uint32_t track_count, uint32_t capacity) {
-    return OrvoIndexOffset(track_count) + 4ull * (uint64_t{capacity} + 1);
-}
-
 // Writes the header (size, count and largest packet 0), the track tables with
 // zero maximum sizes, and capacity + 1 zero index entries, at the write
 // position (the start of a new file).
-bool OrvoWriteCreation(FileWriter& w, const OrvoHeaderInfo& info, OrvoTrackView tracks);
+[[nodiscard]] bool OrvoWriteCreation(FileWriter& w, const OrvoHeaderInfo& info, OrvoTrackView tracks);
 
 // Patches file size, frame count and largest packet, rewrites the track tables
 // and the whole index, then returns to the write position it found.
-bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch);
+[[nodiscard]] bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch);
 
 // The video part of a frame packet: [A + 4][alpha] when alpha is coded,
 // [Y + 4][Y], then [Cr][Cb] unless grayscale. Plane sizes must be multiples
 // of 4. `planes` and `bytes` are indexed Y, Cr, Cb, alpha.
-bool OrvoWriteVideo(FileWriter& w, uint32_t flags, const uint8_t* const planes[4], const uint32_t bytes[4]);
+[[nodiscard]] bool OrvoWriteVideo(FileWriter& w, uint32_t flags, const uint8_t* const planes[4],
+                                  const uint32_t bytes[4]);
 
 // Index bookkeeping of one appended packet: entry k gets the packet's start
 // (with the key bit), entry k + 1 the position after it.

@@ -11,84 +11,79 @@
 #include "orvomake/rate/color_cost.h"
 #include "orvomake/rate/merging.h"
 #include "orvomake/rate/rate_model.h"
-#include "orvomake/session/processor_count.h"
 
 namespace fw {
 namespace {
 
+enum : int { kPlaneY = 0, kPlaneCr = 1, kPlaneCb = 2, kPlaneAlpha = 3 };
 constexpr int kPlanes[4] = {kPlaneY, kPlaneCr, kPlaneCb, kPlaneAlpha};
 
 // Everything one frame reads: its planes, the references and the layout.
 struct FrameInput {
     bool key = true;
-    uint32_t processors = 1;
     FrameLayout layout;
     PlaneView source[4];
     PlaneView reference[4];
 };
 
-FrameInput frame_input(const Session& s, uint32_t slot) {
+FrameInput frame_input(const FrameView& v, uint32_t slot, bool key) {
     FrameInput in;
-    in.key = s.key[slot] != 0;
-    in.processors = static_cast<uint32_t>(ProcessorCount());
-    const bool gray = session_grayscale(s);
+    in.key = key;
     for (int p : kPlanes) {
-        const bool chroma = p == kPlaneCr || p == kPlaneCb;
-        const uint32_t w = chroma ? s.chroma_width : s.luma_width;
-        const uint32_t h = chroma ? s.chroma_height : s.luma_height;
+        const uint32_t w = v.layout.width[p], h = v.layout.height[p];
         in.layout.width[p] = w;
         in.layout.height[p] = h;
-        in.layout.coded[p] = p == kPlaneAlpha ? session_alpha(s) : !(chroma && gray);
+        in.layout.coded[p] = v.layout.coded[p];
         // The alpha plane is coded with 8 x 8 blocks only.
         in.layout.merged[p] = in.layout.coded[p] && p != kPlaneAlpha;
-        in.source[p] = PlaneView{s.source[p][slot], w, h, static_cast<ptrdiff_t>(w)};
-        in.reference[p] = PlaneView{s.recon[s.recon_index][p], w, h, static_cast<ptrdiff_t>(w)};
+        in.source[p] = PlaneView{v.source[p][slot], w, h, static_cast<ptrdiff_t>(w)};
+        in.reference[p] = PlaneView{v.recon[*v.recon_index][p], w, h, static_cast<ptrdiff_t>(w)};
     }
     return in;
 }
 
 // A phase report; false when the frame has to stop (abort).
-bool phase(Session& s, const char* text) { return session_progress(s, -1, text); }
+bool phase(const FrameView& v, const char* text) { return v.host->progress(-1, text); }
 
-PlaneAnalysisJob analysis_job(const Session& s, const FrameInput& in, const FrameWork& work, int p) {
+PlaneAnalysisJob analysis_job(const FrameView& v, const FrameInput& in, const FrameWork& work, int p) {
     PlaneAnalysisJob job;
     job.source = in.source[p];
     job.reference = in.reference[p];
     job.key_frame = in.key;
-    job.costs = RateModelCosts(s.rate_models[p]);
+    job.costs = RateModelCosts(v.rate_models[p]);
     job.blocks = work.plane(p).blocks.data();
     job.areas = work.plane(p).areas.data();
     return job;
 }
 
-bool analyse_blocks(Session& s, const FrameInput& in, const FrameWork& work) {
+bool analyse_blocks(const FrameView& v, const FrameInput& in, const FrameWork& work) {
     for (int p : kPlanes) {
         if (!in.layout.coded[p]) continue;
-        if (!phase(s, kPhaseAnalyse[p])) return false;
-        const PlaneAnalysisJob job = analysis_job(s, in, work, p);
-        if (!run_motion_search(job, in.processors) || !run_block_analysis(job, in.processors)) return false;
+        if (!phase(v, kPhaseAnalyse[p])) return false;
+        const PlaneAnalysisJob job = analysis_job(v, in, work, p);
+        if (!run_motion_search(job, *v.pool) || !run_block_analysis(job, *v.pool)) return false;
     }
     return true;
 }
 
-bool analyse_areas(Session& s, const FrameInput& in, const FrameWork& work) {
+bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& work) {
     for (int p : kPlanes) {
         if (!in.layout.coded[p] || p == kPlaneCb) continue;  // Cb runs in the Cr phase
-        if (!phase(s, kPhaseAnalyseHigh[p])) return false;
+        if (!phase(v, kPhaseAnalyseHigh[p])) return false;
         // Alpha areas take no part in merging, so they are not analysed.
         if (p == kPlaneAlpha) continue;
         for (int q : {p, p == kPlaneCr ? int{kPlaneCb} : -1}) {
             if (q < 0 || work.plane(q).areas.empty()) continue;
-            if (!run_area_analysis(analysis_job(s, in, work, q), in.processors)) return false;
+            if (!run_area_analysis(analysis_job(v, in, work, q), *v.pool)) return false;
         }
     }
     return true;
 }
 
-bool allocate_and_merge(Session& s, const FrameInput& in, FrameWork& work, uint64_t budget) {
-    if (!phase(s, kPhaseAllocate)) return false;
+bool allocate_and_merge(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
+    if (!phase(v, kPhaseAllocate)) return false;
     if (!Allocate(work.all_blocks(), budget, work.queue())) return false;
-    if (!phase(s, kPhaseMerge)) return false;
+    if (!phase(v, kPhaseMerge)) return false;
     uint64_t outside = 0;
     for (int p : kPlanes) {
         if (!in.layout.coded[p]) continue;
@@ -98,47 +93,47 @@ bool allocate_and_merge(Session& s, const FrameInput& in, FrameWork& work, uint6
     return Allocate(work.all_areas(), AreaBudget(budget, outside), work.queue());
 }
 
-bool encode_planes(Session& s, const FrameInput& in, FrameWork& work, uint32_t plane_bytes[4]) {
-    const int next = 1 - s.recon_index;
+bool encode_planes(const FrameView& v, const FrameInput& in, FrameWork& work, FrameCoded& coded) {
+    const int next = 1 - *v.recon_index;
     uint64_t error = 0;
     PlaneWriteStat stats[4][kStatKinds];
     for (int p : kPlanes) {
         if (!in.layout.coded[p]) continue;
-        if (!phase(s, kPhaseEncode[p])) return false;
+        if (!phase(v, kPhaseEncode[p])) return false;
         PlaneDecisions(work.plane(p), work.decisions(p));
         const PlaneOutput out = WritePlane(work.writer(), in.source[p], in.reference[p], work.decisions(p),
-                                           s.recon[next][p], {s.output[p], s.output_bytes[p]});
+                                           v.recon[next][p], {v.output[p], v.output_bytes[p]});
         if (!out.ok) return false;
-        plane_bytes[p] = out.bytes;
+        coded.plane_bytes[p] = out.bytes;
         error += out.error;
         std::copy(std::begin(out.stats), std::end(out.stats), stats[p]);
     }
     // The frame is complete: its reconstruction becomes the reference and the
     // models learn what the writer spent.
-    s.recon_index = next;
-    s.frame_error[s.stored] = error;
+    *v.recon_index = next;
+    coded.error = error;
     for (int p : kPlanes)
-        if (in.layout.coded[p]) RateModelRecord(s.rate_models[p], stats[p]);
+        if (in.layout.coded[p]) RateModelRecord(v.rate_models[p], stats[p]);
     return true;
 }
 
-bool encode(Session& s, uint32_t slot, uint64_t budget, uint32_t plane_bytes[4]) {
-    const FrameInput in = frame_input(s, slot);
+bool encode(const FrameView& v, uint32_t slot, bool key, uint64_t budget, FrameCoded& coded) {
+    const FrameInput in = frame_input(v, slot, key);
     FrameWork work;
     if (!work.init(in.layout)) return false;
     for (int p : kPlanes)
         if (in.layout.coded[p])
-            ColorCostEstimate(s.rate_models[p], in.source[p], in.key ? nullptr : &in.reference[p]);
-    return analyse_blocks(s, in, work) && analyse_areas(s, in, work) &&
-           allocate_and_merge(s, in, work, budget) && encode_planes(s, in, work, plane_bytes);
+            ColorCostEstimate(v.rate_models[p], in.source[p], in.key ? nullptr : &in.reference[p]);
+    return analyse_blocks(v, in, work) && analyse_areas(v, in, work) &&
+           allocate_and_merge(v, in, work, budget) && encode_planes(v, in, work, coded);
 }
 
 }  // namespace
 
-bool FrameEncode(Session& s, uint32_t slot, uint64_t budget, uint32_t plane_bytes[4]) {
-    if (slot >= s.buffered) return false;
+bool FrameEncode(const FrameView& v, uint32_t slot, bool key, uint64_t budget, FrameCoded& out) {
+    if (slot >= kWindowFrames || !v.source[0][slot]) return false;
     try {
-        return encode(s, slot, budget, plane_bytes);
+        return encode(v, slot, key, budget, out);
     } catch (const std::bad_alloc&) {
         return false;  // the work area could not be had
     }

@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
-#include "orvomake/session/session.h"
+#include "orvomake/core/coder_view.h"
+#include "orvomake/rate/rate_control.h"
 
 namespace fw {
 
-// Codes window slot `slot` into the session's output buffers within about
-// `budget` bytes; plane_bytes receives the plane sizes (Y, Cr, Cb, alpha).
-// Reports each phase through the session's progress callback and fails at
-// once when a report finds an abort (cancel field 2) or the work area cannot
-// be had; the reconstruction and the rate models are only touched by a frame
-// that is written in full.
-bool FrameEncode(Session& s, uint32_t slot, uint64_t budget, uint32_t plane_bytes[4]);
+// Codes window slot `slot` (a key frame when `key`) into the view's output
+// buffers within about `budget` bytes; `out` receives the plane sizes (Y, Cr,
+// Cb, alpha) and the frame's reconstruction error. Reports each phase through
+// the view's host and fails at once when a report finds an abort (cancel field
+// 2) or the work area cannot be had; the reconstruction and the rate models
+// are only touched by a frame that is written in full. Has the type
+// FrameEncodeFn of the rate control.
+[[nodiscard]] bool FrameEncode(const FrameView& view, uint32_t slot, bool key, uint64_t budget,
+                               FrameCoded& out);
 
 }  // namespace fw

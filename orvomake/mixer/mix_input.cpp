@@ -22,10 +22,6 @@ bool read_at(int fd, uint64_t at, void* dst, size_t n) {
     return true;
 }
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 bool read_words(const MixInput& in, uint64_t at, std::vector<uint32_t>& out, uint64_t count) {
     out.assign(count, 0);
     if (count == 0) return true;
@@ -33,21 +29,15 @@ bool read_words(const MixInput& in, uint64_t at, std::vector<uint32_t>& out, uin
     return read_at(in.fd, in.base + at, out.data(), count * 4);
 }
 
-bool accepted_magic(uint32_t magic) {
-    const uint32_t letter = magic >> 24;
-    return (magic & 0xFFFFFFu) == 0x56524Fu && letter >= 'f' && letter <= 'i';
-}
-
 // Every packet offset lies inside the file and the offsets never run
 // backwards, so every packet size is what the file holds.
 bool index_fits(MixInput& in) {
     const uint32_t frames = in.frames();
-    for (uint32_t k = 0; k < frames; ++k) {
-        const uint64_t start = in.packet_offset(k), end = in.packet_offset(k + 1);
-        if (end < start || end > in.available) return false;
-        if (end - start > in.largest_packet) in.largest_packet = static_cast<uint32_t>(end - start);
-    }
-    return frames == 0 || in.packet_offset(0) <= in.available;
+    if (frames == 0) return true;
+    if (!OrvoIndexSound(in.index.data(), frames, 0, in.available)) return false;
+    for (uint32_t k = 0; k < frames; ++k)
+        if (in.packet_size(k) > in.largest_packet) in.largest_packet = in.packet_size(k);
+    return true;
 }
 
 }  // namespace
@@ -67,18 +57,16 @@ MixInputStatus MixInputOpen(MixInput& in, const char* name, uint64_t offset) {
     in.base = offset;
     in.available = size > offset ? size - offset : 0;
 
-    uint8_t bytes[4 * kHdrWords];
-    if (in.available < sizeof bytes || !read_at(in.fd, in.base, bytes, sizeof bytes))
+    uint8_t bytes[kOrvoHeaderBytes];
+    if (in.available < sizeof bytes || !read_at(in.fd, in.base, bytes, sizeof bytes) ||
+        !OrvoReadHeader(bytes, sizeof bytes, in.available, in.header)) {
         return MixInputStatus::kNotOrvo;
-    for (int i = 0; i < kHdrWords; ++i) in.header[i] = le32(bytes + 4 * i);
-    if (!accepted_magic(in.header[kHdrMagic])) return MixInputStatus::kNotOrvo;
+    }
 
     // Tables and index must lie inside the file before they are allocated.
-    const uint64_t tracks = in.tracks(), entries = uint64_t{in.header[kHdrCapacity]} + 1;
-    const uint64_t index_at = sizeof bytes + 12 * tracks;
-    if (index_at + 4 * entries > in.available || in.frames() > in.header[kHdrCapacity]) {
-        return MixInputStatus::kDamaged;
-    }
+    if (in.header.problems & (kOrvoTablesOutside | kOrvoMoreFramesThanIndex)) return MixInputStatus::kDamaged;
+    const uint64_t tracks = in.tracks(), entries = uint64_t{in.header.capacity()} + 1;
+    const uint64_t index_at = in.header.index_offset();
     const bool read = read_words(in, sizeof bytes, in.max_decoded, tracks) &&
                       read_words(in, sizeof bytes + 4 * tracks, in.formats, tracks) &&
                       read_words(in, sizeof bytes + 8 * tracks, in.ids, tracks) &&
@@ -98,7 +86,7 @@ bool MixSplitPacket(std::span<const uint8_t> packet, uint32_t tracks,
     size_t pos = 0;
     for (uint32_t t = 0; t < tracks; ++t) {
         if (packet.size() - pos < 4) return false;
-        const uint32_t length = le32(packet.data() + pos);
+        const uint32_t length = OrvoGet32(packet.data() + pos);
         if (length > packet.size() - pos - 4) return false;
         chunks.push_back(packet.subspan(pos, 4 + size_t{length}));
         pos += 4 + size_t{length};

@@ -1,6 +1,6 @@
 // Texts the track mixer shows the user (callback kind 2). The overwrite,
 // rename and out-of-memory texts are the encoder session's own
-// (orvomake/session/messages.h).
+// (orvomake/core/messages.h).
 #pragma once
 
 namespace fw {

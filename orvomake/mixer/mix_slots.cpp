@@ -1,7 +1,7 @@
 // Planning the mixer's output tracks.
 #include "orvomake/mixer/mix_slots.h"
 
-#include "orvomake/session/audio_timing.h"
+#include "orvomake/container/audio_timing.h"
 
 namespace fw {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "orvomake.h"
+#include "orvomake/container/audio_track_setup.h"
 #include "orvomake/container/orvo_container.h"
-#include "orvomake/session/audio_track_setup.h"
-#include "orvomake/session/track_state.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
 

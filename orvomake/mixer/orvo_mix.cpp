@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "common/format/publish_file.h"
+#include "common/runtime/boundary.h"
 #include "orvomake.h"
+#include "orvomake/container/audio_packet_writer.h"
+#include "orvomake/container/audio_timing.h"
 #include "orvomake/container/file_writer.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/messages.h"
+#include "orvomake/core/processor_count.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/mixer/mix_input.h"
 #include "orvomake/mixer/mix_messages.h"
 #include "orvomake/mixer/mix_slots.h"
-#include "orvomake/session/audio_packet_writer.h"
-#include "orvomake/session/audio_timing.h"
-#include "orvomake/session/messages.h"
-#include "orvomake/session/processor_count.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 namespace {
@@ -157,12 +158,12 @@ std::vector<OrvoTrackTables> output_tables(const std::vector<MixSlot>& slots) {
 // The input's header with the output's track count and frame rate, then
 // placeholder tables and index; the final header update fills them in.
 bool write_start(FileWriter& w, const MixInput& in, const MixRun& run, uint32_t tracks) {
-    uint32_t header[kHdrWords];
-    std::memcpy(header, in.header, sizeof header);
-    header[kHdrSize] = header[kHdrFrames] = header[kHdrLargest] = 0;
-    header[kHdrRateNum] = run.rate_num;
-    header[kHdrRateDen] = run.rate_den;
-    header[kHdrTracks] = tracks;
+    uint32_t header[kOrvoHeaderWords];
+    std::memcpy(header, in.header.words, sizeof header);
+    header[kOrvoHdrSize] = header[kOrvoHdrFrames] = header[kOrvoHdrLargest] = 0;
+    header[kOrvoHdrRateNum] = run.rate_num;
+    header[kOrvoHdrRateDen] = run.rate_den;
+    header[kOrvoHdrTracks] = tracks;
     bool ok = true;
     for (uint32_t v : header) ok = ok && FileWriterPut32(w, v);
     static const unsigned char zeros[4096] = {};
@@ -312,7 +313,7 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
 
     const FrameRate rate = rate_num != 0 && rate_den != 0
                                ? ReduceFrameRate(rate_num, rate_den)
-                               : FrameRate{in.header[kHdrRateNum], in.header[kHdrRateDen]};
+                               : FrameRate{in.header.rate_num(), in.header.rate_den()};
     run.rate_num = rate.num;
     run.rate_den = rate.den;
 
@@ -351,9 +352,9 @@ uint32_t mix(const char* input, const char* output, uint32_t input_offset, uint3
 }  // namespace
 }  // namespace fw
 
-FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
-                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
-                        OrvoMixCallback callback) {
+static uint32_t mix_export(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                           uint32_t rate_den, int32_t audio_offset, uint32_t track_count,
+                           OrvoMixTrack* tracks, OrvoMixCallback callback) {
     fw::ProcessorCount();
     if (track_count == 0 || !tracks) return 0;
     try {
@@ -364,4 +365,13 @@ FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_of
         if (callback) callback(ORVOMAKE_MESSAGE, &progress, fw::kMsgOutOfMemory);
         return 0;
     }
+}
+
+FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
+                        uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
+                        OrvoMixCallback callback) FW_NOEXCEPT {
+    return fw::export_boundary<uint32_t>(0, [&] {
+        return mix_export(input, output, input_offset, rate_num, rate_den, audio_offset, track_count, tracks,
+                          callback);
+    });
 }

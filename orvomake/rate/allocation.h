@@ -19,7 +19,7 @@ double MoveSlope(const BlockAnalysis& rec, uint32_t from);
 // bits), in record order for ties, and stores each record's choice
 // (current and chosen_*). Returns false when the queue ran out of memory.
 // `left` receives what is left of the budget in 1/256 bit (may be negative).
-bool Allocate(std::span<BlockAnalysis> records, uint64_t budget_bytes, SlopeQueue& queue,
-              int64_t* left = nullptr);
+[[nodiscard]] bool Allocate(std::span<BlockAnalysis> records, uint64_t budget_bytes, SlopeQueue& queue,
+                            int64_t* left = nullptr);
 
 }  // namespace fw

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "orvomake/analysis/analysis_types.h"
-#include "orvomake/session/plane_rate_model.h"
+#include "orvomake/core/plane_rate_model.h"
 
 namespace fw {
 

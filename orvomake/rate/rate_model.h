@@ -5,8 +5,8 @@
 #include <span>
 
 #include "orvomake/analysis/analysis_types.h"
+#include "orvomake/core/plane_rate_model.h"
 #include "orvomake/rate/rate_model_tables.h"
-#include "orvomake/session/plane_rate_model.h"
 #include "orvomake/writer/plane_writer.h"
 
 namespace fw {

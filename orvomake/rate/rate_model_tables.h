@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "orvomake/session/plane_rate_model.h"
+#include "orvomake/core/plane_rate_model.h"
 
 namespace fw {
 

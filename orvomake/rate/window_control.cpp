@@ -16,7 +16,7 @@ uint64_t blocks_and_areas(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-uint64_t AudioReservation(std::span<const OrvoMakeTrackState> tracks, uint32_t frames_left, uint32_t rate_num,
+uint64_t AudioReservation(std::span<const TrackState> tracks, uint32_t frames_left, uint32_t rate_num,
                           uint32_t rate_den) {
     if (rate_num == 0) return 0;
     u128 total = 0;

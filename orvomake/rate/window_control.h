@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "orvomake/session/plane_rate_model.h"
-#include "orvomake/session/track_state.h"
+#include "orvomake/core/plane_rate_model.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
 
@@ -15,7 +15,7 @@ namespace fw {
 // frames: per track the decoded bytes of that many frames (no more than the
 // track still has to deliver), scaled by its running ratio of compressed to
 // delivered bytes.
-uint64_t AudioReservation(std::span<const OrvoMakeTrackState> tracks, uint32_t frames_left, uint32_t rate_num,
+uint64_t AudioReservation(std::span<const TrackState> tracks, uint32_t frames_left, uint32_t rate_num,
                           uint32_t rate_den);
 
 // The frame's share of what the window has left after the audio: in

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "orvomake/session/audio_packet_writer.h"
-#include "orvomake/session/audio_timing.h"
-#include "orvomake/session/audio_track_setup.h"
-#include "orvomake/session/messages.h"
+#include "orvomake/container/audio_packet_writer.h"
+#include "orvomake/container/audio_timing.h"
+#include "orvomake/container/audio_track_setup.h"
+#include "orvomake/core/messages.h"
 
 namespace fw {
 namespace {
@@ -19,7 +19,7 @@ struct SessionFill {
 
 uint32_t session_fill(void* context, void* buffer, uint32_t bytes) {
     auto& f = *static_cast<SessionFill*>(context);
-    return f.track->desc.fill(f.session, f.track->desc.user_data, buffer, bytes);
+    return f.track->desc.fill(handle_of(f.session), f.track->desc.user_data, buffer, bytes);
 }
 
 }  // namespace

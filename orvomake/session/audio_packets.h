@@ -8,13 +8,13 @@
 namespace fw {
 
 // Whether this build writes sound tracks. OrvoMake refuses tracks without it.
-bool AudioTracksSupported();
+[[nodiscard]] bool AudioTracksSupported();
 
 // Fills a track's state from its descriptor (table.format and table.id
 // included, which the file's creation writes) and opens its audio encoder.
 // Called by OrvoMake for each track, before the header is written; reports its
 // own failures through session.callback (kind 2) and returns false.
-bool AudioTrackOpen(Session& session, TrackState& track, const OrvoMakeTrack& desc);
+[[nodiscard]] bool AudioTrackOpen(Session& session, TrackState& track, const OrvoMakeTrack& desc);
 
 // Writes the audio packet of every track for the frame about to be stored
 // (frame number session.stored), at the file's write position
@@ -22,7 +22,7 @@ bool AudioTrackOpen(Session& session, TrackState& track, const OrvoMakeTrack& de
 // held, before the planes. Raises track.table.max_decoded as packets grow; the
 // next header update writes the tables. False when the file could not be
 // written.
-bool AudioWritePackets(Session& session);
+[[nodiscard]] bool AudioWritePackets(Session& session);
 
 // Releases a track's audio encoder.
 void AudioTrackRelease(TrackState& track);

@@ -24,7 +24,35 @@ void WriterLockRelease(FileLock& lock);
 
 // Header-update side: false when exclusive access did not come within
 // kHeaderLockGiveUpMs (the lock is then not held).
-bool HeaderLockAcquire(FileLock& lock);
+[[nodiscard]] bool HeaderLockAcquire(FileLock& lock);
 void HeaderLockRelease(FileLock& lock);
+
+// The writer side held for a scope.
+class WriterLockGuard {
+public:
+    explicit WriterLockGuard(FileLock& lock) : lock_(lock) { WriterLockAcquire(lock_); }
+    ~WriterLockGuard() { WriterLockRelease(lock_); }
+    WriterLockGuard(const WriterLockGuard&) = delete;
+    WriterLockGuard& operator=(const WriterLockGuard&) = delete;
+
+private:
+    FileLock& lock_;
+};
+
+// The header-update side for a scope, when it was had (held()).
+class HeaderLockGuard {
+public:
+    explicit HeaderLockGuard(FileLock& lock) : lock_(lock), held_(HeaderLockAcquire(lock)) {}
+    ~HeaderLockGuard() {
+        if (held_) HeaderLockRelease(lock_);
+    }
+    HeaderLockGuard(const HeaderLockGuard&) = delete;
+    HeaderLockGuard& operator=(const HeaderLockGuard&) = delete;
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    FileLock& lock_;
+    bool held_;
+};
 
 }  // namespace fw

@@ -40,8 +40,9 @@ void FrameCoderCompressBatch(Session& session, bool final);
 // of its mean sample, whatever the budgets.
 void FillCoderCompressBatch(Session& session, bool final);
 
-// Replaces the batch coder the session calls (null restores the built-in one);
-// returns the previous one. For tests that drive the session with a stand-in.
+// Replaces the batch coder that sessions opened from now on call (null
+// restores the built-in one); returns the previous one. Each session takes the
+// coder once, when it opens. For tests that drive the session with a stand-in.
 using BatchCoder = void (*)(Session& session, bool final);
 BatchCoder SetBatchCoder(BatchCoder coder);
 BatchCoder CurrentBatchCoder();

@@ -15,6 +15,8 @@ void FrameCoderStart(Session& s) {
     s.balance = 0;
 }
 
-void FrameCoderCompressBatch(Session& s, bool final) { RateControlBatch(s, final, FrameEncode); }
+void FrameCoderCompressBatch(Session& s, bool final) {
+    RateControlBatch(s.rate_view, s.frame_view, final, FrameEncode);
+}
 
 }  // namespace fw

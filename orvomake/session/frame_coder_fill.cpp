@@ -2,9 +2,9 @@
 // sample per 8 x 8 block), ignoring the byte budgets. The files it makes are
 // valid and decodable; it serves as the built-in coder until the
 // rate-controlled one takes its place, and as a quick, simple coder for tests.
+#include "orvomake/core/messages.h"
 #include "orvomake/session/fill_plane.h"
 #include "orvomake/session/frame_coder.h"
-#include "orvomake/session/messages.h"
 
 namespace fw {
 namespace {

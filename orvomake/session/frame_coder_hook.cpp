@@ -1,19 +1,25 @@
 // Which batch coder the session calls.
+#include <atomic>
+
 #include "orvomake/session/frame_coder.h"
 
 namespace fw {
 namespace {
 
-BatchCoder g_coder = nullptr;  // null: the built-in coder
+// A test hook, read once by every session when it opens; null: the built-in
+// coder.
+std::atomic<BatchCoder> g_coder{nullptr};
 
 }  // namespace
 
 BatchCoder SetBatchCoder(BatchCoder coder) {
-    const BatchCoder previous = CurrentBatchCoder();
-    g_coder = coder;
-    return previous;
+    const BatchCoder previous = g_coder.exchange(coder);
+    return previous ? previous : FrameCoderCompressBatch;
 }
 
-BatchCoder CurrentBatchCoder() { return g_coder ? g_coder : FrameCoderCompressBatch; }
+BatchCoder CurrentBatchCoder() {
+    const BatchCoder coder = g_coder.load();
+    return coder ? coder : FrameCoderCompressBatch;
+}
 
 }  // namespace fw

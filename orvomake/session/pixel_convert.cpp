@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/format/orvo_format.h"
+
 namespace fw {
 namespace {
 
@@ -43,8 +45,9 @@ void luma_alpha_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint3
 
 void chroma_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
                  const PlaneTargets& out) {
-    const uint32_t cw = (width + 1) / 2;
-    for (uint32_t cy = 0; cy < (height + 1) / 2; ++cy) {
+    const auto cw = static_cast<uint32_t>(OrvoChromaSize(width));
+    const auto ch = static_cast<uint32_t>(OrvoChromaSize(height));
+    for (uint32_t cy = 0; cy < ch; ++cy) {
         // An odd last row pairs with itself, and so does an odd last column.
         const uint8_t* r0 = row_at(pixels, pitch, 2 * cy);
         const uint8_t* r1 = 2 * cy + 1 < height ? row_at(pixels, pitch, 2 * cy + 1) : r0;
@@ -72,7 +75,8 @@ void ConvertFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t
     if (out.alpha) pad_plane(out.alpha, width, height, out.luma_width, out.luma_height);
     if (out.cr && out.cb) {
         chroma_rows(pixels, pitch, width, height, out);
-        const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+        const auto cw = static_cast<uint32_t>(OrvoChromaSize(width));
+        const auto ch = static_cast<uint32_t>(OrvoChromaSize(height));
         pad_plane(out.cr, cw, ch, out.chroma_width, out.chroma_height);
         pad_plane(out.cb, cw, ch, out.chroma_width, out.chroma_height);
     }

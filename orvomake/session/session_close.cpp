@@ -3,9 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
+#include "orvomake/core/messages.h"
 #include "orvomake/session/audio_packets.h"
-#include "orvomake/session/messages.h"
 #include "orvomake/session/session.h"
 
 namespace fw {
@@ -26,7 +27,7 @@ bool move_to_output(Session& s) {
 }  // namespace
 }  // namespace fw
 
-FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
+static uint64_t close_session(OrvoMakeSession* handle, int32_t discard) {
     using namespace fw;
     if (!handle) return 0;
     Session& s = *session_of(handle);
@@ -67,4 +68,8 @@ FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) {
     std::memset(static_cast<void*>(&s), 0, static_cast<size_t>(bytes));
     utilfree(&s);
     return length;
+}
+
+FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) FW_NOEXCEPT {
+    return fw::export_boundary<uint64_t>(0, [&] { return close_session(handle, discard); });
 }

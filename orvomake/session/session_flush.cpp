@@ -1,5 +1,6 @@
 // Header updates of the session's file: explicit flushes and the periodic
 // refresh after each batch.
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
 #include "orvomake/session/session.h"
@@ -31,10 +32,13 @@ bool update_header(Session& s) {
 }  // namespace
 
 bool session_flush(Session& s, bool commit) {
-    if (!HeaderLockAcquire(s.lock)) return false;
-    bool ok = update_header(s);
-    if (ok && commit) ok = FileWriterCommit(session_file(s));
-    HeaderLockRelease(s.lock);
+    bool ok = false;
+    {
+        const HeaderLockGuard lock(s.lock);
+        if (!lock.held()) return false;
+        ok = update_header(s);
+        if (ok && commit) ok = FileWriterCommit(session_file(s));
+    }
     if (!ok) session_set_failed(s);
     return ok;
 }
@@ -45,14 +49,17 @@ void session_refresh_if_due(Session& s) {
     s.next_refresh_length = s.file_length + kRefreshBytes;
     s.next_refresh_time = now + kRefreshMs;
     if (!session_flush(s, false)) return;
-    WriterLockAcquire(s.lock);
+    const WriterLockGuard lock(s.lock);
     if (!FileWriterCommit(session_file(s))) session_set_failed(s);
-    WriterLockRelease(s.lock);
 }
 
 }  // namespace fw
 
-FW_API int32_t OrvoMakeFlush(OrvoMakeSession* handle) {
+static int32_t flush_session(OrvoMakeSession* handle) {
     if (!handle) return 0;
     return fw::session_flush(*fw::session_of(handle), true) ? 1 : 0;
+}
+
+FW_API int32_t OrvoMakeFlush(OrvoMakeSession* handle) FW_NOEXCEPT {
+    return fw::export_boundary<int32_t>(0, [&] { return flush_session(handle); });
 }

@@ -6,14 +6,15 @@
 #include <new>
 #include <utility>
 
+#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
+#include "orvomake/core/messages.h"
+#include "orvomake/core/processor_count.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/audio_packets.h"
 #include "orvomake/session/frame_coder.h"
-#include "orvomake/session/messages.h"
-#include "orvomake/session/processor_count.h"
 #include "orvomake/session/session.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 namespace {
@@ -23,12 +24,12 @@ namespace {
 struct BufferSlots {
     uint32_t* index = nullptr;
     uint64_t* frame_error = nullptr;
-    uint8_t* source[4][ORVOMAKE_WINDOW] = {};
+    uint8_t* source[4][kWindowFrames] = {};
     uint8_t* previous[4] = {};
     uint8_t* recon[2][4] = {};
     uint8_t* output[4] = {};
-    OrvoMakeTrackState* tracks = nullptr;
-    OrvoMakeWriter* writer = nullptr;
+    TrackState* tracks = nullptr;
+    FileWriter* writer = nullptr;
 };
 
 struct BufferSizes {
@@ -50,21 +51,21 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
     const uint32_t widths[4] = {ps.luma_width, ps.chroma_width, ps.chroma_width, ps.luma_width};
     out.index = 4 * (uint64_t{announced} + 1);
     out.frame_error = 8 * (uint64_t{announced} + 1);
-    out.tracks = uint64_t{sizeof(OrvoMakeTrackState)} * tracks;
-    out.writer = sizeof(OrvoMakeWriter);
+    out.tracks = uint64_t{sizeof(TrackState)} * tracks;
+    out.writer = sizeof(FileWriter);
     uint64_t total = out.index + out.frame_error + out.tracks + out.writer;
     for (int p = 0; p < 4; ++p) {
         out.plane[p] = areas[p];
         out.output[p] = areas[p] ? PlaneOutputBytes(widths[p], heights[p]) : 0;
         if (out.plane[p] > kLargestPiece || out.output[p] > kLargestPiece) return false;
-        total += (ORVOMAKE_WINDOW + 3) * out.plane[p] + out.output[p];
+        total += (kWindowFrames + 3) * out.plane[p] + out.output[p];
     }
     return out.index <= kLargestPiece && out.frame_error <= kLargestPiece && out.tracks <= kLargestPiece &&
            total <= kLargestPiece;
 }
 
-void plan_buffers(const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
-    auto add = [](auto*& slot, uint64_t bytes) { block_plan_add(slot, static_cast<uint32_t>(bytes)); };
+void plan_buffers(BlockPlan& plan, const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
+    auto add = [&plan](auto*& slot, uint64_t bytes) { block_plan_add(plan, slot, static_cast<uint32_t>(bytes)); };
     add(slots.index, sz.index);
     add(slots.frame_error, sz.frame_error);
     for (uint32_t i = 0; i < preview; ++i)
@@ -108,10 +109,11 @@ bool open_output(const char* name, PublishFile& output, FileWriter& file, OrvoMa
 
 }  // namespace fw
 
-FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
-                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
-                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
-                                 const OrvoMakeTrack* tracks, uint32_t preview, OrvoMakeCallback callback) {
+static OrvoMakeSession* open_session(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                     uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                     uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                     const OrvoMakeTrack* tracks, uint32_t preview,
+                                     OrvoMakeCallback callback) {
     using namespace fw;
     ProcessorCount();
 
@@ -141,9 +143,10 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     BufferSlots slots;
     if (ComputePlaneSizes(width, height, ps) &&
         compute_sizes(frame_count, ps, options.grayscale, options.alpha, track_count, sizes)) {
-        plan_buffers(sizes, window, slots);
-        block_bytes = ((uint64_t{sizeof(Session)} + 31) & ~uint64_t{31}) + BlockPlanTotal();
-        block = BlockPlanCommit(sizeof(Session));
+        BlockPlan plan;
+        plan_buffers(plan, sizes, window, slots);
+        block_bytes = ((uint64_t{sizeof(Session)} + 31) & ~uint64_t{31}) + BlockPlanTotal(plan);
+        block = BlockPlanCommit(plan, sizeof(Session));
     }
     if (!block) {
         session_message(nullptr, callback, kMsgOutOfMemory);
@@ -177,8 +180,7 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     s.key_interval = key_interval;
     s.key_countdown = key_interval;
     s.scaling = options.scaling;
-    s.writer = new (slots.writer) OrvoMakeWriter();
-    static_cast<FileWriter&>(*s.writer) = file;
+    s.writer = new (slots.writer) FileWriter(file);
     s.next_target = s.target;
     s.next_maximum = s.maximum;
     s.next_key = s.key;
@@ -188,11 +190,12 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     std::memcpy(s.output, slots.output, sizeof(s.output));
     for (int p = 0; p < 4; ++p) s.output_bytes[p] = static_cast<uint32_t>(sizes.output[p]);
     s.callback = callback;
+    s.coder = CurrentBatchCoder();
 
     // Track set-up reports its own failures.
     bool tracks_ok = true;
     for (uint32_t t = 0; t < track_count && tracks_ok; ++t) {
-        new (&s.tracks[t]) OrvoMakeTrackState();
+        new (&s.tracks[t]) TrackState();
         tracks_ok = AudioTrackOpen(s, s.tracks[t], tracks[t]);
     }
 
@@ -204,10 +207,12 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     info.rate_den = rate.den;
     info.flags = options.flags;
     const bool written = tracks_ok && OrvoWriteCreation(session_file(s), info, session_track_view(s));
-    if (!written) {
+    // The worker threads live as long as the session.
+    if (written) s.pool.reset(new (std::nothrow) WorkerPool(static_cast<uint32_t>(ProcessorCount())));
+    if (!written || !s.pool) {
         // The file could not take its header and index: nothing usable can be
         // written to it.
-        if (tracks_ok) session_message(nullptr, callback, kMsgTempFile);
+        if (tracks_ok) session_message(nullptr, callback, written ? kMsgOutOfMemory : kMsgTempFile);
         for (uint32_t t = 0; t < track_count; ++t) AudioTrackRelease(s.tracks[t]);
         FileWriterAbandon(session_file(s));
         s.publish.Abandon();
@@ -220,6 +225,18 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
     // The entry after the last stored packet holds the end of the file; with
     // no packet yet that is where the first one will start.
     s.index[0] = static_cast<uint32_t>(s.file_length);
+    session_make_views(s);
     FrameCoderStart(s);
-    return &s;
+    return handle_of(&s);
+}
+
+FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width, uint32_t height,
+                                 uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
+                                 uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
+                                 const OrvoMakeTrack* tracks, uint32_t preview,
+                                 OrvoMakeCallback callback) FW_NOEXCEPT {
+    return fw::export_boundary<OrvoMakeSession*>(nullptr, [&] {
+        return open_session(name, pitch, width, height, frame_count, key_interval, option_code, rate_num,
+                            rate_den, track_count, tracks, preview, callback);
+    });
 }

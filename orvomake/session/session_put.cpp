@@ -1,10 +1,11 @@
 // OrvoMakePutVideo and the look-ahead window: frames are converted into the
 // next free slot, and a batch is compressed once the window is full or the
 // last announced frame has arrived.
+#include "common/runtime/boundary.h"
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/frame_coder.h"
 #include "orvomake/session/pixel_convert.h"
 #include "orvomake/session/session.h"
-#include "orvomake/session/session_setup.h"
 
 namespace fw {
 
@@ -16,7 +17,7 @@ void session_slide_window(Session& s, uint32_t done) {
         uint8_t** src = s.source[p];
         // Buffers set free: the old previous-frame plane and the planes of every
         // compressed frame but the last, whose planes become the previous ones.
-        uint8_t* freed[ORVOMAKE_WINDOW];
+        uint8_t* freed[kWindowFrames];
         freed[0] = s.previous[p];
         for (uint32_t i = 0; i + 1 < done; ++i) freed[i + 1] = src[i];
         s.previous[p] = src[done - 1];
@@ -33,7 +34,7 @@ void session_slide_window(Session& s, uint32_t done) {
 
 void session_run_batch(Session& s, bool final) {
     const uint32_t before = s.stored;
-    CurrentBatchCoder()(s, final);
+    s.coder(s, final);
     const uint32_t done = s.stored - before;
     session_slide_window(s, done);
     // A coder that stores nothing without failing or being cancelled would leave
@@ -46,8 +47,8 @@ void session_run_batch(Session& s, bool final) {
 
 }  // namespace fw
 
-FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
-                             int32_t key_request, const void* pixels) {
+static void put_video(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
+                      int32_t key_request, const void* pixels) {
     using namespace fw;
     if (!handle || !pixels) return;
     Session& s = *session_of(handle);
@@ -78,4 +79,14 @@ FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uin
     s.next_target = &s.target[s.buffered];
     s.next_maximum = &s.maximum[s.buffered];
     s.next_key = &s.key[s.buffered];
+}
+
+FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
+                             int32_t key_request, const void* pixels) FW_NOEXCEPT {
+    // A frame that throws (out of memory) fails the session like any failed frame.
+    const bool done = fw::export_boundary(false, [&] {
+        put_video(handle, target_bytes, maximum_bytes, key_request, pixels);
+        return true;
+    });
+    if (!done && handle) fw::session_set_failed(*fw::session_of(handle));
 }

@@ -16,6 +16,6 @@ inline constexpr uint32_t kMaxWriterPlaneSide = 1u << 15;
 // row, and every motion offset keeps the moved block inside the plane. When a
 // block needs the reference plane, the reference must match the source size
 // and must not share memory with the reconstruction.
-bool check_plane_job(const PlaneWriteJob& job);
+[[nodiscard]] bool check_plane_job(const PlaneWriteJob& job);
 
 }  // namespace fw

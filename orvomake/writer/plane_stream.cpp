@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/plane/trees.h"
-#include "orvomake/session/plane_rate_model.h"
+#include "orvomake/core/plane_rate_model.h"
 #include "orvomake/writer/chunk_symbols.h"
 #include "orvomake/writer/tree_choice.h"
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/run_kernels.h"
 #include "orvomake/analysis/sad.h"
@@ -28,9 +29,9 @@ std::vector<uint8_t> sample_buffer(int kind, size_t n, std::mt19937& rng) {
 }
 
 TEST(SadKernels, SimdMatchesReference) {
-    const fw::SadKernels* simd = fw::sad_kernels_sse41();
+    const fw::SadKernels* simd = fw::kernels_if_sse41(fw::sad_kernels_at);
     if (!simd) GTEST_SKIP() << "no SSE4.1";
-    const fw::SadKernels& ref = fw::sad_kernels_c();
+    const fw::SadKernels& ref = fw::sad_kernels_at(0);
     std::mt19937 rng(7);
     for (int round = 0; round < 2000; ++round) {
         const auto a = sample_buffer(round % 5, 24 * 16, rng);
@@ -51,7 +52,7 @@ TEST(SadKernels, EarlyExitReturnsThePartialSumAfterTheRow) {
     // Rows differ by 10 per sample: row sums of 80. With limit 100 the sum
     // passes the limit after the second row.
     std::vector<uint8_t> a(64, 10), b(64, 0);
-    for (const fw::SadKernels* k : {&fw::sad_kernels_c(), fw::sad_kernels_sse41()}) {
+    for (const fw::SadKernels* k : {&fw::sad_kernels_at(0), fw::kernels_if_sse41(fw::sad_kernels_at)}) {
         if (!k) continue;
         EXPECT_EQ(k->sad8x8_limit(a.data(), 8, b.data(), 8, 100), 160u) << k->name;
         EXPECT_EQ(k->sad8x8_limit(a.data(), 8, b.data(), 8, 640), 640u) << k->name;
@@ -60,9 +61,9 @@ TEST(SadKernels, EarlyExitReturnsThePartialSumAfterTheRow) {
 }
 
 TEST(PatternKernels, SimdMatchesReference) {
-    const fw::PatternKernels* simd = fw::pattern_kernels_sse41();
+    const fw::PatternKernels* simd = fw::kernels_if_sse41(fw::pattern_kernels_at);
     if (!simd) GTEST_SKIP() << "no SSE4.1";
-    const fw::PatternKernels& ref = fw::pattern_kernels_c();
+    const fw::PatternKernels& ref = fw::pattern_kernels_at(0);
     std::mt19937 rng(11);
     for (int round = 0; round < 3000; ++round) {
         const auto s = sample_buffer(round % 6, 64, rng);
@@ -81,7 +82,7 @@ TEST(PatternKernels, SimdMatchesReference) {
 TEST(PatternKernels, TieGoesToTheSecondColor) {
     uint8_t block[64], out[64];
     for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(10 + i % 3 * 5);  // 10, 15, 20
-    for (const fw::PatternKernels* k : {&fw::pattern_kernels_c(), fw::pattern_kernels_sse41()}) {
+    for (const fw::PatternKernels* k : {&fw::pattern_kernels_at(0), fw::kernels_if_sse41(fw::pattern_kernels_at)}) {
         if (!k) continue;
         EXPECT_EQ(k->two_color_map(block, 10, 20, out), 21u * 5) << k->name;  // 21 samples of 15
         EXPECT_EQ(out[1], 20) << k->name;
@@ -94,9 +95,9 @@ TEST(PatternKernels, TieGoesToTheSecondColor) {
 namespace {
 
 TEST(RunKernels, SimdMatchesReference) {
-    const fw::RunKernels* simd = fw::run_kernels_sse41();
+    const fw::RunKernels* simd = fw::kernels_if_sse41(fw::run_kernels_at);
     if (!simd) GTEST_SKIP() << "no SSE4.1";
-    const fw::RunKernels& ref = fw::run_kernels_c();
+    const fw::RunKernels& ref = fw::run_kernels_at(0);
     std::mt19937 rng(13);
     for (int round = 0; round < 5000; ++round) {
         auto v = sample_buffer(round % 7, 64, rng);
@@ -125,7 +126,7 @@ TEST(RunKernels, MedianEdgeValues) {
         {{3, 3, 3, 8, 8, 8}, 5},
         {{3, 3, 3, 3, 8, 8}, 3},
     };
-    for (const fw::RunKernels* k : {&fw::run_kernels_c(), fw::run_kernels_sse41()}) {
+    for (const fw::RunKernels* k : {&fw::run_kernels_at(0), fw::kernels_if_sse41(fw::run_kernels_at)}) {
         if (!k) continue;
         for (const Case& c : cases) {
             uint8_t buf[16] = {};

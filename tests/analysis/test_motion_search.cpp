@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "orvomake/analysis/motion_search.h"
 #include "tests/analysis/analysis_test_util.h"
 
@@ -74,7 +75,7 @@ TEST(MotionSearch, AxisOrderNarrowsToThePlane) {
 // Random, moved and flat planes, with the plain and the SIMD kernels: the
 // result is the brute-force one for every block, borders included.
 TEST(MotionSearch, MatchesBruteForce) {
-    const fw::SadKernels* kernels[] = {&fw::sad_kernels_c(), fw::sad_kernels_sse41()};
+    const fw::SadKernels* kernels[] = {&fw::sad_kernels_at(0), fw::kernels_if_sse41(fw::sad_kernels_at)};
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         const TestPlane ref = fwtest::textured_plane(56, 40, seed);
         const TestPlane src = fwtest::moved_plane(ref, static_cast<int>(seed % 7) - 3, static_cast<int>(seed % 5) - 2, seed);
@@ -97,7 +98,7 @@ TEST(MotionSearch, MatchesBruteForceOnEveryPlaneSize) {
         uint32_t w, h;
     };
     const Size sizes[] = {{8, 8}, {16, 8}, {24, 16}, {32, 24}, {40, 40}, {72, 16}, {16, 72}};
-    const fw::SadKernels* kernels[] = {&fw::sad_kernels_c(), fw::sad_kernels_sse41()};
+    const fw::SadKernels* kernels[] = {&fw::sad_kernels_at(0), fw::kernels_if_sse41(fw::sad_kernels_at)};
     for (const Size& sz : sizes) {
         for (uint32_t seed = 1; seed <= 2; ++seed) {
             TestPlane ref(sz.w, sz.h), src(sz.w, sz.h);

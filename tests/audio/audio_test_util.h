@@ -23,8 +23,9 @@ struct OwnedFft {
     fw::AudioFft fft;
     std::unique_ptr<void, BlockDeleter> block;
     explicit OwnedFft(uint32_t n) {
-        fw::audio_fft_plan(fft, n);
-        block.reset(fw::BlockPlanCommit(16));
+        fw::BlockPlan plan;
+        fw::audio_fft_plan(plan, fft, n);
+        block.reset(fw::BlockPlanCommit(plan, 16));
         if (block) fw::audio_fft_init(fft);
     }
 };

@@ -34,12 +34,12 @@ Script g;
 
 int32_t callback(int32_t kind, OrvoMakeSession* s, const char* text) {
     if (kind != ORVOMAKE_PROGRESS) return 0;
-    g.seen.push_back({text, s->current_frame});
-    if (std::strcmp(text, "Compressing") == 0) g.frame = s->current_frame;
+    g.seen.push_back({text, OrvoMakeStatusOf(s)->current_frame});
+    if (std::strcmp(text, "Compressing") == 0) g.frame = OrvoMakeStatusOf(s)->current_frame;
     if (g.stopped || g.frame != g.stop_frame || g.stop_text != text) return 0;
     g.stopped = true;
     if (g.stop_with == ORVOMAKE_ABORT) {
-        s->cancel = ORVOMAKE_ABORT;
+        OrvoMakeStatusOf(s)->cancel = ORVOMAKE_ABORT;
         return 0;
     }
     return 1;
@@ -119,9 +119,9 @@ TEST(FramePhases, CancelDuringAPhaseKeepsTheFrameAndStops) {
         OrvoMakeSession* s = nullptr;
         encode(path, 0, 4, 8, &s);  // one final batch of four frames
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->cancel, ORVOMAKE_CANCEL);
-        EXPECT_EQ(s->error, 0);
-        EXPECT_EQ(s->stored, 2u);  // frame 1 was finished, 2 and 3 were not started
+        EXPECT_EQ(OrvoMakeStatusOf(s)->cancel, ORVOMAKE_CANCEL);
+        EXPECT_EQ(OrvoMakeStatusOf(s)->error, 0);
+        EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 2u);  // frame 1 was finished, 2 and 3 were not started
         EXPECT_GT(OrvoMakeClose(s, 0), 0u);
         EXPECT_TRUE(fs::exists(path));
     }
@@ -141,8 +141,8 @@ TEST(FramePhases, AbortDuringAPhaseFailsTheFrameAndDiscardsTheFile) {
         OrvoMakeSession* s = nullptr;
         encode(path, 0, 4, 8, &s);
         ASSERT_NE(s, nullptr);
-        EXPECT_NE(s->error, 0);
-        EXPECT_EQ(s->stored, 1u);  // frame 1 was not written
+        EXPECT_NE(OrvoMakeStatusOf(s)->error, 0);
+        EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 1u);  // frame 1 was not written
         // No report follows the one that found the abort.
         EXPECT_EQ(g.seen.back().text, phase);
         EXPECT_EQ(OrvoMakeClose(s, 0), 0u);

@@ -11,6 +11,7 @@
 #include "orvomake.h"
 #include "orvomake/rate/rate_control.h"
 #include "orvomake/session/frame_coder.h"
+#include "orvomake/session/session.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -34,26 +35,30 @@ struct Log {
     std::vector<uint32_t> luma_bytes;  // plane size the stand-in writes, by frame (cycled)
 } g_log;
 
-bool stand_in_encode(fw::Session& s, uint32_t slot, uint64_t budget, uint32_t plane_bytes[4]) {
+const fw::Session* g_session = nullptr;  // the session of the batch in progress
+
+bool stand_in_encode(const fw::FrameView& v, uint32_t slot, bool, uint64_t budget, fw::FrameCoded& out) {
+    const fw::Session& s = *g_session;
     g_log.frames.push_back({s.stored, budget, s.target[slot], s.maximum[slot], s.file_length});
     const uint32_t want = g_log.luma_bytes[s.stored % g_log.luma_bytes.size()];
     for (int p = 0; p < 4; ++p) {
-        if (!s.output[p]) continue;
-        plane_bytes[p] = p == 0 ? std::min(want, s.output_bytes[0]) & ~3u : 4;
-        std::memset(s.output[p], 0, plane_bytes[p]);
+        if (!v.output[p]) continue;
+        out.plane_bytes[p] = p == 0 ? std::min(want, v.output_bytes[0]) & ~3u : 4;
+        std::memset(v.output[p], 0, out.plane_bytes[p]);
     }
-    s.frame_error[s.stored] = 0;
+    out.error = 0;
     return true;
 }
 
 void stand_in_batch(fw::Session& s, bool final) {
+    g_session = &s;
     BatchSeen b{};
     b.balance_before = s.balance;
     for (uint32_t h = 0; h < s.buffered; ++h) b.targets += s.target[h];
     const uint64_t length = s.file_length;
     const uint32_t stored = s.stored;
     uint64_t done_targets = 0;
-    fw::RateControlBatch(s, final, stand_in_encode);
+    fw::RateControlBatch(s.rate_view, s.frame_view, final, stand_in_encode);
     for (uint32_t h = 0; h < s.stored - stored; ++h) done_targets += s.target[h];
     b.unclamped = b.balance_before + static_cast<int64_t>(done_targets) - static_cast<int64_t>(s.file_length - length);
     b.balance_after = s.balance;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "orvomake.h"
+#include "orvomake/container/audio_timing.h"
 #include "orvomake/mixer/mix_slots.h"
-#include "orvomake/session/audio_timing.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
 #include "tests/support/orvo_file_builder.h"

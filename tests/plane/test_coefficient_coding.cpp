@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "common/plane/bitreader.h"
 #include "common/plane/bitwriter.h"
 #include "common/plane/coeffs.h"
@@ -180,7 +181,7 @@ TEST(CoefficientData, BitCountKernelsMatchReference) {
         sets.push_back(c);
     }
     std::vector<std::pair<const char*, fw::CoefficientBitsFn>> kernels = {{"dispatched", fw::coefficient_bits}};
-    if (fw::CoefficientBitsFn k = fw::coefficient_bits_sse41_kernel()) kernels.emplace_back("sse4.1", k);
+    if (fw::cpu_detected_flags() & fw::kCpuSse41) kernels.emplace_back("sse4.1", fw::coefficient_bits_sse41);
     for (size_t s = 0; s < sets.size(); ++s) {
         const uint32_t want = fw::coefficient_bits_reference(sets[s].data());
         BitWriter bw;

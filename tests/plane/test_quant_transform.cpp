@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu/cpu.h"
 #include "common/plane/fdct.h"
 #include "common/plane/idct.h"
 #include "common/plane/quant.h"
@@ -52,7 +53,7 @@ TEST(QuantTables, StepsGrowWithQuantiserAndRecipsShrink) {
 // path gives x back exactly (intra), or source exactly (inter, any difference).
 TEST(Transform, FlatBlocksQuantiseToEightTimesValueAndReconstructExactly) {
     const auto& t = quant_tables();
-    const auto& kernels = fw::idct_kernels();
+    const fw::PlaneDsp& kernels = fw::plane_dsp();
     for (int x = 0; x <= 255; ++x) {
         uint8_t src[64];
         std::fill(src, src + 64, static_cast<uint8_t>(x));
@@ -66,7 +67,7 @@ TEST(Transform, FlatBlocksQuantiseToEightTimesValueAndReconstructExactly) {
         int32_t d[64];
         fw::dequantise(c, t.intra[0], d);
         uint8_t out[64];
-        kernels.put(d, out, 8);
+        kernels.idct_put(d, out, 8);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], x) << "x=" << x;
     }
     for (int diff = -255; diff <= 255; ++diff) {
@@ -82,7 +83,7 @@ TEST(Transform, FlatBlocksQuantiseToEightTimesValueAndReconstructExactly) {
         for (int i = 1; i < 64; ++i) ASSERT_EQ(c[i], 0) << "diff=" << diff;
         int32_t d[64];
         fw::dequantise(c, t.inter[0], d);
-        kernels.add(d, ref, 8);
+        kernels.idct_add(d, ref, 8);
         for (int i = 0; i < 64; ++i) ASSERT_EQ(ref[i], src[i]) << "diff=" << diff;
     }
 }
@@ -140,7 +141,7 @@ TEST(Transform, RoundTripStaysCloseToSource) {
 
 struct KernelCase {
     const char* name;
-    fw::IdctIsa isa;
+    uint32_t flags;  // common/cpu/cpu.h
 };
 
 void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.name; }
@@ -183,10 +184,10 @@ std::vector<std::vector<int32_t>> idct_inputs() {
 }
 
 TEST_P(IdctKernel, EqualsReferenceOnRandomAndExtremeInputs) {
-    const fw::IdctKernels* k = fw::idct_kernels_for(GetParam().isa);
-    if (!k) {
+    if ((fw::cpu_detected_flags() & GetParam().flags) != GetParam().flags) {
         GTEST_SKIP() << GetParam().name << " not supported here";
     }
+    const fw::PlaneDsp* k = &fw::plane_dsp_at(GetParam().flags);
     std::mt19937 rng(99);
     constexpr ptrdiff_t kStride = 24;
     for (const auto& in : idct_inputs()) {
@@ -196,7 +197,7 @@ TEST_P(IdctKernel, EqualsReferenceOnRandomAndExtremeInputs) {
         // put: low 8 bits, and nothing outside the 8 x 8 area is touched.
         std::vector<uint8_t> buf(kStride * 10, 0xA5);
         uint8_t* dst = buf.data() + kStride + 8;
-        k->put(in.data(), dst, kStride);
+        k->idct_put(in.data(), dst, kStride);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(dst[y * kStride + x], static_cast<uint8_t>(ref[8 * y + x])) << y << "," << x;
@@ -213,7 +214,7 @@ TEST_P(IdctKernel, EqualsReferenceOnRandomAndExtremeInputs) {
         for (auto& b : base) b = static_cast<uint8_t>(rng());
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) dst[y * kStride + x] = base[8 * y + x];
-        k->add(in.data(), dst, kStride);
+        k->idct_add(in.data(), dst, kStride);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 ASSERT_EQ(dst[y * kStride + x], static_cast<uint8_t>(base[8 * y + x] + ref[8 * y + x]));
@@ -221,9 +222,8 @@ TEST_P(IdctKernel, EqualsReferenceOnRandomAndExtremeInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllIsas, IdctKernel,
-                         ::testing::Values(KernelCase{"plain", fw::IdctIsa::Plain},
-                                           KernelCase{"sse41", fw::IdctIsa::Sse41},
-                                           KernelCase{"avx2", fw::IdctIsa::Avx2}),
+                         ::testing::Values(KernelCase{"plain", 0}, KernelCase{"sse41", fw::kCpuSse41},
+                                           KernelCase{"avx2", fw::kCpuAllFlags}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The dequantisation product is 32-bit: it wraps on the largest coefficients.
@@ -272,10 +272,10 @@ std::vector<std::vector<int16_t>> fdct_inputs() {
 }  // namespace
 
 TEST(Sse41Kernels, ForwardTransformEqualsReference) {
-    const fw::FdctFn kernel = fw::fdct_sse41_kernel();
-    if (!kernel) {
+    if (!(fw::cpu_detected_flags() & fw::kCpuSse41)) {
         GTEST_SKIP() << "sse4.1 not supported here";
     }
+    const fw::FdctFn kernel = fw::fdct_sse41;
     for (const auto& in : fdct_inputs()) {
         int32_t expect[64], got[64];
         fw::fdct_reference(in.data(), expect);
@@ -285,10 +285,10 @@ TEST(Sse41Kernels, ForwardTransformEqualsReference) {
 }
 
 TEST(Sse41Kernels, QuantiserEqualsReference) {
-    const fw::QuantiseFn kernel = fw::quantise_sse41_kernel();
-    if (!kernel) {
+    if (!(fw::cpu_detected_flags() & fw::kCpuSse41)) {
         GTEST_SKIP() << "sse4.1 not supported here";
     }
+    const fw::QuantiseFn kernel = fw::quantise_sse41;
     const auto& t = quant_tables();
     std::mt19937 rng(41);
     const int32_t edges[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 1 << 29, -(1 << 29), 16384 * 255, -16384 * 255};
@@ -312,10 +312,10 @@ TEST(Sse41Kernels, QuantiserEqualsReference) {
 }
 
 TEST(Sse41Kernels, DequantiserEqualsReference) {
-    const fw::DequantiseFn kernel = fw::dequantise_sse41_kernel();
-    if (!kernel) {
+    if (!(fw::cpu_detected_flags() & fw::kCpuSse41)) {
         GTEST_SKIP() << "sse4.1 not supported here";
     }
+    const fw::DequantiseFn kernel = fw::dequantise_sse41;
     const auto& t = quant_tables();
     std::mt19937 rng(43);
     const int16_t edges[] = {-32768, 32767, 0, -1, 1, 2040, -2040};

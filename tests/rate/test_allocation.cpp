@@ -133,7 +133,7 @@ TEST(Allocation, EqualSlopesGoToTheRecordQueuedLast) {
     for (const Case& c : cases) {
         auto r = c.recs;
         fw::SlopeQueue q;
-        fw::Allocate(r, c.budget, q);
+        EXPECT_TRUE(fw::Allocate(r, c.budget, q));
         EXPECT_EQ(choices(r), c.expect) << c.name;
     }
 }
@@ -158,7 +158,7 @@ TEST(Allocation, BudgetStopsBelowOneAndMayBeOverspentByTheLastMove) {
                                             record({{c.first_bits, 60}, {c.first_bits + 3 * kByte, 0}})};
         fw::SlopeQueue q;
         int64_t left = 0;
-        fw::Allocate(r, c.budget, q, &left);
+        EXPECT_TRUE(fw::Allocate(r, c.budget, q, &left));
         EXPECT_EQ(choices(r), c.expect) << c.name;
         EXPECT_EQ(left, c.left) << c.name;
     }
@@ -172,7 +172,7 @@ TEST(Allocation, BudgetIsHeldToTheLargest32BitValue) {
         std::vector<fw::BlockAnalysis> r(3, record({{0, 10}, {kMove, 0}}));
         fw::SlopeQueue q;
         int64_t left = 0;
-        fw::Allocate(r, budget, q, &left);
+        EXPECT_TRUE(fw::Allocate(r, budget, q, &left));
         const int moved = std::count_if(r.begin(), r.end(), [](const auto& x) { return x.current == 1; });
         EXPECT_EQ(moved, 2) << budget;
         EXPECT_EQ(left, int64_t{INT32_MAX} - 2 * int64_t{kMove}) << budget;
@@ -183,7 +183,7 @@ TEST(Allocation, RecordsWithOneCandidateOrNoneStay) {
     std::vector<fw::BlockAnalysis> r = {record({{kByte, 0}}), record({}), record({{0, 9}, {kByte, 0}})};
     fw::SlopeQueue q;
     int64_t left = 0;
-    fw::Allocate(r, 3, q, &left);
+    EXPECT_TRUE(fw::Allocate(r, 3, q, &left));
     EXPECT_EQ(choices(r), (std::vector<uint8_t>{0, 0, 1}));
     EXPECT_EQ(r[0].chosen_bits, kByte);
     EXPECT_EQ(left, 3 * int64_t{kByte} - 2 * kByte);

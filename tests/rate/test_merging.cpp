@@ -92,7 +92,7 @@ TEST(Merging, DecisionsForScaledAndFourBlockAreas) {
         p.area_candidates({{scaled ? 300u : 5000u, scaled ? 5u : 5000u}});
         fw::AddFourBlockCandidates(p.records());
         fw::SlopeQueue q;
-        fw::Allocate(p.areas, 1000, q);
+        EXPECT_TRUE(fw::Allocate(p.areas, 1000, q));
         std::vector<fw::BlockDecision> d(9);
         fw::PlaneDecisions(p.records(), d);
         for (uint32_t i : {2u, 5u, 6u, 7u, 8u}) {
@@ -130,7 +130,7 @@ TEST(Merging, SecondAllocationChoosesScaledAreasByBudget) {
         p.area_candidates({{500, 400}});
         fw::AddFourBlockCandidates(p.records());
         fw::SlopeQueue q;
-        fw::Allocate(p.areas, c.budget, q);
+        EXPECT_TRUE(fw::Allocate(p.areas, c.budget, q));
         EXPECT_EQ(p.areas[0].chosen_type, c.expect) << c.budget;
     }
 }

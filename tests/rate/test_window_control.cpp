@@ -55,8 +55,8 @@ TEST(WindowControl, FloorsThenCap) {
         EXPECT_EQ(fw::FrameBudget(c.allotment, c.target, c.maximum, c.block_floor), c.expect) << c.name;
 }
 
-OrvoMakeTrackState track(uint32_t bps, uint64_t remaining, uint64_t delivered, uint64_t compressed) {
-    OrvoMakeTrackState t{};
+fw::TrackState track(uint32_t bps, uint64_t remaining, uint64_t delivered, uint64_t compressed) {
+    fw::TrackState t{};
     t.bytes_per_second = bps;
     t.remaining = remaining;
     t.delivered_bytes = delivered;
@@ -67,7 +67,7 @@ OrvoMakeTrackState track(uint32_t bps, uint64_t remaining, uint64_t delivered, u
 TEST(WindowControl, AudioReservation) {
     struct Case {
         const char* name;
-        std::vector<OrvoMakeTrackState> tracks;
+        std::vector<fw::TrackState> tracks;
         uint32_t frames, num, den;
         uint64_t expect;
     };
@@ -88,7 +88,7 @@ TEST(WindowControl, AudioReservation) {
 }
 
 TEST(WindowControl, AudioReservationLargerThanTheWindowLeavesTheFloors) {
-    const std::vector<OrvoMakeTrackState> tracks = {track(176400, 1u << 30, 1, 1)};
+    const std::vector<fw::TrackState> tracks = {track(176400, 1u << 30, 1, 1)};
     const uint64_t audio = fw::AudioReservation(tracks, 8, 25, 1);  // 56448 bytes
     const uint64_t allotment = fw::FrameAllotment(8 * 5000, audio, 10, 80, 8);
     EXPECT_EQ(allotment, 0u);

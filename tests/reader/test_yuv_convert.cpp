@@ -8,6 +8,7 @@
 
 #include "kvt_reader.h"
 #include "kvtutil/reader/reader_record.h"
+#include "common/cpu/cpu.h"
 #include "kvtutil/reader/yuv_row.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
@@ -36,9 +37,9 @@ struct Routine {
 
 std::vector<Routine> simd_routines() {
     std::vector<Routine> list;
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("sse4.1")) list.push_back({"sse4.1", fw::yuv_row_sse41});
-    if (__builtin_cpu_supports("avx2")) list.push_back({"avx2", fw::yuv_row_avx2});
+    const uint32_t cpu = fw::cpu_detected_flags();
+    if (cpu & fw::kCpuSse41) list.push_back({"sse4.1", fw::yuv_row_sse41});
+    if (cpu & fw::kCpuAvx2) list.push_back({"avx2", fw::yuv_row_avx2});
     return list;
 }
 

@@ -118,35 +118,38 @@ TEST(BlockPlan, StaggerRule) {
 }
 
 TEST(BlockPlan, PiecesLandInOrderAfterTheHead) {
+    fw::BlockPlan plan;
     void* a = nullptr;
     void* b = nullptr;
-    EXPECT_EQ(fw::BlockPlanAdd(&a, 100), 0u);
-    EXPECT_EQ(fw::BlockPlanAdd(&b, 40), 1u);
-    EXPECT_EQ(fw::BlockPlanTotal(), 1120u);
-    auto* head = static_cast<unsigned char*>(fw::BlockPlanCommit(10));
+    EXPECT_EQ(fw::BlockPlanAdd(plan, &a, 100), 0u);
+    EXPECT_EQ(fw::BlockPlanAdd(plan, &b, 40), 1u);
+    EXPECT_EQ(fw::BlockPlanTotal(plan), 1120u);
+    auto* head = static_cast<unsigned char*>(fw::BlockPlanCommit(plan, 10));
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(a, head + 32);
     EXPECT_EQ(b, head + 32 + 1056);
-    EXPECT_EQ(fw::BlockPlanTotal(), 0u);
+    EXPECT_EQ(fw::BlockPlanTotal(plan), 0u);
     static_cast<unsigned char*>(b)[63] = 1;  // the last byte of the plan is inside the block
     utilfree(head);
 }
 
 TEST(BlockPlan, EmptyPlanCommitsHeadOnly) {
-    auto* head = fw::BlockPlanCommit(1);
+    fw::BlockPlan plan;
+    auto* head = fw::BlockPlanCommit(plan, 1);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(head) % 32, 0u);
     utilfree(head);
 }
 
 TEST(BlockPlan, GrowsPastThirtyTwoPieces) {
+    fw::BlockPlan plan;
     std::vector<void*> slots(100, nullptr);
     std::vector<uint32_t> sizes;
     for (uint32_t i = 0; i < slots.size(); ++i) {
-        sizes.push_back(fw::block_plan_padded_size(fw::BlockPlanTotal(), 16 + i));
-        EXPECT_EQ(fw::BlockPlanAdd(&slots[i], 16 + i), i);
+        sizes.push_back(fw::block_plan_padded_size(fw::BlockPlanTotal(plan), 16 + i));
+        EXPECT_EQ(fw::BlockPlanAdd(plan, &slots[i], 16 + i), i);
     }
-    auto* head = static_cast<unsigned char*>(fw::BlockPlanCommit(64));
+    auto* head = static_cast<unsigned char*>(fw::BlockPlanCommit(plan, 64));
     ASSERT_NE(head, nullptr);
     unsigned char* expected = head + 64;
     for (size_t i = 0; i < slots.size(); ++i) {
@@ -157,17 +160,40 @@ TEST(BlockPlan, GrowsPastThirtyTwoPieces) {
 }
 
 TEST(BlockPlan, FailedCommitLeavesSlotsAndEmptiesThePlan) {
+    fw::BlockPlan plan;
     void* a = reinterpret_cast<void*>(0x1234);
-    fw::BlockPlanAdd(&a, 0xFFFFFF00u);
-    fw::BlockPlanAdd(&a, 0xFFFFFF00u);
-    EXPECT_EQ(fw::BlockPlanCommit(32), nullptr);
+    fw::BlockPlanAdd(plan, &a, 0xFFFFFF00u);
+    fw::BlockPlanAdd(plan, &a, 0xFFFFFF00u);
+    EXPECT_EQ(fw::BlockPlanCommit(plan, 32), nullptr);
     EXPECT_EQ(a, reinterpret_cast<void*>(0x1234));
-    EXPECT_EQ(fw::BlockPlanTotal(), 0u);
+    EXPECT_EQ(fw::BlockPlanTotal(plan), 0u);
     void* b = nullptr;
-    fw::BlockPlanAdd(&b, 8);
-    auto* head = fw::BlockPlanCommit(0);
+    fw::BlockPlanAdd(plan, &b, 8);
+    auto* head = fw::BlockPlanCommit(plan, 0);
     ASSERT_NE(head, nullptr);
     utilfree(head);
+}
+
+TEST(BlockPlan, PlansAreIndependent) {
+    // Two plans built side by side (as two threads opening files do) keep
+    // their own pieces.
+    fw::BlockPlan first, second;
+    void *a = nullptr, *b = nullptr, *c = nullptr;
+    fw::BlockPlanAdd(first, &a, 100);
+    fw::BlockPlanAdd(second, &b, 40);
+    fw::BlockPlanAdd(first, &c, 40);
+    EXPECT_EQ(fw::BlockPlanTotal(second), fw::block_plan_padded_size(0, 40));
+    auto* head2 = static_cast<unsigned char*>(fw::BlockPlanCommit(second, 10));
+    ASSERT_NE(head2, nullptr);
+    EXPECT_EQ(b, head2 + 32);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(fw::BlockPlanTotal(first), 1120u);
+    auto* head1 = static_cast<unsigned char*>(fw::BlockPlanCommit(first, 10));
+    ASSERT_NE(head1, nullptr);
+    EXPECT_EQ(a, head1 + 32);
+    EXPECT_EQ(c, head1 + 32 + 1056);
+    utilfree(head1);
+    utilfree(head2);
 }
 
 }  // namespace

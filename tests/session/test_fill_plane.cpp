@@ -6,10 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "orvomake.h"
 #include "common/plane/plane_decode.h"
+#include "orvomake.h"
 #include "orvomake/session/fill_plane.h"
 #include "orvomake/session/frame_coder.h"
+#include "orvomake/session/session.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_env.h"
@@ -135,7 +136,7 @@ TEST(FillPlane, FillCoderMakesCompleteFiles) {
         const auto px = fwtest::gray_frame(w, h, 10 * i);
         OrvoMakePutVideo(s, 1000, 5000, i == 0, px.data());
     }
-    EXPECT_EQ(s->frame_error[0], 0u);  // flat frames: every block is exact
+    EXPECT_EQ(fw::session_of(s)->frame_error[0], 0u);  // flat frames: every block is exact
     ASSERT_GT(OrvoMakeClose(s, 0), 0u);
     fw::SetBatchCoder(previous);
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "orvomake/core/session_setup.h"
 #include "orvomake/session/pixel_convert.h"
-#include "orvomake/session/session_setup.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "orvomake.h"
+#include "orvomake/core/messages.h"
 #include "orvomake/session/fill_plane.h"
-#include "orvomake/session/messages.h"
+#include "orvomake/session/session.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/session_test_support.h"
 #include "tests/support/test_env.h"
@@ -117,8 +118,8 @@ TEST(Session, FramesAfterTheAnnouncedCountAreIgnored) {
     OrvoMakeSession* s = open_session(dir.file("a.orv"), o);
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < 6; ++i) put(s, o, i, i == 0);
-    EXPECT_EQ(s->stored, 3u);
-    EXPECT_EQ(s->buffered, 0u);
+    EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 3u);
+    EXPECT_EQ(fw::session_of(s)->buffered, 0u);
     EXPECT_GT(OrvoMakeClose(s, 0), 0u);
     const auto file = fwtest::read_orvo(dir.file("a.orv"));
     EXPECT_EQ(file.frames, 3u);
@@ -184,8 +185,8 @@ TEST(Session, FileAsWrittenForEachOptionCode) {
         const std::string name = dir.file("f.orv");
         OrvoMakeSession* s = open_session(name, o);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(s->rate_num, c.want_num);
-        EXPECT_EQ(s->rate_den, c.want_den);
+        EXPECT_EQ(fw::session_of(s)->rate_num, c.want_num);
+        EXPECT_EQ(fw::session_of(s)->rate_den, c.want_den);
         for (uint32_t i = 0; i < c.stored; ++i) put(s, o, static_cast<int>(i), i == 0);
         const uint64_t length = OrvoMakeClose(s, 0);
 
@@ -230,7 +231,7 @@ TEST(Session, TemporaryFileUntilCloseThenMovedOverAnOldOutput) {
     o.frames = 2;
     OrvoMakeSession* s = open_session(name, o);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(std::string(s->temp_name), name + ".tmp");
+    EXPECT_EQ(std::string(fw::session_of(s)->temp_name), name + ".tmp");
     EXPECT_TRUE(fs::exists(name + ".tmp"));
     put(s, o, 0, true);
     put(s, o, 1, false);
@@ -254,7 +255,7 @@ TEST(Session, DiscardAndFailureLeaveNoFileUnderEitherName) {
         OrvoMakeSession* s = open_session(name, o);
         ASSERT_NE(s, nullptr);
         for (int i = 0; i < 4; ++i) put(s, o, i, i == 0);
-        EXPECT_EQ(s->error != 0, how == 1);
+        EXPECT_EQ(OrvoMakeStatusOf(s)->error != 0, how == 1);
         EXPECT_EQ(OrvoMakeClose(s, how == 0 ? 1 : 0), 0u);
         EXPECT_FALSE(fs::exists(name)) << how;
         EXPECT_FALSE(fs::exists(name + ".tmp")) << how;
@@ -427,9 +428,9 @@ TEST(Session, CancelKeepsTheFramesDoneAndIgnoresTheRest) {
     OrvoMakeSession* s = open_session(name, o);
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < 10; ++i) put(s, o, i, i == 0);
-    EXPECT_EQ(s->cancel, ORVOMAKE_CANCEL);
-    EXPECT_EQ(s->stored, 3u);    // frame 2 was finished
-    EXPECT_EQ(s->buffered, 1u);  // frame 3 stays buffered and is not compressed at close
+    EXPECT_EQ(OrvoMakeStatusOf(s)->cancel, ORVOMAKE_CANCEL);
+    EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 3u);  // frame 2 was finished
+    EXPECT_EQ(fw::session_of(s)->buffered, 1u);  // frame 3 stays buffered and is not compressed at close
     const size_t calls = g_coder.batches.size();
     EXPECT_GT(OrvoMakeClose(s, 0), 0u);
     EXPECT_EQ(g_coder.batches.size(), calls);
@@ -465,8 +466,8 @@ TEST(Session, AbortFailsTheFrameAndDiscardsTheFile) {
     OrvoMakeSession* s = open_session(name, o);
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < 6; ++i) put(s, o, i, i == 0);
-    EXPECT_NE(s->error, 0);
-    EXPECT_EQ(s->stored, 1u);
+    EXPECT_NE(OrvoMakeStatusOf(s)->error, 0);
+    EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 1u);
     EXPECT_EQ(messages(), std::vector<std::string>{"Compressing was aborted at frame 2, so no Orvo file was written."});
     EXPECT_EQ(OrvoMakeClose(s, 0), 0u);
     EXPECT_EQ(messages().size(), 1u);  // told once
@@ -523,7 +524,7 @@ TEST(Session, RefreshAfterTheFirstBatchAndEvery200000Bytes) {
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 1, 1, 1, 5, 5, 5}));
     const auto f = fwtest::read_orvo(name + ".tmp");
     EXPECT_EQ(f.frames, 5u);
-    EXPECT_EQ(f.index[5], static_cast<uint32_t>(s->index[5]));
+    EXPECT_EQ(f.index[5], static_cast<uint32_t>(fw::session_of(s)->index[5]));
     EXPECT_EQ(OrvoMakeFlush(s), 1);
     EXPECT_EQ(on_disk_frame_count(name + ".tmp"), 7u);
     const auto g = fwtest::read_orvo(name + ".tmp");

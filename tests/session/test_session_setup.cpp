@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "orvomake/session/session_setup.h"
+#include "orvomake/core/session_setup.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "orvomake.h"
+#include "orvomake/container/audio_packet_writer.h"
+#include "orvomake/container/audio_timing.h"
+#include "orvomake/container/audio_track_setup.h"
 #include "orvomake/container/file_writer.h"
-#include "orvomake/session/audio_packet_writer.h"
-#include "orvomake/session/audio_timing.h"
-#include "orvomake/session/audio_track_setup.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
 #include "tests/support/test_env.h"

@@ -6,6 +6,7 @@
 
 #include "kvt_reader.h"
 #include "kvtutil/reader/reader_record.h"
+#include "orvomake/session/session.h"
 
 namespace fwtest {
 
@@ -17,7 +18,7 @@ fw::BatchCoder g_inner = nullptr;
 struct ReconCaptureHooks {
     static void coder(fw::Session& s, bool final) {
         g_inner(s, final);
-        if (g_active) g_active->capture(&s);
+        if (g_active) g_active->capture(fw::handle_of(&s));
     }
 };
 
@@ -38,14 +39,15 @@ int32_t ReconCapture::progress(int32_t kind, OrvoMakeSession* s, const char* tex
     return 0;
 }
 
-void ReconCapture::capture(OrvoMakeSession* s) {
+void ReconCapture::capture(OrvoMakeSession* handle) {
+    const fw::Session* s = handle ? fw::session_of(handle) : nullptr;
     if (!s || s->stored == 0 || frames_.count(s->stored - 1)) return;
     ReconFrame& f = frames_[s->stored - 1];
     f.error = s->frame_error[s->stored - 1];
     for (int p = 0; p < 4; ++p) {
         const uint8_t* plane = s->recon[s->recon_index][p];
         if (!plane) continue;
-        const bool chroma = p == ORVOMAKE_PLANE_CR || p == ORVOMAKE_PLANE_CB;
+        const bool chroma = p == fw::kPlaneCr || p == fw::kPlaneCb;
         const size_t bytes =
             chroma ? size_t{s->chroma_width} * s->chroma_height : size_t{s->luma_width} * s->luma_height;
         f.planes[p].assign(plane, plane + bytes);
@@ -72,10 +74,10 @@ void expect_decodes_to_reconstruction(const std::string& path, const std::map<ui
             uint32_t pitch, w, h;
             bool present;
         } planes[] = {
-            {ORVOMAKE_PLANE_Y, set, x.luma_width, lw, lh, true},
-            {ORVOMAKE_PLANE_CR, set + luma_bytes, x.luma_width / 2, cw, ch, !gray},
-            {ORVOMAKE_PLANE_CB, set + luma_bytes + luma_bytes / 4, x.luma_width / 2, cw, ch, !gray},
-            {ORVOMAKE_PLANE_ALPHA, x.alpha[x.plane_set], x.luma_width, lw, lh, alpha},
+            {fw::kPlaneY, set, x.luma_width, lw, lh, true},
+            {fw::kPlaneCr, set + luma_bytes, x.luma_width / 2, cw, ch, !gray},
+            {fw::kPlaneCb, set + luma_bytes + luma_bytes / 4, x.luma_width / 2, cw, ch, !gray},
+            {fw::kPlaneAlpha, x.alpha[x.plane_set], x.luma_width, lw, lh, alpha},
         };
         for (const auto& p : planes) {
             if (!p.present) continue;

@@ -9,7 +9,7 @@ namespace fwtest {
 
 int32_t capture_callback(int32_t kind, OrvoMakeSession* s, const char* text) {
     CallbackScript& c = g_script;
-    const int32_t frame = s ? s->current_frame : 0;
+    const int32_t frame = s ? OrvoMakeStatusOf(s)->current_frame : 0;
     c.events.push_back({kind, text ? text : "", frame});
     if (kind != ORVOMAKE_PROGRESS) return 0;
     if (!c.unlink_on_progress.empty()) {
@@ -17,7 +17,7 @@ int32_t capture_callback(int32_t kind, OrvoMakeSession* s, const char* text) {
         c.unlink_on_progress.clear();
     }
     if (std::strcmp(text, "Compressing") != 0) return 0;
-    if (frame == c.abort_at_frame) s->cancel = ORVOMAKE_ABORT;
+    if (frame == c.abort_at_frame) OrvoMakeStatusOf(s)->cancel = ORVOMAKE_ABORT;
     return frame == c.cancel_at_frame ? 1 : 0;
 }
 
@@ -43,7 +43,7 @@ void stand_in_coder(fw::Session& s, bool final) {
             return;
         }
         if (!fw::session_begin_packet(s, h)) return;
-        if (log.flush_inside_packet && OrvoMakeFlush(&s) == 1) {
+        if (log.flush_inside_packet && OrvoMakeFlush(fw::handle_of(&s)) == 1) {
             const int fd = open(s.temp_name, O_RDONLY);
             uint32_t entry = 0xFFFFFFFFu;
             const off_t at = static_cast<off_t>(44 + 4 * uint64_t{s.stored});

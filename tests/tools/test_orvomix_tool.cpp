@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "orvomake.h"
-#include "orvomake/session/audio_timing.h"
+#include "orvomake/container/audio_timing.h"
 #include "tests/reader/random_movie.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"

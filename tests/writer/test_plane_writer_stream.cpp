@@ -8,7 +8,7 @@
 #include "common/plane/bitreader.h"
 #include "common/plane/bundles.h"
 #include "common/plane/trees.h"
-#include "orvomake/session/plane_rate_model.h"
+#include "orvomake/core/plane_rate_model.h"
 #include "tests/writer/writer_test_util.h"
 
 namespace {

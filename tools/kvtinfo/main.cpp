@@ -11,6 +11,8 @@
 #include <string>
 
 #include "arg_line.h"
+#include "common/format/orvo_format.h"
+#include "handles.h"
 #include "kvt_input.h"
 #include "kvt_quicktime.h"
 #include "kvt_reader.h"
@@ -50,9 +52,12 @@ const char* scaling_text(uint32_t mode) {
 
 std::string track_text(uint32_t format) {
     char text[128];
-    const char* variant = (format & 0x80000000u) ? "RDFT" : (format & 0x10000000u) ? "DCT" : "unknown codec";
-    std::snprintf(text, sizeof text, "%u Hz, %s, %u-bit, %s", format & 0xFFFFu,
-                  (format & 0x20000000u) ? "stereo" : "mono", (format & 0x40000000u) ? 16u : 8u, variant);
+    const char* variant = (format & fw::kOrvoTrackRdft)  ? "RDFT"
+                          : (format & fw::kOrvoTrackDct) ? "DCT"
+                                                         : "unknown codec";
+    std::snprintf(text, sizeof text, "%u Hz, %s, %u-bit, %s", format & fw::kOrvoTrackRateMask,
+                  (format & fw::kOrvoTrackStereo) ? "stereo" : "mono",
+                  (format & fw::kOrvoTrack16Bit) ? 16u : 8u, variant);
     return text;
 }
 
@@ -73,7 +78,8 @@ std::string duration_text(uint64_t milliseconds) {
 }
 
 int describe_orvo(const std::string& name) {
-    OrvoReader* r = OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL);
+    const fw::tools::ReaderHandle reader(OrvoReaderOpen(name.c_str(), 0x8104000 | ORVO_READER_NO_PREFILL));
+    OrvoReader* r = reader.get();
     if (!r) {
         const std::string reason = fw::tools::open_failure_reason(name);
         std::fprintf(stderr, "%s: %s\n", name.c_str(),
@@ -89,7 +95,8 @@ int describe_orvo(const std::string& name) {
     std::printf("Format revision: %c\n", static_cast<char>(f.revision));
     std::printf("Picture: %u x %u", f.picture_width, f.picture_height);
     if (r->width != f.picture_width || r->height != f.picture_height) {
-        std::printf(" (shown as %u x %u, %s)", r->width, r->height, scaling_text(r->flags >> 28));
+        std::printf(" (shown as %u x %u, %s)", r->width, r->height,
+                    scaling_text(r->flags >> fw::kOrvoScalingShift));
     }
     std::printf("\n");
     std::printf("Frames: %u", r->frames);
@@ -109,9 +116,11 @@ int describe_orvo(const std::string& name) {
                 : 0;
     std::printf("Duration: %s\n", rate_ok ? duration_text(ms).c_str() : "unknown");
     std::string flags;
-    if (r->video_flags & 0x100000) flags += "alpha plane, ";
-    if (r->video_flags & 0x20000) flags += "grayscale, ";
-    if (r->video_flags & 0x70000000) flags += std::string("scaling: ") + scaling_text(r->video_flags >> 28) + ", ";
+    if (r->video_flags & fw::kOrvoFlagAlpha) flags += "alpha plane, ";
+    if (r->video_flags & fw::kOrvoFlagGrayscale) flags += "grayscale, ";
+    if (r->video_flags & fw::kOrvoScalingMask) {
+        flags += std::string("scaling: ") + scaling_text(r->video_flags >> fw::kOrvoScalingShift) + ", ";
+    }
     std::printf("Flags: %s\n", flags.empty() ? "none" : flags.substr(0, flags.size() - 2).c_str());
     const uint32_t tracks = OrvoReaderTrackCount(r);
     std::printf("Sound tracks: %u\n", tracks);
@@ -130,7 +139,6 @@ int describe_orvo(const std::string& name) {
     }
     std::printf("Largest packet: %s bytes\n", CommaNum(number, f.largest_packet));
     std::printf("Key frames: %u\n", f.key_frames);
-    OrvoReaderClose(r);
     return 0;
 }
 
@@ -140,10 +148,6 @@ uint8_t collect(const char* text, uint32_t kind) {
     if (kind == MESSAGE_ERROR || kind == MESSAGE_WARNING) g_errors += std::string(text ? text : "") + "\n";
     return 0;
 }
-
-struct SourceCloser {
-    void operator()(FrameSource* fs) const { GFileClose(fs); }
-};
 
 void describe_source(const FrameSource& fs) {
     char number[32];
@@ -177,7 +181,7 @@ void describe_quicktime_sound(const FrameSource& fs) {
 
 int describe(const std::string& name) {
     g_errors.clear();
-    std::unique_ptr<FrameSource, SourceCloser> fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    fw::tools::SourceHandle fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                             0, 256, 0, 0, 0, nullptr, "", collect));
     if (!fs) {
         std::fprintf(stderr, "%s", g_errors.c_str());

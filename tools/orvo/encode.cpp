@@ -23,6 +23,7 @@
 #include "kvtutil/input/y4m/y4m_pixels.h"
 #include "orvomake.h"
 #include "picture_ops.h"
+#include "tools/common/handles.h"
 
 namespace fw::orvo {
 
@@ -92,16 +93,12 @@ std::string clock_text(uint64_t seconds) {
 
 // ---- The run ------------------------------------------------------------------
 
-struct SourceCloser {
-    void operator()(FrameSource* fs) const { GFileClose(fs); }
-};
-
 struct Run {
     Run(const Options& o, intptr_t w) : options(o), owner(w) {}
     const Options& options;
     intptr_t owner = 0;
     Reader reader;                                      // a streamed Y4M input
-    std::unique_ptr<FrameSource, SourceCloser> source;  // any other input
+    tools::SourceHandle source;  // any other input
     uint32_t in_width = 0, in_height = 0;               // the input picture
     bool mono = false;                                  // the input has no colour
     uint32_t rate_num = 0, rate_den = 1;
@@ -141,9 +138,10 @@ int32_t session_callback(int32_t kind, OrvoMakeSession* session, const char* tex
         error_message(text ? text : "");
         return 0;
     }
-    if (session && session->current_frame >= 0) {
+    if (session && OrvoMakeStatusOf(session)->current_frame >= 0) {
         ++r.started;
-        report_progress(r, static_cast<uint32_t>(session->current_frame), session->file_length);
+        const OrvoMakeStatus& status = *OrvoMakeStatusOf(session);
+        report_progress(r, static_cast<uint32_t>(status.current_frame), status.file_length);
     } else {
         StatusCheck();
     }
@@ -359,8 +357,8 @@ Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* 
         std::copy_n(luma.begin(), previous_luma.size(), previous_luma.begin());
     }
     OrvoMakePutVideo(session, budget.target, budget.maximum, key ? 1 : 0, handed);
-    if (session->error) return Outcome::failed;
-    if (session->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
+    if (OrvoMakeStatusOf(session)->error) return Outcome::failed;
+    if (OrvoMakeStatusOf(session)->cancel != ORVOMAKE_RUNNING) return Outcome::cancelled;
     return Outcome::done;
 }
 
@@ -465,14 +463,14 @@ int run_session(Run& r) {
     const uint32_t code = option_code(o) + (gray && !o.grayscale ? 100 : 0);
     r.start_ms = KVTTimerRead();
     g_run = &r;
-    OrvoMakeSession* session = OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
-                                        r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
-                                        nullptr, static_cast<uint32_t>(o.preview), session_callback);
+    tools::SessionHandle session(OrvoMake(o.output.c_str(), static_cast<int32_t>(r.width * 4), r.width,
+                                          r.height, r.frames, o.key_interval, code, r.rate_num, r.rate_den, 0,
+                                          nullptr, static_cast<uint32_t>(o.preview), session_callback));
     if (!session) return kExitFailure;  // the session said why
-    const Outcome outcome = feed_frames(r, session);
+    const Outcome outcome = feed_frames(r, session.get());
     const bool cancelled = outcome == Outcome::cancelled || cancel_requested();
     const bool discard = outcome == Outcome::failed || (cancelled && r.started == 0);
-    const uint64_t length = OrvoMakeClose(session, discard ? 1 : 0);
+    const uint64_t length = session.close(discard);
     g_run = nullptr;
     if (outcome == Outcome::failed || (!discard && length == 0)) {
         error_message("Compression failed: no file was written" +
@@ -551,14 +549,16 @@ int compress(const Options& options, intptr_t owner) {
     r.in_height = r.reader.header().height;
     r.mono = r.reader.header().chroma == tools::y4m::Chroma::mono;
     if (!pick_rate(r) || !output_allowed(r)) return kExitFailure;
-    StatusOpen(kCaption, (options.input + " -> " + options.output).c_str(), on_status_cancel);
     int status = kExitFailure;
-    if (measure(r)) {
-        status = run_session(r);
-    } else if (cancel_requested()) {
-        status = kExitCancelled;
+    {
+        const tools::StatusWindow window(kCaption, (options.input + " -> " + options.output).c_str(),
+                                         on_status_cancel, owner != 0 ? 1 : 0);
+        if (measure(r)) {
+            status = run_session(r);
+        } else if (cancel_requested()) {
+            status = kExitCancelled;
+        }
     }
-    StatusClose(owner != 0 ? 1 : 0);
     if (!r.summary.empty()) {
         std::printf("%s\n", r.summary.c_str());
         std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "handles.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 
@@ -44,16 +45,15 @@ int convert(const Options& o) {
     if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
     if (o.track != 1) return fail("Switch /t chooses a sound track: it is for a .wav output only.");
 
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8104000);
+    const tools::ReaderHandle reader(OrvoReaderOpen(in.c_str(), 0x8104000));
+    OrvoReader* r = reader.get();
     if (!r) return fail(reader_failure(in), in);
     OrvoReaderFacts facts{};
     OrvoReaderGetFacts(r, &facts);
     const bool gray = (r->flags & ORVO_READER_GRAYSCALE) != 0;
     OutputFile out;
-    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty()) {
-        OrvoReaderClose(r);
+    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty())
         return fail(refused);
-    }
     bool ok = true;
     if (y4m) {
         char header[160];
@@ -65,10 +65,8 @@ int convert(const Options& o) {
     std::vector<uint32_t> pixels(raw ? size_t{r->width} * r->height : 0);
     const uint32_t cw = (facts.picture_width + 1) / 2, ch = (facts.picture_height + 1) / 2;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
-        if (OrvoReaderDecodeFrame(r) != 0) {
-            OrvoReaderClose(r);
+        if (OrvoReaderDecodeFrame(r) != 0)
             return fail(("Error decoding frame " + std::to_string(f) + ".").c_str(), in);
-        }
         if (raw) {
             OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0, YUV_SURFACE_32A);
             ok = out.write(pixels.data(), pixels.size() * 4);
@@ -82,7 +80,6 @@ int convert(const Options& o) {
         }
         OrvoReaderStep(r);
     }
-    OrvoReaderClose(r);
     if (!ok) return fail(out.error());
     if (const std::string why = out.commit(); !why.empty()) return fail(why);
     return kExitOk;

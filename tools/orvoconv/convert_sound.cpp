@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert.h"
+#include "handles.h"
 #include "kvt_reader.h"
 
 namespace fw::orvoconv {
@@ -61,36 +62,28 @@ int convert_sound(const Options& o) {
     const std::string& in = o.in;
     const std::string& out_name = o.out;
     const uint32_t number = o.track;
-    OrvoReader* r = OrvoReaderOpen(in.c_str(), 0x8004000);
+    const tools::ReaderHandle reader(OrvoReaderOpen(in.c_str(), 0x8004000));
+    OrvoReader* r = reader.get();
     if (!r) return fail(reader_failure(in), in);
     OrvoReaderSetVideo(r, 0);
-    OrvoAudioTrack* track = number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr;
+    const tools::AudioTrackHandle track_handle(number >= 1 ? OrvoAudioTrackOpen(r, number - 1) : nullptr);
+    OrvoAudioTrack* track = track_handle.get();
     if (!track || track->buffer_size == 0 || track->sample_rate == 0) {
         const std::string why = track ? "Sound track " + std::to_string(number) +
                                             " is damaged: its header gives no packet size or sample rate."
                                       : no_track_text(r, number);
-        if (track) OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
         return fail(why, in);
     }
     OutputFile out;
     const std::string refused = open_output(out, o, OutputUse::kStream);
-    if (!refused.empty()) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail(refused);
-    }
+    if (!refused.empty()) return fail(refused);
     const uint32_t rate = track->sample_rate, channels = track->channels, bits = track->bits;
     const WavHeader header = wav_header(rate, channels, bits, out.seekable() ? 0 : kStreamedDataBytes);
     bool ok = out.write(header.data(), header.size());
     // The buffer size comes from the file's track table: it is allocated
     // untouched, so only what the packets really decode takes memory.
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t{track->buffer_size} + 16]);
-    if (!buffer) {
-        OrvoAudioTrackClose(track);
-        OrvoReaderClose(r);
-        return fail("Out of memory.", in);
-    }
+    if (!buffer) return fail("Out of memory.", in);
     uint64_t data = 0;
     for (uint32_t f = 1; ok && f <= r->frames; ++f) {
         const uint32_t n = OrvoAudioTrackDecode(track, buffer.get());
@@ -99,8 +92,6 @@ int convert_sound(const Options& o) {
         OrvoReaderStep(r);
     }
     const bool read_error = r->read_error != 0;
-    OrvoAudioTrackClose(track);
-    OrvoReaderClose(r);
     if (!ok) return fail(out.error());
     if (read_error) return fail("Error reading the input file; " + out_name + " was not written.", in);
     // RIFF sizes are 32-bit: longer sound cannot be stored.

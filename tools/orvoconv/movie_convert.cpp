@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "kvt_input.h"
 #include "kvt_output.h"
 #include "kvt_runtime.h"
@@ -56,10 +57,6 @@ uint8_t on_message(const char* text, uint32_t kind) {
     }
     return cancelled() ? 1 : 0;
 }
-
-struct SourceClose {
-    void operator()(FrameSource* s) const { GFileClose(s); }
-};
 
 std::string with_commas(uint64_t v) {
     const std::string digits = std::to_string(v);
@@ -119,7 +116,7 @@ void feed_sound(OutputWriter* w, SoundFeed& sound) {
 int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
     install_signal_handlers(owner);
     const SourceSwitches& s = o.source;
-    std::unique_ptr<FrameSource, SourceClose> source(
+    tools::SourceHandle source(
         GFileOpen(o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
                   s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start,
                   s.end ? s.end : kLastFrame, s.palette_interval, s.palette_first, s.palette_count,

@@ -15,6 +15,7 @@
 
 #include "arg_line.h"
 #include "common/format/publish_file.h"
+#include "handles.h"
 #include "kvt_reader.h"
 #include "kvt_status.h"
 #include "options.h"
@@ -83,21 +84,19 @@ struct MovieFacts {
 
 MovieFacts movie_facts(const Options& o) {
     MovieFacts facts;
-    const int fd = ::open(o.movie.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return facts;
-    if (::lseek(fd, o.movie_offset, SEEK_SET) == static_cast<off_t>(o.movie_offset)) {
+    const fw::tools::Descriptor fd(::open(o.movie.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return facts;
+    if (::lseek(fd.get(), o.movie_offset, SEEK_SET) == static_cast<off_t>(o.movie_offset)) {
         OrvoReaderSelectTracks(0, nullptr);
-        OrvoReader* r = OrvoReaderOpen(ORVO_FD_SOURCE(fd), 0x8A04000);
-        if (r) {
+        const fw::tools::ReaderHandle reader(OrvoReaderOpen(ORVO_FD_SOURCE(fd.get()), 0x8A04000));
+        if (OrvoReader* r = reader.get()) {
             facts.frames = r->frames;
             facts.rate_num = r->rate_num;
             facts.rate_den = r->rate_div;
             for (uint32_t t = 0; t < OrvoReaderTrackCount(r); ++t)
                 facts.has_track |= OrvoReaderTrackId(r, t) == o.track;
-            OrvoReaderClose(r);
         }
     }
-    ::close(fd);
     return facts;
 }
 
@@ -174,14 +173,13 @@ int run(const Options& o) {
     }
 
     install_signal_handlers();
-    StatusOpen("Orvo Mixer", o.movie.c_str(), on_status_cancel);
+    const fw::tools::StatusWindow window("Orvo Mixer", o.movie.c_str(), on_status_cancel);
     const uint32_t length =
         OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
                 o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
         const std::string kept = exists(o.output) ? " " + o.output + " keeps its old contents." : std::string();
         StatusSet(((g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.") + kept).c_str());
-        StatusClose(0);
         return g_cancelled ? 130 : 1;
     }
     char number[32];
@@ -190,7 +188,6 @@ int run(const Options& o) {
     const std::string summary = "Wrote " + o.output + " (" + CommaNum(number, length) + " bytes; track " +
                                 std::to_string(o.track) + " " + what + ")";
     StatusSet(summary.c_str());
-    StatusClose(0);
     return 0;
 }
 

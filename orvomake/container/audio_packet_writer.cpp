@@ -1,5 +1,5 @@
 // The audio packet of one track in one frame packet.
-#include "orvomake/session/audio_packet_writer.h"
+#include "orvomake/container/audio_packet_writer.h"
 
 #include <cstring>
 

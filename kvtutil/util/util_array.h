@@ -8,7 +8,7 @@
 
 #include "kvt_runtime.h"
 
-namespace fw::zembra {
+namespace fw {
 
 struct UtilFree {
     void operator()(void* p) const { utilfree(p); }
@@ -46,4 +46,4 @@ private:
     size_t size_ = 0;
 };
 
-}  // namespace fw::zembra
+}  // namespace fw

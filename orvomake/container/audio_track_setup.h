@@ -5,15 +5,10 @@
 
 #include <cstdint>
 
-#include "orvomake/session/track_state.h"
+#include "common/format/orvo_format.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
-
-// Audio flags of a track's format word (above the sample rate in bits 0..15).
-constexpr uint32_t kAudioFormat16Bit = 0x40000000u;
-constexpr uint32_t kAudioFormatStereo = 0x20000000u;
-constexpr uint32_t kAudioFormatDct = 0x10000000u;
-constexpr uint32_t kAudioFormatRdft = 0x80000000u;
 
 // The numeric fields of a track descriptor (the fill callback is the
 // caller's business).

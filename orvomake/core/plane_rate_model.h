@@ -23,11 +23,11 @@ enum RateKind : int {
 constexpr int kRateHistory = 4;
 
 struct PlaneRateModel {
-    int32_t cost[kRateKinds] = {};                        // 1/256 bits per value
-    uint32_t bits[kRateKinds][kRateHistory] = {};         // last reported bits
-    uint32_t values[kRateKinds][kRateHistory] = {};       // last reported value counts
-    int32_t color_estimate = 0;                           // e: entropy estimate of colors
-    int32_t color_bias = 0;                               // r: observed minus estimate
+    int32_t cost[kRateKinds] = {};                   // 1/256 bits per value
+    uint32_t bits[kRateKinds][kRateHistory] = {};    // last reported bits
+    uint32_t values[kRateKinds][kRateHistory] = {};  // last reported value counts
+    int32_t color_estimate = 0;                      // e: entropy estimate of colors
+    int32_t color_bias = 0;                          // r: observed minus estimate
 };
 
 }  // namespace fw

@@ -1,15 +1,14 @@
 // Processor count of the compression core and OrvoMakeSetMaxCPUs.
-#include "orvomake/session/processor_count.h"
+#include "orvomake/core/processor_count.h"
 
-#include <atomic>
 #include <sched.h>
+#include <atomic>
 
 #include "orvomake.h"
+#include "orvomake/core/worker_pool.h"
 
 namespace fw {
 namespace {
-
-constexpr int32_t kMaxProcessors = 32;  // the worker machinery holds at most 32 threads
 
 std::atomic<int32_t> g_count{0};  // 0 until first use
 
@@ -21,7 +20,7 @@ int32_t SystemProcessorCount() {
     int n = 0;
     if (sched_getaffinity(0, sizeof(set), &set) == 0) n = CPU_COUNT(&set);
     if (n < 1) return 1;
-    return n > kMaxProcessors ? kMaxProcessors : n;
+    return n > static_cast<int32_t>(kMaxProcessors) ? static_cast<int32_t>(kMaxProcessors) : n;
 }
 
 int32_t ProcessorCount() {
@@ -36,7 +35,7 @@ int32_t ProcessorCount() {
 
 }  // namespace fw
 
-FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) {
+FW_API int32_t OrvoMakeSetMaxCPUs(int32_t count) FW_NOEXCEPT {
     const int32_t current = fw::ProcessorCount();
     if (count >= 1 && count <= 32) fw::g_count.store(count);
     return current;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "orvomake/container/file_writer.h"
-#include "orvomake/session/track_state.h"
+#include "orvomake/core/track_state.h"
 
 namespace fw {
 
@@ -29,6 +29,7 @@ struct AudioFill {
 // Updates produced, remaining, the maximum decoded size and the compression
 // estimate. False when the file could not be written or the fill asked to stop
 // (the packet is then incomplete).
-bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target, const AudioFill& fill);
+[[nodiscard]] bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target,
+                                    const AudioFill& fill);
 
 }  // namespace fw

@@ -1,11 +1,15 @@
 // Values derived from the arguments of OrvoMake.
-#include "orvomake/session/session_setup.h"
+#include "orvomake/core/session_setup.h"
 
 #include <numeric>
 
-#include "orvomake/container/orvo_container.h"
+#include "common/format/orvo_format.h"
+#include "orvomake.h"
 
 namespace fw {
+
+// The session's flags word is the header's video flags word.
+static_assert(ORVOMAKE_FLAG_GRAYSCALE == kOrvoFlagGrayscale && ORVOMAKE_FLAG_ALPHA == kOrvoFlagAlpha);
 
 FrameRate ReduceFrameRate(uint32_t num, uint32_t den) {
     for (uint32_t g = std::gcd(num, den); g > 1; g = std::gcd(num, den)) {
@@ -31,12 +35,10 @@ OptionCode DecodeOptionCode(uint32_t code) {
 uint32_t ClampPreview(uint32_t preview) { return preview < 2 ? 2 : preview > 64 ? 64 : preview; }
 
 bool ComputePlaneSizes(uint32_t width, uint32_t height, PlaneSizes& out) {
-    auto pad8 = [](uint64_t n) { return (n + 7) & ~uint64_t{7}; };
-    const uint64_t lw = pad8(width), lh = pad8(height);
-    const uint64_t cw = pad8((uint64_t{width} + 1) / 2), ch = pad8((uint64_t{height} + 1) / 2);
-    if (lw > 0xFFFFFFFFull || lh > 0xFFFFFFFFull) return false;
-    out = {static_cast<uint32_t>(lw), static_cast<uint32_t>(lh), static_cast<uint32_t>(cw),
-           static_cast<uint32_t>(ch)};
+    const OrvoPlaneGeometry g = OrvoPlaneGeometryOf(width, height);
+    if (g.luma_width > 0xFFFFFFFFull || g.luma_height > 0xFFFFFFFFull) return false;
+    out = {static_cast<uint32_t>(g.luma_width), static_cast<uint32_t>(g.luma_height),
+           static_cast<uint32_t>(g.chroma_width), static_cast<uint32_t>(g.chroma_height)};
     return true;
 }
 

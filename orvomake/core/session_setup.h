@@ -20,7 +20,7 @@ struct OptionCode {
     uint32_t scaling = 0;  // code mod 100
     bool grayscale = false;
     bool alpha = false;
-    uint32_t flags = 0;    // video flags word: scaling code, grayscale, alpha
+    uint32_t flags = 0;  // video flags word: scaling code, grayscale, alpha
 };
 
 OptionCode DecodeOptionCode(uint32_t code);

@@ -1,9 +1,9 @@
 // Per-track state of a sound track being written.
-#include "orvomake/session/audio_track_setup.h"
+#include "orvomake/container/audio_track_setup.h"
 
 #include "common/audio/audio_layout.h"
 #include "common/audio/encoder.h"
-#include "orvomake/session/audio_timing.h"
+#include "orvomake/container/audio_timing.h"
 
 namespace fw {
 namespace {
@@ -26,10 +26,10 @@ uint64_t AudioLeastCodedBytes(uint32_t rate, uint32_t channels, bool dct, uint64
 }
 
 uint32_t AudioTrackFormatWord(const AudioTrackParams& p) {
-    uint32_t format = p.rate & 0xFFFFu;
-    if (p.bits == 16) format |= kAudioFormat16Bit;
-    if (p.channels == 2) format |= kAudioFormatStereo;
-    format |= p.quality < 100 ? kAudioFormatDct : kAudioFormatRdft;
+    uint32_t format = p.rate & kOrvoTrackRateMask;
+    if (p.bits == 16) format |= kOrvoTrack16Bit;
+    if (p.channels == 2) format |= kOrvoTrackStereo;
+    format |= p.quality < 100 ? kOrvoTrackDct : kOrvoTrackRdft;
     return format;
 }
 

@@ -1,5 +1,5 @@
 // Texts of the encoder session.
-#include "orvomake/session/messages.h"
+#include "orvomake/core/messages.h"
 
 namespace fw {
 
