@@ -1,6 +1,8 @@
 // QuickTime/MP4 movies through the QuickTime picture reader (QTFile...):
 // 32-bit pictures of the first video track we decode, at the track's average
 // rate.
+#include <atomic>
+
 #include "kvt_quicktime.h"
 #include "probes.h"
 
@@ -11,7 +13,7 @@ namespace {
 constexpr const char* kCrashWarning =
     "QuickTime crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
     "the crash.";
-bool g_warn_quicktime = true;
+std::atomic<bool> g_warn_quicktime{true};
 
 struct ReaderCloser {
     void operator()(QTFileReader* r) const { QTFileClose(r); }
