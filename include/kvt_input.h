@@ -101,9 +101,7 @@ typedef struct FrameSource {
 } FrameSource;
 
 /* Opens a frame source; null on failure (the callback was told why). Numbers
- * follow the command-line meanings of GFileCommandLine. Scaling that changes
- * the picture size and palettes computed from the input are not built yet:
- * such requests are refused with a message. */
+ * follow the command-line meanings of GFileCommandLine. */
 FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_num, uint32_t force_den,
                               uint32_t adjust_num, uint32_t adjust_den, int32_t scale_width,
                               int32_t scale_height, int32_t crop_x, int32_t crop_y, uint32_t crop_width,
@@ -117,10 +115,25 @@ FW_API void GFileReset(FrameSource* source);
 
 /* Delivers the next output frame into source->output; 1 when delivered, 0
  * when the callback asked to stop or the source failed. Call it
- * output_frame_count times per pass. The picture filters (de-noise, smooth,
- * contrast, brightness, gamma, black clamp) are taken and not applied yet. */
+ * output_frame_count times per pass. The picture filters run on every source
+ * frame read: de-noise (non-zero: 3 x 3 median), smooth (horizontal in the low
+ * and vertical in the high 16 bits, 25600 = 100 %), contrast (0..128),
+ * brightness (percent), gamma (the exponent applied) and black clamp. */
 FW_API uint8_t GFileGet(FrameSource* source, uint32_t denoise, uint32_t smooth, uint32_t contrast,
                         uint32_t brightness, float gamma, uint32_t black_clamp);
+
+/* Builds a palette for the coming frames of `palette_source` into the
+ * source's palette window of `palette` (R, G, B): its colours are counted
+ * over the next frames (up to the palette interval), reduced by box splitting
+ * and placed so that the entries `picture` (the 8-bit picture on show, with
+ * its crop borders) uses most change least. Returns the number of frames
+ * counted, 0x10000 when the source reached its end, 0 when the callback asked
+ * to stop. The filter values are passed on to the source. */
+FW_API uint32_t GFileBestPalette(FrameSource* palette_source, uint8_t* palette, const uint8_t* picture,
+                                 uint32_t width, uint32_t height, uint32_t pitch, int32_t destination_x,
+                                 int32_t destination_y, uint32_t right_pad, uint32_t bottom_pad, uint32_t denoise,
+                                 uint32_t smooth, uint32_t contrast, uint32_t brightness, float gamma,
+                                 uint32_t black_clamp);
 
 /* Reads the frame-source switches off a command line (each pointer may be
  * null); every switch read is removed from the line. */

@@ -31,7 +31,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   KVTFileGetName KVTFileGetTime KVTFileSetTime KVTFileErase KVTFileRename
   HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
-  GFileOpen GFileReset GFileClose GFileGet GFileCommandLine
+  GFileOpen GFileReset GFileClose GFileGet GFileCommandLine GFileBestPalette
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   QTFileOpen QTFileGet QTFileGoto QTFileClose QTSFileOpen QTSFileGet QTSFileGoto QTSFileClose KVTQTShutdown
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec

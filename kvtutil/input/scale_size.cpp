@@ -1,5 +1,7 @@
 // The scaled size: pixels, the source size, multiples and thousandths of it,
 // or derived from the other side keeping the aspect ratio.
+#include <algorithm>
+
 #include "geometry.h"
 
 namespace fw::input {
@@ -12,8 +14,10 @@ uint32_t resolve_scale(int32_t requested, uint32_t source) {
     if (requested > 0) return static_cast<uint32_t>(requested);
     if (requested == 0 || requested == kKeepAspect) return 0;
     const uint32_t magnitude = static_cast<uint32_t>(-static_cast<int64_t>(requested));
-    if (requested < -1000) return (magnitude - 1000) * source / 1000;  // thousandths
-    return magnitude * source;                                         // a multiple
+    // Sizes past 32 bits stay too large (the open refuses them) instead of wrapping.
+    const uint64_t size = requested < -1000 ? uint64_t{magnitude - 1000} * source / 1000  // thousandths
+                                            : uint64_t{magnitude} * source;              // a multiple
+    return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
 }
 
 void apply_scaling(FrameSource& fs, int32_t width_arg, int32_t height_arg, uint32_t flags) {

@@ -13,12 +13,6 @@ namespace fw::input {
 
 namespace {
 
-// The first 10 and last 10 entries of the 20 reserved system colours.
-constexpr uint8_t kSystemLow[30] = {0,   0,   0,   128, 0,   0,   0,   128, 0,   128, 128, 0,   0,   0,   128,
-                                    128, 0,   128, 0,   128, 128, 192, 192, 192, 192, 220, 192, 166, 202, 240};
-constexpr uint8_t kSystemHigh[30] = {255, 251, 240, 160, 160, 164, 128, 128, 128, 255, 0,   0,   0,   255, 0,
-                                     255, 255, 0,   0,   0,   255, 255, 0,   255, 0,   255, 255, 255, 255, 255};
-
 uint64_t scaled_count(const FrameSource& fs, uint64_t frames) {
     const unsigned __int128 num = static_cast<unsigned __int128>(frames) * fs.adjust_num * fs.force_den;
     const uint64_t den = uint64_t{fs.force_num} * fs.adjust_den;
@@ -27,9 +21,22 @@ uint64_t scaled_count(const FrameSource& fs, uint64_t frames) {
 
 ReadResult read_source_frame(FrameSource& fs, bool first_of_pass) {
     FrameSourceState& st = *fs.state;
+    if (fs.kind == FRAME_SOURCE_LIST) {
+        const ReadResult r = st.reader->read(fs, st.frame, first_of_pass);
+        if (r == ReadResult::failed) return r;
+        ++fs.frames_read;
+        fs.end_reached = fs.frames_read >= fs.frame_count ? 1 : 0;
+        return r;
+    }
+    // Readers leave the whole picture; the crop window lies in the scaled
+    // picture and is found after the filters.
+    const uint32_t crop_x = fs.crop_x, crop_y = fs.crop_y;
+    fs.crop_x = fs.crop_y = 0;
     const ReadResult r = st.reader->read(fs, st.frame, first_of_pass);
+    fs.crop_x = crop_x, fs.crop_y = crop_y;
     if (r == ReadResult::failed) return r;
-    if (fs.kind != FRAME_SOURCE_LIST) fs.current_depth = st.frame.depth;
+    if (!st.frame.reuse_output) filter_source_frame(fs);
+    fs.current_depth = st.frame.depth;
     ++fs.frames_read;
     fs.end_reached = fs.frames_read >= fs.frame_count ? 1 : 0;
     return r;
@@ -90,66 +97,20 @@ void copy_true_colour(FrameSource& fs, const CurrentFrame& f, uint8_t* dest) {
     }
 }
 
-// ---- 8-bit delivery, keeping the input's palette -----------------------------------
+bool progress(FrameSource& fs) { return frame_progress(fs, fs.frames_read, MESSAGE_PROGRESS); }
 
-// Each input index to the nearest entry of the palette window: the distance
-// is 256 x the squared colour difference plus the index difference, so equal
-// colours keep their index when it lies in the window.
-void build_remap(FrameSource& fs) {
-    FrameSourceState& st = *fs.state;
-    const uint8_t* pal = fs.output_palette;
-    const uint8_t* src = st.source_palette.data();
-    const uint32_t first = st.palette_first, count = std::max<uint32_t>(st.palette_count, 1);
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t best = first, best_distance = UINT32_MAX;
-        const uint32_t start = i >= first && i - first < count ? i - first : 0;
-        for (uint32_t k = 0; k < count && best_distance; ++k) {
-            const uint32_t j = first + (start + k) % count;
-            if (j > 255) continue;
-            const int32_t dr = pal[j * 3] - src[i * 3], dg = pal[j * 3 + 1] - src[i * 3 + 1],
-                          db = pal[j * 3 + 2] - src[i * 3 + 2];
-            const uint32_t d = 256u * static_cast<uint32_t>(dr * dr + dg * dg + db * db) +
-                               static_cast<uint32_t>(i > j ? i - j : j - i);
-            if (d < best_distance) best_distance = d, best = j;
-        }
-        st.remap[i] = static_cast<uint8_t>(best);
-    }
-    st.remap_valid = true;
-}
+}  // namespace
 
-void copy_indexed(FrameSource& fs, const CurrentFrame& f, uint8_t* dest, bool palette_changed) {
-    FrameSourceState& st = *fs.state;
-    std::memcpy(fs.output_palette, st.source_palette.data(), 768);
-    const bool plain = st.system_colours != 1 && st.palette_first == 0 && st.palette_count == 256;
-    if (!plain && (palette_changed || !st.remap_valid)) {
-        if (st.system_colours == 1) {
-            std::memcpy(fs.output_palette, kSystemLow, 30);
-            std::memcpy(fs.output_palette + 246 * 3, kSystemHigh, 30);
-        }
-        build_remap(fs);
-    }
-    const uint8_t* in = f.pixels;
-    for (uint32_t y = 0; y < fs.copy_height; ++y, in += f.pitch, dest += fs.output_pitch) {
-        if (plain) {
-            std::memcpy(dest, in, fs.copy_width);
-            continue;
-        }
-        for (uint32_t x = 0; x < fs.copy_width; ++x) dest[x] = st.remap[in[x]];
-    }
-}
-
-bool progress(FrameSource& fs) {
+bool frame_progress(const FrameSource& fs, uint64_t read, uint32_t kind) {
     const FrameSourceState& st = *fs.state;
     if (!st.callback) return true;
-    const uint64_t number = scaled_count(fs, uint64_t{fs.frames_read} + st.first_frame) + 1;
+    const uint64_t number = scaled_count(fs, read + st.first_frame) + 1;
     const uint64_t total = scaled_count(fs, uint64_t{fs.frame_count} + st.first_frame);
     char text[300];
     std::snprintf(text, sizeof text, "%s frame %llu of %llu...", st.status_text.c_str(),
                   static_cast<unsigned long long>(number), static_cast<unsigned long long>(total));
-    return send(fs, text, MESSAGE_PROGRESS) == 0;
+    return send(fs, text, kind) == 0;
 }
-
-}  // namespace
 
 void skipping_progress(const FrameSource& fs, uint32_t i) {
     const uint64_t n = output_frames_for(fs, i) + 1;
@@ -194,10 +155,9 @@ uint8_t fetch(FrameSource* fs, const Filters& filters) {
                     size_t{static_cast<uint32_t>(-fs->destination_x)} * bytes;
     if (fs->true_colour) {
         copy_true_colour(*fs, f, dest);
-    } else {
-        copy_indexed(*fs, f, dest, r == ReadResult::new_palette);
+        return 1;
     }
-    return 1;
+    return deliver_indexed(*fs, dest, r == ReadResult::new_palette) ? 1 : 0;
 }
 
 }  // namespace

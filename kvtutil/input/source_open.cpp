@@ -69,6 +69,9 @@ Record make_record(const Request& r, uint32_t palette_interval, uint32_t palette
     rotation = std::min(rotation, (palette_count + 1) / 2);
     st.palette_first = palette_first;
     st.palette_count = palette_count - rotation;
+    st.initial_first = palette_first;
+    st.initial_count = palette_count;
+    st.rotation = rotation;
     st.system_colours = system_colours;
     st.halftone = halftone;
     if (palette_file && *palette_file) st.palette_file = palette_file;
@@ -120,7 +123,6 @@ bool scan_list(FrameSource& fs, ListEntry entry) {
     fs.kind = FRAME_SOURCE_LIST;
     st.reader = make_list_reader();
     rewind_list(fs);
-    fs.requested_scale_width = fs.requested_scale_height = 0;
     return true;
 }
 
@@ -155,8 +157,11 @@ bool recognise(FrameSource& fs, const char* name) {
 }
 
 bool output_size_allowed(const FrameSource& fs) {
-    return fs.output_width <= kMaxOutputSide && fs.output_height <= kMaxOutputSide &&
-           uint64_t{fs.output_width} * fs.output_height <= kMaxOutputPixels;
+    const auto fits = [](uint32_t w, uint32_t h) {
+        return w <= kMaxOutputSide && h <= kMaxOutputSide && uint64_t{w} * h <= kMaxOutputPixels;
+    };
+    // The scaled picture is held in the filters' work buffers too.
+    return fits(fs.output_width, fs.output_height) && fits(fs.scaled_width, fs.scaled_height);
 }
 
 // Range, scaling, crop, depth and rates.
@@ -167,7 +172,10 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
     uint32_t rate_den = r.force_num && r.force_den ? r.force_den : fs.source_den;
     apply_range(fs, static_cast<int32_t>(r.start), static_cast<int32_t>(r.end), rate_num, rate_den,
                 st.first_frame);
-    apply_scaling(fs, fs.requested_scale_width, fs.requested_scale_height, r.flags);
+    // A list's members are scaled as they open (with the requested values
+    // kept for them); the list itself takes their pictures as they come.
+    const bool list = fs.kind == FRAME_SOURCE_LIST;
+    apply_scaling(fs, list ? 0 : fs.requested_scale_width, list ? 0 : fs.requested_scale_height, r.flags);
     fs.output_width = r.crop_width ? r.crop_width : fs.scaled_width;
     fs.output_height = r.crop_height ? r.crop_height : fs.scaled_height;
     fs.requested_crop_x = r.crop_x;
@@ -176,20 +184,9 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
     fs.output_pitch = (fs.output_width + 3) & ~3u;
     if (fs.true_colour) fs.output_pitch *= 4;
     fs.source_depth = fs.depth;
-    if (fs.scaled_width != fs.source_width || fs.scaled_height != fs.source_height) {
-        fs.depth = 32;
-        if (fs.kind != FRAME_SOURCE_LIST) {
-            send(fs, "Scaling the picture is not available yet.", MESSAGE_ERROR);
-            return false;
-        }
-    }
+    if (fs.scaled_width != fs.source_width || fs.scaled_height != fs.source_height) fs.depth = 32;
     if (!output_size_allowed(fs)) {
         send(fs, "The output picture is too large.", MESSAGE_ERROR);
-        return false;
-    }
-    if (!fs.true_colour && (st.palette_mode != 0 || !st.palette_file.empty() || fs.depth > 8 ||
-                            st.palette_interval < 32000)) {
-        send(fs, "Computing a new palette is not available yet.", MESSAGE_ERROR);
         return false;
     }
     apply_rates(fs, r.force_num, r.force_den, r.adjust_num, r.adjust_den);
@@ -296,6 +293,11 @@ FW_API void GFileReset(FrameSource* fs) {
     std::fill(st.output.begin(), st.output.end(), 0);
     st.remap_valid = false;
     st.member.reset();
+    st.palette_countdown = 0;
+    st.palette_source.reset();
+    st.palette_pending = false;
+    st.rotation_toggle = false;
+    st.palette_first = st.initial_first;
     if (fs->kind == FRAME_SOURCE_LIST) rewind_list(*fs);
     if (st.reader) st.reader->rewind(*fs);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/filter_chain.h"
 #include "kvt_file.h"
 #include "kvt_input.h"
 
@@ -70,7 +71,7 @@ struct ListCursor {
     bool open_ended = false;  // no last number was given: a missing file ends the run
 };
 
-// The picture filters GFileGet passes on (taken, not applied yet).
+// The picture filter values GFileGet passes on.
 struct Filters {
     uint32_t denoise = 0, smooth = 0, contrast = 0, brightness = 100;
     float gamma = 1.0f;
@@ -106,6 +107,18 @@ struct FrameSourceState {
     std::string palette_file;
     std::array<uint8_t, 256> remap{};
     bool remap_valid = false;
+    // Palettes computed from the input (or from a palette file).
+    uint32_t initial_first = 0, initial_count = 256, rotation = 0;
+    bool rotation_toggle = false;
+    uint32_t palette_countdown = 0;
+    SourcePtr palette_source;
+    bool palette_from_file = false;
+    // As a palette source: a frame read and not yet counted, and whether it
+    // changed the source palette.
+    bool palette_pending = false;
+    bool pending_changed = false;
+    // Palette index + 256 per 18-bit colour (0: not searched yet).
+    std::vector<uint16_t> colour_cache;
     // Lists.
     ListCursor list;
     SourcePtr member;
@@ -115,6 +128,8 @@ struct FrameSourceState {
     std::array<uint32_t, 7> track_flags{}, track_ids{};
     // The delivered picture.
     std::vector<uint8_t> output;
+    // The picture filters and scaling run on every source frame read.
+    fw::input::filters::FilterChain chain;
 };
 
 namespace fw::input {
@@ -158,6 +173,19 @@ namespace fw::input {
 // Reads the source frames the next output frame needs (the frame-rate
 // conversion); counts the output frame as delivered.
 ReadResult step_source(FrameSource& fs, const Filters& filters);
+
+// Runs the picture filters on the frame just read (the reader left the whole
+// picture) and points the current frame at the first pixel of its crop window.
+void filter_source_frame(FrameSource& fs);
+
+// 8-bit delivery of the current frame into `dest` (the copy's first pixel in
+// the output picture): the output palette is kept up to date (computed from
+// the input when asked to) and the pixels converted. False when the callback
+// asked to stop or the palette source could not be opened.
+bool deliver_indexed(FrameSource& fs, uint8_t* dest, bool palette_changed);
+
+// "%s frame %li of %li..." with the status text, `read` source frames read.
+bool frame_progress(const FrameSource& fs, uint64_t read, uint32_t kind);
 
 // The progress line of a skip loop ("Skipping frame %li...") for skipped
 // source frame i, the first one of the series with kind 1.

@@ -208,6 +208,10 @@ TEST(Geometry, ScaleValuesResolveAgainstTheSourceSize) {
         EXPECT_EQ(fs.scaled_width, c.sw) << c.w << " x " << c.h;
         EXPECT_EQ(fs.scaled_height, c.sh) << c.w << " x " << c.h;
     }
+    // A size past 32 bits stays too large instead of wrapping to a small one.
+    fs.source_width = 8192;
+    fw::input::apply_scaling(fs, -2147483000, 0, 0);
+    EXPECT_EQ(fs.scaled_width, UINT32_MAX);
 }
 
 TEST(Geometry, CropWindowAgainstThePicture) {
@@ -257,14 +261,27 @@ TEST_F(ClipFrames, CropWindowWithABlackBorder) {
     }
 }
 
-TEST_F(ClipFrames, RequestsNotBuiltYetAreRefusedWithAMessage) {
+TEST_F(ClipFrames, ScaledAndEightBitDeliveryOfAClip) {
     const std::string path = clip(2, "25:1");
-    EXPECT_FALSE(Source(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
-                                  nullptr, record_message)));
-    EXPECT_TRUE(has_message("Scaling the picture is not available yet.", MESSAGE_ERROR)) << all_messages();
-    messages().clear();
-    EXPECT_FALSE(Source(open_plain(path, 1)));  // 8-bit delivery of a 32-bit input needs a new palette
-    EXPECT_TRUE(has_message("Computing a new palette is not available yet.", MESSAGE_ERROR)) << all_messages();
+    Source plain(open_plain(path));
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(get(plain.get()), 1);
+    const uint32_t level = gray_level(*plain);
+    // A flat frame stays flat at any size.
+    Source scaled(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
+                            record_message));
+    ASSERT_TRUE(scaled) << all_messages();
+    EXPECT_EQ(scaled->output_width, 8u);
+    EXPECT_EQ(scaled->output_height, 4u);
+    ASSERT_EQ(get(scaled.get()), 1);
+    EXPECT_EQ(delivered_rgb(*scaled), std::vector<uint8_t>(8 * 4 * 3, static_cast<uint8_t>(level)));
+    // 8-bit delivery of 32-bit input computes a palette holding the level
+    // (to the 6 bits per component the colours are counted in).
+    Source indexed(open_plain(path, 1));
+    ASSERT_TRUE(indexed) << all_messages();
+    ASSERT_EQ(get(indexed.get()), 1);
+    const uint8_t* c = indexed->output_palette + 3 * indexed->output[0];
+    EXPECT_LE(std::abs(int(c[1]) - int(level)), 3) << int(c[1]);
 }
 
 }  // namespace

@@ -131,6 +131,33 @@ TEST_F(OrvoconvOutputs, StillsToFlic) {
     EXPECT_EQ(creator, -10000);
 }
 
+// True-colour stills, scaled, to an FLC through new palettes: PIL reads the
+// scaled frames with their colours.
+TEST_F(OrvoconvOutputs, ScaledTrueColourStillsToFlic) {
+    for (int i = 0; i < 3; ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "convert -size 32x16 xc:'rgb(200,30,20)' -fill 'rgb(20,40,220)' -draw 'rectangle %d,2 %d,10' "
+                      "PNG24:",
+                      i * 4, i * 4 + 8);
+        std::string command = line;
+        char name[8] = "t0.png";
+        name[1] = static_cast<char>('0' + i);
+        command += shell_quoted(dir_.file(name));
+        const auto r = run_shell(command);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    const std::string flc = dir_.file("scaled.flc");
+    auto r = run_shell(tool_command("orvoconv", {dir_.file("t?.png*0-2"), flc, "/z102", "/f10", "/(-2", "/)-2"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string script =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "print(im.n_frames, im.size, im.convert('RGB').getpixel((63, 31)))\n";
+    r = run_shell(std::string(fwtest::kPython) + " -c " + shell_quoted(script) + " " + shell_quoted(flc));
+    // 200, 30, 20 counted in six bits and widened again: 203, 28, 20.
+    EXPECT_EQ(r.out, "3 (64, 32) (203, 28, 20)\n");
+}
+
 // Outputs that can't be made leave the older file as it was.
 TEST_F(OrvoconvOutputs, RefusalsKeepTheOlderOutput) {
     struct Case {

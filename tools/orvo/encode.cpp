@@ -179,12 +179,23 @@ bool y4m_without_colour(const std::string& input) {
     return y4m.open(input, error) && y4m.header().chroma == tools::y4m::Chroma::mono;
 }
 
+// Alpha, the scaling quality (the hundreds of /z) and the de-interlace choice.
+uint32_t source_flags(const Options& o) {
+    uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
+    if (o.scaling_type == 1) flags |= GFILE_BILINEAR;
+    if (o.scaling_type == 2) flags |= GFILE_NEAREST;
+    if ((o.deinterlace & 7) == 1) flags |= GFILE_EVEN_LINES;
+    if ((o.deinterlace & 7) == 2) flags |= GFILE_ODD_LINES;
+    if (o.deinterlace & 8) flags |= GFILE_BLENDED;
+    return flags;
+}
+
 bool open_source(Run& r) {
     const Options& o = r.options;
-    const uint32_t flags = o.alpha ? GFILE_ALPHA : 0;
     const uint32_t end = o.end ? o.end : static_cast<uint32_t>(kLastFrame);
-    r.source.reset(GFileOpen(o.input.c_str(), flags, o.force_rate ? o.force_num : 0, o.force_rate ? o.force_den : 0,
-                             o.adjust_rate ? o.adjust_num : 0, o.adjust_rate ? o.adjust_den : 0, 0, 0, o.crop_x,
+    r.source.reset(GFileOpen(o.input.c_str(), source_flags(o), o.force_rate ? o.force_num : 0,
+                             o.force_rate ? o.force_den : 0, o.adjust_rate ? o.adjust_num : 0,
+                             o.adjust_rate ? o.adjust_den : 0, o.scale_width, o.scale_height, o.crop_x,
                              o.crop_y, o.crop_width, o.crop_height, o.start, end, 0, 0, 256, 0, 0, 0, nullptr,
                              kReadingText, source_message));
     if (!r.source) return false;  // it said why
@@ -364,13 +375,15 @@ Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* 
 
 // Frames from the frame source, its rows packed for the session.
 Outcome feed_source_frames(Run& r, OrvoMakeSession* session) {
+    const Options& o = r.options;
     FrameSource& fs = *r.source;
     const size_t area = size_t{r.in_width} * r.in_height;
     std::vector<uint32_t> pixels(area), halved;
     std::vector<uint8_t> luma(r.options.change_percent ? area : 0), previous_luma(luma.size());
     for (uint32_t k = 0; k < r.frames; ++k) {
         if (cancel_requested()) return Outcome::cancelled;
-        if (!GFileGet(&fs, 0, 0, 0, 100, 1.0f, 0)) return cancel_requested() ? Outcome::cancelled : Outcome::failed;
+        if (!GFileGet(&fs, o.denoise, smooth_argument(o), o.contrast, o.brightness, o.gamma, o.black_clamp))
+            return cancel_requested() ? Outcome::cancelled : Outcome::failed;
         for (uint32_t y = 0; y < r.in_height; ++y)
             std::memcpy(&pixels[size_t{y} * r.in_width], fs.output + size_t{y} * fs.output_pitch, size_t{r.in_width} * 4);
         if (!luma.empty()) luma_of(pixels.data(), area, luma.data());
@@ -534,9 +547,11 @@ int compress(const Options& options, intptr_t owner) {
         return status;
     }
     // A stream is read as it arrives, frame by frame, without a frame source.
-    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height)
-        notice("Adjusting the frame rate (/a) and cropping (/x /y /w /h) are not available for a stream read as "
-               "it arrives; they are ignored. Save the stream to a file to use them.");
+    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height ||
+        filters_given(options))
+        notice("Adjusting the frame rate (/a), cropping (/x /y /w /h), scaling (/( /)) and the picture filters "
+               "(/~ /: /{ /[ /] /} /;) are not available for a stream read as it arrives; they are ignored. Save "
+               "the stream to a file to use them.");
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {

@@ -45,9 +45,10 @@ Switches (a switch /-x cancels an earlier /x):
          player enlarges it): 0 none, 1 height doubled, 2 height interlaced,
          3 width doubled, 4 width and height doubled, 5 width doubled and
          height interlaced; plus 100 to compress as grayscale
-  /zN    halving method: 0 or 100 averages pixels, 200 drops pixels;
-         plus 1000 for an alpha plane (from inputs that have one: Orvo
-         movies with alpha, 32-bit TGA, TIFF with an alpha sample)
+  /zN    scaling and halving quality: 0 bicubic (halving averages pixels),
+         100 bilinear (averages), 200 nearest (drops pixels); plus 1000 for
+         an alpha plane (from inputs that have one: Orvo movies with alpha,
+         32-bit TGA, TIFF with an alpha sample)
   /sN    first input frame (1 is the first; default 1)
   /eN    last input frame (default: the last)
   /fN    frame rate the input's frames play at (frames are neither added
@@ -58,6 +59,19 @@ Switches (a switch /-x cancels an earlier /x):
   /xN /yN /wN /hN
          crop window: left column, top row, width and height (0: all);
          a negative /x or /y puts a black border first
+  /(N /)N
+         scaled width and height before cropping: pixels, or a negative
+         multiple of the input size (/(-2 twice as wide, /)-0.5 half as
+         high); /(-1 keeps the aspect ratio with the other side
+  /~1    de-noise (3 x 3 median)
+  /:N    smoothing in percent (shrinks and enlarges the picture again)
+  /{N    contrast stretch 0 to 128
+  /[N    brightness in percent (default 100)
+  /]N    gamma (default 1; 2.2 brightens the mid-tones)
+  /}N    black clamp: pixels whose red, green and blue are all at or below
+         N become black
+  /;N    de-interlace: 1 keeps the even lines, 2 the odd lines, plus 8
+         blends in the other field
   /@name hint file: one line per span of frames,
          "start, end, rate, peak, key" (rate as /d, peak as /m, key 1 makes
          the span's first frame a key frame; empty fields keep the switches'
@@ -66,9 +80,9 @@ Switches (a switch /-x cancels an earlier /x):
   /#N    started by the front end N: status and questions travel as records
          on standard output and standard input
 
-Other switches of the compressor's option dialog (/l /{ /} /[ /] /: /~ /;
-/( /) /r /b /c) are taken with a warning that they are not available for this
-input yet. Any other switch is an error.
+Other switches of the compressor's option dialog (/l /r /b /c) are taken
+with a warning that they are not available for this input yet. Any other
+switch is an error.
 
 The output is written as "output.orv.tmp" and renamed when complete.
 Ctrl-C asks whether to cancel (without a terminal it cancels at once); a

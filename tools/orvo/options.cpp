@@ -23,15 +23,6 @@ struct Unavailable {
 };
 constexpr Unavailable kUnavailable[] = {
     {'L', "sound compression", "-1"},
-    {'{', "contrast", nullptr},
-    {'}', "black clamp", nullptr},
-    {'[', "brightness", nullptr},
-    {']', "gamma correction", nullptr},
-    {':', "smoothing", nullptr},
-    {'~', "de-noising", "0"},
-    {';', "de-interlacing", "0"},
-    {'(', "scaling (width)", nullptr},
-    {')', "scaling (height)", nullptr},
     {'R', "sound rate conversion", nullptr},
     {'B', "sound sample size", nullptr},
     {'C', "sound channels", nullptr},
@@ -181,6 +172,69 @@ bool read_picture(tools::ArgLine& line, Options& o, std::string& error) {
     return true;
 }
 
+// /( and /): pixels, or a negative multiple or fraction of the input size
+// (-2 twice, -0.5 half: stored as -1000 minus thousandths).
+bool read_scale(tools::ArgLine& line, char letter, int32_t& out, std::string& error) {
+    constexpr int64_t kMaxSide = 16384;
+    std::optional<tools::Fraction> f;
+    std::string written;
+    if (!tools::read_fraction(line, letter, "a size in pixels, or a negative multiple of the input size", f, error,
+                              &written))
+        return false;
+    if (!f) return true;
+    const int64_t n = f->num, d = f->den;
+    int64_t v = 0;
+    if (n < 0 && n + d != 0) {
+        v = n * 1000 / d - 1000;
+    } else if (n != 0 && d != 0) {
+        v = n / d;
+    }
+    if (v > kMaxSide || v < -1000 - kMaxSide * 1000) {
+        error = "Switch " + tools::switch_text(letter, written) +
+                ": out of range; give up to 16384 pixels, or a negative multiple up to -16384.";
+        return false;
+    }
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool read_number_into(tools::ArgLine& line, char letter, int64_t low, int64_t high, const char* what,
+                      uint32_t& out, std::string& error) {
+    std::optional<int64_t> v;
+    if (!tools::read_number(line, letter, low, high, what, v, error)) return false;
+    if (v) out = static_cast<uint32_t>(*v);
+    return true;
+}
+
+bool read_filters(tools::ArgLine& line, Options& o, std::string& error) {
+    if (!read_scale(line, '(', o.scale_width, error) || !read_scale(line, ')', o.scale_height, error) ||
+        !read_number_into(line, '~', 0, 1, "1 to remove noise (3 x 3 median), 0 off", o.denoise, error) ||
+        !read_number_into(line, ':', 0, 100, "a smoothing percentage", o.smooth, error) ||
+        !read_number_into(line, '{', 0, 128, "a contrast stretch from 0 to 128", o.contrast, error) ||
+        !read_number_into(line, '[', 0, 25600, "a brightness in percent (100: unchanged)", o.brightness, error) ||
+        !read_number_into(line, '}', 0, 255, "a black clamp level from 0 to 255", o.black_clamp, error))
+        return false;
+    uint32_t deinterlace = 0;
+    if (!read_number_into(line, ';', 0, 10, "0 off, 1 even lines, 2 odd lines, plus 8 to blend", deinterlace, error))
+        return false;
+    if ((deinterlace & 7) > 2) {
+        error = out_of_range(';', deinterlace, "0 off, 1 even lines, 2 odd lines, plus 8 to blend");
+        return false;
+    }
+    o.deinterlace = deinterlace;
+    std::optional<tools::Fraction> gamma;
+    std::string written;
+    if (!tools::read_fraction(line, ']', "a gamma above 0 (1: unchanged)", gamma, error, &written)) return false;
+    if (gamma) {
+        if (gamma->num <= 0) {
+            error = "Switch " + tools::switch_text(']', written) + ": give a gamma above 0 (1: unchanged).";
+            return false;
+        }
+        o.gamma = static_cast<float>(gamma->den) / static_cast<float>(gamma->num);
+    }
+    return true;
+}
+
 void read_unavailable(tools::ArgLine& line, Options& o) {
     for (const Unavailable& u : kUnavailable) {
         for (;;) {
@@ -206,12 +260,13 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     o.help = line.flag('?');
     if (o.help) return true;
     if (!tools::read_flag(line, 'O', o.overwrite, error) || !read_rates(line, o, error) ||
-        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error)) {
+        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error) ||
+        !read_filters(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);
     if (const std::string rest = tools::leftover_switch(line.view()); !rest.empty()) {
-        error = tools::leftover_message(rest, "ODMFAPKJSEIZXYWH@");
+        error = tools::leftover_message(rest, "ODMFAPKJSEIZXYWH@()~:{[};]");
         return false;
     }
     o.input = line.next_name();
@@ -252,6 +307,16 @@ Budget plan_budget(const Options& o, uint32_t width, uint32_t height, uint32_t r
         b.maximum = per_frame(pn, o.peak_den);
     }
     return b;
+}
+
+bool filters_given(const Options& o) {
+    return o.scale_width || o.scale_height || o.denoise || o.smooth || o.contrast || o.brightness != 100 ||
+           o.gamma != 1.0f || o.black_clamp || o.deinterlace;
+}
+
+uint32_t smooth_argument(const Options& o) {
+    const uint32_t amount = o.smooth * 256;
+    return amount | (amount << 16);
 }
 
 uint32_t option_code(const Options& o) { return o.scaling + (o.grayscale ? 100 : 0) + (o.alpha ? 1000 : 0); }

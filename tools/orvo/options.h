@@ -29,6 +29,14 @@ struct Options {
     uint32_t adjust_num = 0, adjust_den = 1;
     int32_t crop_x = 0, crop_y = 0;       // /x /y: negative puts a black border first
     uint32_t crop_width = 0, crop_height = 0;  // /w /h: 0 = the whole picture
+    int32_t scale_width = 0, scale_height = 0;  // /( /): pixels, or -1000 - thousandths of the input (-2000 twice)
+    uint32_t denoise = 0;                 // /~: non-zero: 3 x 3 median
+    uint32_t smooth = 0;                  // /: in percent, both directions
+    uint32_t contrast = 0;                // /{: 0..128
+    uint32_t brightness = 100;            // /[: percent
+    float gamma = 1.0f;                   // /]: the exponent applied (1 / the gamma typed)
+    uint32_t black_clamp = 0;             // /}: 0..255
+    uint32_t deinterlace = 0;             // /;: 1 even lines, 2 odd lines, plus 8 blended
     std::string hint_file;              // /@: the hint file (a leading '*': temporary)
     bool overwrite = false;             // /o
     bool help = false;                  // /? (or --help, -h as an argument)
@@ -49,6 +57,12 @@ struct Budget {
 // width and height of the input picture; the rate of the output.
 Budget plan_budget(const Options& options, uint32_t width, uint32_t height, uint32_t rate_num,
                    uint32_t rate_den);
+
+// True when a picture filter or scaling switch was given.
+bool filters_given(const Options& options);
+// The smoothing value of GFileGet: the percentage in 1/256 percent for both
+// directions (horizontal in the low, vertical in the high 16 bits).
+uint32_t smooth_argument(const Options& options);
 
 // The option code of OrvoMake: scaling code plus 100 for grayscale.
 uint32_t option_code(const Options& options);

@@ -25,6 +25,13 @@ namespace fw::orvoconv {
 
 namespace {
 
+// /: gives one smoothing percentage; GFileGet takes it in 1/256 percent,
+// horizontal in the low and vertical in the high 16 bits.
+uint32_t smooth_argument(uint32_t percent) {
+    const uint32_t amount = std::min<uint32_t>(percent, 100) * 256;
+    return amount | (amount << 16);
+}
+
 // Highest frame number the frame sources take as "to the end".
 constexpr uint32_t kLastFrame = 16777215;
 
@@ -144,7 +151,7 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     for (; done < total && !w->error; ++done) {
         if ((stopped = cancelled())) break;
         if (sound.active()) feed_sound(w, sound);
-        if (!GFileGet(&fs, s.denoise, s.smooth, s.contrast, s.brightness, s.gamma, s.black_clamp)) {
+        if (!GFileGet(&fs, s.denoise, smooth_argument(s.smooth), s.contrast, s.brightness, s.gamma, s.black_clamp)) {
             stopped = true;
             break;
         }

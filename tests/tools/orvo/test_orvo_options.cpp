@@ -130,17 +130,41 @@ TEST(OrvoOptions, SwitchValues) {
 TEST(OrvoOptions, DialogSwitchesWithoutAUseHereWarn) {
     Options o;
     std::string error;
-    ASSERT_TRUE(
-        parse("a b /l4 /{20 /}16 /[110 /]1.2 /:50 /~1 /;9 /(100 /)80 /r11025 "
-              "/b16 /c2 /@\"*/tmp/hint 1.txt\"",
-              o, error))
-        << error;
+    ASSERT_TRUE(parse("a b /l4 /r11025 /b16 /c2 /@\"*/tmp/hint 1.txt\"", o, error)) << error;
     EXPECT_EQ(o.hint_file, "*/tmp/hint 1.txt");
-    ASSERT_EQ(o.warnings.size(), 13u);
+    ASSERT_EQ(o.warnings.size(), 4u);
     for (const std::string& w : o.warnings)
         EXPECT_NE(w.find("is not available for this input yet"), std::string::npos) << w;
     EXPECT_NE(o.warnings[0].find("/l4 (sound compression)"), std::string::npos) << o.warnings[0];
     EXPECT_EQ(o.output, "b");
+}
+
+TEST(OrvoOptions, ScalingAndPictureFilters) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse("a b /{20 /}16 /[110 /]2 /:50 /~1 /;9 /(100 /)-0.5", o, error)) << error;
+    EXPECT_TRUE(o.warnings.empty());
+    EXPECT_EQ(o.contrast, 20u);
+    EXPECT_EQ(o.black_clamp, 16u);
+    EXPECT_EQ(o.brightness, 110u);
+    EXPECT_EQ(o.gamma, 0.5f);  // the exponent applied: 1 / the gamma typed
+    EXPECT_EQ(o.smooth, 50u);
+    EXPECT_EQ(smooth_argument(o), 12800u | (12800u << 16));
+    EXPECT_EQ(o.denoise, 1u);
+    EXPECT_EQ(o.deinterlace, 9u);
+    EXPECT_EQ(o.scale_width, 100);
+    EXPECT_EQ(o.scale_height, -1500);
+    EXPECT_TRUE(filters_given(o));
+    Options twice;
+    ASSERT_TRUE(parse("a b /(-2 /)-1", twice, error)) << error;
+    EXPECT_EQ(twice.scale_width, -3000);
+    EXPECT_EQ(twice.scale_height, -1);  // keep the aspect ratio
+    for (const char* bad : {"a b /{129", "a b /}256", "a b /;3", "a b /]0", "a b /]-1", "a b /:101", "a b /(20000",
+                            "a b /~2"}) {
+        Options refused;
+        EXPECT_FALSE(parse(bad, refused, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 TEST(OrvoOptions, AdjustRateAndCropWindow) {

@@ -121,6 +121,11 @@ TEST_F(OrvoProgramTest, WritesWhatTheSwitchesAsk) {
         {"width and height doubled", plain, {"/i4"}, 6, 10, 7, 25, 1, 0x40000000, {0}},
         {"height interlaced, dropping", plain, {"/i2", "/z200"}, 6, 20, 7, 25, 1, 0x20000000, {0}},
         {"4:4:4 at NTSC rate", full444, {"/p2", "/m2.5"}, 2, 8, 8, 30000, 1001, 0, {0}},
+        {"scaled twice as wide", plain, {"/(-2"}, 6, 40, 14, 25, 1, 0, {0}},
+        {"scaled, then cropped", plain, {"/(30", "/)21", "/x4", "/y2", "/w24", "/h16"}, 6, 24, 16, 25, 1, 0, {0}},
+        {"half as high keeping the aspect", plain, {"/)-0.5", "/(-1", "/z200"}, 6, 10, 7, 25, 1, 0, {0}},
+        {"picture filters", plain, {"/~1", "/:50", "/{10", "/[120", "/]2.2", "/}8", "/;9", "/z100"}, 6, 20, 14, 25,
+         1, 0, {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,9 +279,9 @@ TEST_F(OrvoProgramTest, AnExistingOutputNeedsLeaveOrO) {
 TEST_F(OrvoProgramTest, DialogSwitchesWithoutAUseHereAreReported) {
     const std::string in = clip(make_clip(8, 8, 2));
     const std::string out = dir_.file("w.orv");
-    const ToolRun r = run_orvo({in, out, "/{40", "/l4", "/l-1"});
+    const ToolRun r = run_orvo({in, out, "/r11025", "/l4", "/l-1"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Switch /{40 (contrast) is not available for this input yet; it is ignored."),
+    EXPECT_NE(r.out.find("Switch /r11025 (sound rate conversion) is not available for this input yet; it is ignored."),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Switch /l4 (sound compression)"), std::string::npos) << r.out;
