@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace fw::input::filters {
 
@@ -89,41 +87,6 @@ void blend_rows_plain(const uint32_t* kept, const uint32_t* other, uint32_t* out
     }
 }
 
-uint32_t detect() {
-    __builtin_cpu_init();
-    uint32_t flags = 0;
-    if (__builtin_cpu_supports("sse4.1")) flags |= kFilterSse41;
-    if (__builtin_cpu_supports("avx2")) flags |= kFilterAvx2;
-    return flags;
-}
-
-// FW_CPU_MASK ("plain", "sse41", "avx2" or a number) lowers the choice.
-uint32_t start_mask() {
-    const char* text = std::getenv("FW_CPU_MASK");
-    if (!text) return kFilterAllFlags;
-    const std::string_view t = text;
-    if (t == "plain" || t == "c" || t == "none") return 0;
-    if (t == "sse41" || t == "sse4.1") return kFilterSse41;
-    if (t == "avx2") return kFilterAllFlags;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 0);
-    return end && *end == 0 ? static_cast<uint32_t>(v) & kFilterAllFlags : kFilterAllFlags;
-}
-
-struct Tables {
-    FilterKernels at[kFilterAllFlags + 1];
-    uint32_t detected = detect();
-    uint32_t in_effect = detected & start_mask();
-    Tables() {
-        for (uint32_t f = 0; f <= kFilterAllFlags; ++f) filter_kernels_init(at[f], f & detected);
-    }
-};
-
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
-
 }  // namespace
 
 void tone_tail(uint32_t* pixels, size_t count, const ToneJob& job) { tone_plain(pixels, count, job); }
@@ -164,12 +127,17 @@ void filter_kernels_init(FilterKernels& table, uint32_t flags) {
     if (flags & kFilterAvx2) filter_kernels_avx2(table);
 }
 
-const FilterKernels& filter_kernels() { return tables().at[tables().in_effect]; }
-
-const FilterKernels& filter_kernels_at(uint32_t flags) {
-    return tables().at[flags & tables().detected & kFilterAllFlags];
+namespace {
+const fw::KernelTables<FilterKernels>& tables() {
+    static const fw::KernelTables<FilterKernels> t(filter_kernels_init);
+    return t;
 }
+}  // namespace
 
-uint32_t filter_detected_flags() { return tables().detected; }
+const FilterKernels& filter_kernels() { return tables().current(); }
+
+const FilterKernels& filter_kernels_at(uint32_t flags) { return tables().at(flags); }
+
+uint32_t filter_detected_flags() { return fw::cpu_detected_flags() & kFilterAllFlags; }
 
 }  // namespace fw::input::filters

@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/cpu/cpu.h"
+
 namespace fw::input::filters {
 
-// Instruction-set flags of the kernel choice.
-inline constexpr uint32_t kFilterSse41 = 1u << 0;
-inline constexpr uint32_t kFilterAvx2 = 1u << 1;
+// Instruction-set flags of the kernel choice: the processor module's flags.
+inline constexpr uint32_t kFilterSse41 = fw::kCpuSse41;
+inline constexpr uint32_t kFilterAvx2 = fw::kCpuAvx2;
 inline constexpr uint32_t kFilterAllFlags = kFilterSse41 | kFilterAvx2;
 
 // One axis of a resampler: for every destination position `taps` weights and
