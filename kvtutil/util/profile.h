@@ -17,4 +17,16 @@ std::string profile_path();
 // missing or the value does not start with a number.
 int32_t profile_get_int(const char* section, const char* key, int32_t fallback);
 
+// The text value of key in section (blanks around it removed), or fallback
+// when the file, section or key is missing. At most max_bytes bytes are kept.
+std::string profile_get_string(const char* section, const char* key, const std::string& fallback,
+                               size_t max_bytes = 1023);
+
+// Sets key in section to value, adding the section or key when missing and
+// keeping every other line. The file (and its folder) is created when
+// missing and replaced whole through a temporary file, so a crash never
+// leaves half a profile. Values holding a line break are refused. false with
+// errno set when the file can't be written.
+bool profile_set_string(const char* section, const char* key, const std::string& value);
+
 }  // namespace fw
