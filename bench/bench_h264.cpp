@@ -1,5 +1,5 @@
 // 720p H.264 frames per second: the OpenH264 adapter alone, and the same
-// stream in an AVI file fetched through a frame source (GFileGet), so that the
+// stream in an AVI and an MP4 file fetched through a frame source (GFileGet), so that the
 // reader's own share (reading chunks, display order, conversion to 32-bit
 // pixels, the output copy) shows as the difference. The clip is made once
 // with x264; without x264 the benchmarks report that and skip.
@@ -14,6 +14,7 @@
 #include "kvt_input.h"
 #include "kvtutil/input/video/h264_decoder.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/mp4_writer.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uint32_t W = 1280, H = 720, kFrames = 30;
 
 struct Clip {
     bool ok = false;
-    std::string avi;
+    std::string avi, mp4;
     std::vector<std::vector<uint8_t>> units;
 };
 
@@ -62,6 +63,10 @@ const Clip& clip() {
         if (!v.key.empty()) v.key[0] = true;
         c.avi = dir + "/clip.avi";
         fwtest::write_avi(c.avi, v);
+        fwtest::Mp4Video m;
+        m.width = W, m.height = H, m.units = c.units, m.key = v.key;
+        c.mp4 = dir + "/clip.mp4";
+        fwtest::write_mp4(c.mp4, m);
         c.ok = c.units.size() == kFrames;
         return c;
     }();
@@ -83,19 +88,24 @@ void BM_H264AdapterDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_H264AdapterDecode)->Unit(benchmark::kMillisecond);
 
-void BM_H264AviThroughGFileGet(benchmark::State& state) {
+void through_gfileget(benchmark::State& state, const std::string& file) {
     if (!clip().ok) return state.SkipWithError("x264 could not make the clip");
     int64_t frames = 0;
     for (auto _ : state) {
-        FrameSource* fs = GFileOpen(clip().avi.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
-                                    nullptr, nullptr, nullptr);
-        if (!fs) return state.SkipWithError("the AVI did not open");
+        FrameSource* fs = GFileOpen(file.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                                    nullptr, nullptr);
+        if (!fs) return state.SkipWithError("the movie did not open");
         for (uint32_t k = 0; k < fs->output_frame_count; ++k) frames += GFileGet(fs, 0, 0, 0, 100, 1.0f, 0);
         benchmark::DoNotOptimize(fs->output);
         GFileClose(fs);
     }
     state.SetItemsProcessed(frames);
 }
+
+void BM_H264AviThroughGFileGet(benchmark::State& state) { through_gfileget(state, clip().avi); }
 BENCHMARK(BM_H264AviThroughGFileGet)->Unit(benchmark::kMillisecond);
+
+void BM_H264Mp4ThroughGFileGet(benchmark::State& state) { through_gfileget(state, clip().mp4); }
+BENCHMARK(BM_H264Mp4ThroughGFileGet)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,6 +35,7 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   SFileOpen SFileGet SFileReset SFileClose SFileCommandLine
   CSFileCommandline CSFileOpen CSFileSetOutput CSFilePut CSFileClose
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
+  QTFileOpen QTFileGet QTFileGoto QTFileClose QTSFileOpen QTSFileGet QTSFileGoto QTSFileClose KVTQTShutdown
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose
   allocimage freeimage convertpaltorgb loadbmp bmpinfo loadgif gifinfo loadjpg jpeginfo

@@ -6,7 +6,6 @@
 
 #include "avi/avi_file.h"
 #include "avi/video_frames.h"
-#include "indexed_video.h"
 #include "probes.h"
 
 namespace fw::input {
@@ -85,7 +84,7 @@ private:
     bool show(uint32_t n) {
         if (decoded_ == int64_t{n}) return true;
         if (decoded_ < 0 || int64_t{n} < decoded_) {
-            size_t key = n;
+            size_t key = decoder_->open_groups() ? 0 : n;
             while (key > 0 && !video_.index[key].key) --key;
             if (!decoder_->restart()) return false;
             fed_ = key;
@@ -141,12 +140,6 @@ uint32_t sound_bytes_per_frame(const Stream& a, uint32_t frames) {
 }
 
 }  // namespace
-
-std::unique_ptr<InputReader> make_indexed_video_reader(FilePtr file, fw::avi::Stream video,
-                                                       std::unique_ptr<fw::avi::VideoDecoder> decoder,
-                                                       const fw::avi::VideoFormat& format, uint32_t sound_per_frame) {
-    return std::make_unique<AviInput>(std::move(file), std::move(video), std::move(decoder), format, sound_per_frame);
-}
 
 bool probe_avi(Probe& p) {
     FilePtr file(KVTFileOpen(kBufferBytes, p.candidate.c_str(), KVTFILE_READ));

@@ -1,67 +1,65 @@
-// QuickTime/MP4 movies through our own box reader: the first H.264 video
-// track, frames in display order; a sound track is only noted (has sound).
-#include <numeric>
+// QuickTime/MP4 movies through the QuickTime picture reader (QTFile...):
+// 32-bit pictures of the first video track we decode, at the track's average
+// rate.
+#include <atomic>
 
-#include "indexed_video.h"
-#include "mp4/mp4_file.h"
+#include "kvt_quicktime.h"
 #include "probes.h"
 
 namespace fw::input {
 
 namespace {
 
-constexpr uint32_t kBufferBytes = 65536;
-constexpr uint32_t kVide = 0x76696465, kSoun = 0x736F756E;
-constexpr uint32_t kAvc1 = 0x61766331, kAvc3 = 0x61766333;
+constexpr const char* kCrashWarning =
+    "QuickTime crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "the crash.";
+std::atomic<bool> g_warn_quicktime{true};
 
-// Frames per second of media time: samples over the track's duration.
-void set_rate(FrameSource& fs, const fw::mp4::Track& t) {
-    const uint64_t num = uint64_t{t.timescale} * t.samples.size(), den = t.duration;
-    if (num == 0 || den == 0) {
-        fs.source_num = 15, fs.source_den = 1;
-        return;
+struct ReaderCloser {
+    void operator()(QTFileReader* r) const { QTFileClose(r); }
+};
+
+class QuickTimeInput final : public InputReader {
+public:
+    explicit QuickTimeInput(QTFileReader* reader) : reader_(reader) {}
+
+    ReadResult read(FrameSource& fs, CurrentFrame& frame, bool first_of_pass) override {
+        const uint32_t n = fs.state->first_frame + fs.frames_read;
+        if (first_of_pass || reader_->frame_index != n) QTFileGoto(reader_.get(), n);
+        if (!QTFileGet(reader_.get())) {
+            frame.reuse_output = true;
+            fs.frame_data_size = static_cast<uint32_t>(fs.total_frames ? fs.file_size / fs.total_frames : 0);
+            warn_once(fs, g_warn_quicktime, kCrashWarning);
+            send(fs, kCrashNotice, MESSAGE_PROGRESS);
+            return ReadResult::same_palette;
+        }
+        frame.reuse_output = false;
+        frame.depth = 32;
+        frame.pitch = static_cast<int32_t>(reader_->pitch);
+        frame.pixels = reader_->pixels + size_t{fs.crop_y} * reader_->pitch + size_t{fs.crop_x} * 4;
+        fs.frame_data_size = reader_->frame_size;
+        return ReadResult::same_palette;
     }
-    const uint64_t g = std::gcd(num, den);
-    uint64_t n = num / g, d = den / g;
-    while (n > UINT32_MAX || d > UINT32_MAX) n >>= 1, d >>= 1;
-    fs.source_num = static_cast<uint32_t>(n ? n : 1);
-    fs.source_den = static_cast<uint32_t>(d ? d : 1);
-}
+
+private:
+    std::unique_ptr<QTFileReader, ReaderCloser> reader_;
+};
 
 }  // namespace
 
 bool probe_quicktime(Probe& p) {
-    FilePtr file(KVTFileOpen(kBufferBytes, p.candidate.c_str(), KVTFILE_READ));
-    if (!file) return false;
-    fw::avi::FileBytes bytes(file.get());
-    fw::mp4::Movie movie;
-    if (!fw::mp4::parse_movie(bytes, movie)) return false;
-    const fw::mp4::Track* video = nullptr;
-    bool sound = false;
-    for (const auto& t : movie.tracks) {
-        if (t.handler == kVide && !video && (t.format == kAvc1 || t.format == kAvc3) && !t.samples.empty()) video = &t;
-        if (t.handler == kSoun) sound = true;
-    }
-    if (!video) return false;
-    fw::avi::VideoFormat format;
-    format.width = video->width, format.height = video->height, format.bits = 24;
-    if (format.width == 0 || format.height == 0 || format.width > 16384 || format.height > 16384 ||
-        uint64_t{format.width} * format.height > uint64_t{8192} * 8192)
-        return false;
-    auto decoder = fw::avi::make_avc_decoder(format, video->config);
-    if (!decoder) return false;
+    QTFileReader* reader = QTFileOpen(p.candidate.c_str(), p.state.requested_force_num, p.state.requested_force_den);
+    if (!reader) return false;
     FrameSource& fs = p.fs;
     fs.kind = FRAME_SOURCE_QUICKTIME;
     set_type_name(fs, "QuickTime");
-    set_rate(fs, *video);
-    fs.frame_count = static_cast<uint32_t>(std::min<size_t>(video->samples.size(), UINT32_MAX));
-    fs.source_width = format.width;
-    fs.source_height = format.height;
+    fs.source_num = reader->rate_num, fs.source_den = reader->rate_den;
+    fs.frame_count = reader->frames;
+    fs.source_width = reader->width;
+    fs.source_height = reader->height;
     fs.depth = 32;
-    fs.has_sound = sound ? 1 : 0;
-    fw::avi::Stream stream;
-    stream.index = video->samples;
-    p.state.reader = make_indexed_video_reader(std::move(file), std::move(stream), std::move(decoder), format, 0);
+    fs.has_sound = reader->has_sound;
+    p.state.reader = std::make_unique<QuickTimeInput>(reader);
     return true;
 }
 

@@ -90,6 +90,9 @@ double psnr(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 struct Clip {
     std::string avi, mp4;
     std::vector<uint8_t> recon;
+    // The same samples with composition offsets and an edit list, and
+    // fragmented (moof/traf/trun) with them.
+    std::string mp4_timed, mp4_fragmented;
 };
 
 Clip make_clip(const ScratchDir& dir, const std::string& options) {
@@ -106,11 +109,19 @@ Clip make_clip(const ScratchDir& dir, const std::string& options) {
     v.key = key;
     EXPECT_EQ(v.frames.size(), kFrames);
     EXPECT_TRUE(!key.empty() && key[0]);
-    Clip c{dir.file("clip.avi"), dir.file("clip.mp4"), read_bytes(dir.file("recon.yuv"))};
+    Clip c{dir.file("clip.avi"), dir.file("clip.mp4"), read_bytes(dir.file("recon.yuv")), dir.file("timed.mp4"),
+           dir.file("fragmented.mp4")};
     write_avi(c.avi, v);
     Mp4Video m;
     m.width = W, m.height = H, m.units = v.frames, m.key = key;
     write_mp4(c.mp4, m);
+    // Shown one frame late (positive offsets), the edit list starting there.
+    const std::vector<uint32_t> places = display_places(m.units);
+    for (size_t i = 0; i < places.size(); ++i) m.composition.push_back(places[i] + 1 - static_cast<uint32_t>(i));
+    m.edit_media_time = 1;
+    write_mp4(c.mp4_timed, m);
+    m.fragmented = true;
+    write_mp4(c.mp4_fragmented, m);
     return c;
 }
 
@@ -120,7 +131,7 @@ TEST_P(H264ExactnessTest, DecodesToTheReconstructionInDisplayOrder) {
     if (!have_x264()) GTEST_SKIP() << "x264 is not installed";
     ScratchDir dir;
     const Clip clip = make_clip(dir, GetParam());
-    for (const std::string& file : {clip.avi, clip.mp4}) {
+    for (const std::string& file : {clip.avi, clip.mp4, clip.mp4_timed, clip.mp4_fragmented}) {
         SCOPED_TRACE(file);
         Source fs(open_plain(file));
         ASSERT_TRUE(fs) << all_messages();

@@ -97,6 +97,17 @@ void sound_headers(Bytes& h, const AviSoundSpec& s) {
     const size_t strl = h.open(avi_fourcc("LIST"), avi_fourcc("strl"));
     const size_t strh = h.open(avi_fourcc("strh"));
     h.u32(avi_fourcc("auds")), h.u32(0), h.u32(0), h.u16(0), h.u16(0), h.u32(0);
+    if (s.format_tag != 1) {
+        h.u32(s.scale), h.u32(s.rate), h.u32(0), h.u32(static_cast<uint32_t>(s.chunks.size()));
+        h.u32(0), h.u32(0xFFFFFFFF), h.u32(s.block_align), h.u16(0), h.u16(0), h.u16(0), h.u16(0);
+        h.close(strh);
+        const size_t strf = h.open(avi_fourcc("strf"));
+        h.u16(s.format_tag), h.u16(s.channels), h.u32(s.rate), h.u32(s.bytes_per_second), h.u16(s.block_align);
+        h.u16(0), h.u16(0);
+        h.close(strf);
+        h.close(strl);
+        return;
+    }
     h.u32(align), h.u32(s.rate * align), h.u32(0), h.u32(static_cast<uint32_t>(bytes / align));
     h.u32(0), h.u32(0xFFFFFFFF), h.u32(align), h.u16(0), h.u16(0), h.u16(0), h.u16(0);
     h.close(strh);

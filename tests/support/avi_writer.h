@@ -23,6 +23,11 @@ struct AviSoundSpec {
     uint16_t channels = 1, bits = 16;
     uint32_t rate = 8000;
     std::vector<std::vector<uint8_t>> chunks;  // one after each video frame
+    // Coded sound (format tag other than 1, PCM): each chunk one block of
+    // `scale` sample frames (the stream header's scale over rate), at an
+    // average of `bytes_per_second`.
+    uint16_t format_tag = 1;
+    uint32_t scale = 0, block_align = 0, bytes_per_second = 0;
 };
 
 enum class AviIndex { idx1, idx1_absolute, odml, none };

@@ -14,6 +14,7 @@
 #include "common/format/orvo_format.h"
 #include "handles.h"
 #include "kvt_input.h"
+#include "kvt_quicktime.h"
 #include "kvt_reader.h"
 #include "kvt_strings.h"
 #include "open_reason.h"
@@ -164,6 +165,20 @@ void describe_source(const FrameSource& fs) {
     std::printf("Alpha channel: %s\n", fs.has_alpha ? "yes" : "none");
 }
 
+// The sound tracks of a QuickTime movie, as its sound reader delivers them.
+void describe_quicktime_sound(const FrameSource& fs) {
+    char number[32];
+    for (uint32_t track = 1; track <= 64; ++track) {
+        QTSFileReader* r = QTSFileOpen(fs.file_name, track);
+        if (!r) break;
+        const uint64_t frame_bytes = uint64_t{r->bits} / 8 * r->channels;
+        const uint64_t ms = r->rate && frame_bytes ? r->bytes / frame_bytes * 1000 / r->rate : 0;
+        std::printf("Sound track %u: %u Hz, %u bits, %s, %s bytes, %s\n", track, r->rate, r->bits,
+                    r->channels == 1 ? "mono" : "stereo", CommaNum(number, r->bytes), duration_text(ms).c_str());
+        QTSFileClose(r);
+    }
+}
+
 int describe(const std::string& name) {
     g_errors.clear();
     fw::tools::SourceHandle fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -179,6 +194,7 @@ int describe(const std::string& name) {
     const bool inside_program = std::string(fs->file_name).find('|') != std::string::npos;
     if (fs->kind == FRAME_SOURCE_ORVO && !inside_program) return describe_orvo(fs->file_name);
     describe_source(*fs);
+    if (fs->kind == FRAME_SOURCE_QUICKTIME) describe_quicktime_sound(*fs);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <functional>
+
 #include "../video/h264_decoder.h"
 #include "../y4m/y4m_pixels.h"
 #include "avi_file.h"
@@ -116,21 +118,35 @@ private:
     std::vector<uint8_t> picture_;
 };
 
+std::unique_ptr<fw::video::PictureDecoder> make_h264() { return fw::video::H264Decoder::create(); }
+
+bool is_mpeg4(uint32_t c) {
+    for (const char* k : {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v", "M4S2"})
+        if (c == (uint32_t(uint8_t(k[0])) | uint32_t(uint8_t(k[1])) << 8 | uint32_t(uint8_t(k[2])) << 16 |
+                  uint32_t(uint8_t(k[3])) << 24))
+            return true;
+    return false;
+}
+
 bool is_h264(uint32_t c) {
     return c == fourcc("H264") || c == fourcc("h264") || c == fourcc("X264") || c == fourcc("x264") ||
            c == fourcc("avc1") || c == fourcc("AVC1") || c == fourcc("DAVC");
 }
 
-// H.264 through the OpenH264 adapter; 4:2:0 pictures become 32-bit pixels
-// the way Y4M input does.
-class H264Frames final : public VideoDecoder {
+using MakePictureDecoder = std::function<std::unique_ptr<fw::video::PictureDecoder>()>;
+
+// H.264, HEVC and AV1 through their adapters; 4:2:0 pictures become 32-bit
+// pixels the way Y4M input does.
+class PlanarFrames final : public VideoDecoder {
 public:
-    explicit H264Frames(const VideoFormat& v)
-        : v_(v), converter_(header_for(v)), planes_(header_for(v).frame_bytes()) {}
+    PlanarFrames(const VideoFormat& v, MakePictureDecoder make)
+        : v_(v), make_(std::move(make)), converter_(header_for(v)), planes_(header_for(v).frame_bytes()) {}
     // Samples of length-prefixed units (MP4): `parameter_sets` is the Annex B
-    // form of the configuration's sequence and picture parameter sets.
-    H264Frames(const VideoFormat& v, uint32_t length_size, std::vector<uint8_t> parameter_sets)
-        : H264Frames(v) {
+    // form of the configuration's parameter sets. Length size 0: the samples
+    // go to the decoder as they are, after the `parameter_sets` bytes.
+    PlanarFrames(const VideoFormat& v, MakePictureDecoder make, uint32_t length_size,
+                 std::vector<uint8_t> parameter_sets)
+        : PlanarFrames(v, std::move(make)) {
         length_size_ = length_size;
         parameter_sets_ = std::move(parameter_sets);
     }
@@ -143,8 +159,11 @@ public:
     }
     uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * 4 + 65536; }
 
+    bool open_groups() const override { return open_groups_; }
+    void set_open_groups() { open_groups_ = true; }
+
     bool restart() override {
-        decoder_ = fw::video::H264Decoder::create();
+        decoder_ = make_();
         configured_ = false;
         return decoder_ != nullptr;
     }
@@ -153,6 +172,11 @@ public:
         if (data.empty()) return 0;
         if (length_size_) {
             if (!to_annex_b(data)) return -1;
+            data = unit_;
+        } else if (!configured_ && !parameter_sets_.empty()) {
+            unit_ = parameter_sets_;
+            unit_.insert(unit_.end(), data.begin(), data.end());
+            configured_ = true;
             data = unit_;
         }
         fw::video::Planes p;
@@ -190,8 +214,8 @@ private:
         h.width = v.width, h.height = v.height;
         return h;
     }
-    int take(fw::video::H264Decoder::Result r, const fw::video::Planes& p) {
-        using R = fw::video::H264Decoder::Result;
+    int take(fw::video::PictureDecoder::Result r, const fw::video::Planes& p) {
+        using R = fw::video::PictureDecoder::Result;
         if (r == R::error) return -1;
         if (r == R::none) return 0;
         if (p.width != v_.width || p.height != v_.height) return -1;
@@ -210,13 +234,15 @@ private:
     }
 
     VideoFormat v_;
+    MakePictureDecoder make_;
     fw::tools::y4m::PixelConverter converter_;
-    std::unique_ptr<fw::video::H264Decoder> decoder_;
+    std::unique_ptr<fw::video::PictureDecoder> decoder_;
     std::vector<uint8_t> planes_;
     std::vector<uint32_t> picture_;
     uint32_t length_size_ = 0;  // 0: Annex B samples
     std::vector<uint8_t> parameter_sets_, unit_;
     bool configured_ = false;
+    bool open_groups_ = false;
 };
 
 }  // namespace
@@ -246,7 +272,7 @@ bool parse_video_format(std::span<const uint8_t> f, VideoFormat& v) {
 }
 
 uint32_t decoded_depth(const VideoFormat& v) {
-    if (is_h264(v.compression)) return 32;
+    if (is_h264(v.compression) || is_mpeg4(v.compression)) return 32;
     return is_mjpeg(v.compression) ? 24 : v.compression == kRle8 ? 8 : v.bits;
 }
 
@@ -271,7 +297,50 @@ std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<c
             i += n;
         }
     }
-    return std::make_unique<H264Frames>(v, length_size, std::move(sets));
+    return std::make_unique<PlanarFrames>(v, make_h264, length_size, std::move(sets));
+}
+
+std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
+    // HEVCDecoderConfigurationRecord: 22 bytes (length size - 1 in the low
+    // bits of the last), then arrays of parameter sets by NAL type.
+    if (c.size() < 23 || c[0] != 1) return nullptr;
+    const uint32_t length_size = (c[21] & 3) + 1;
+    std::vector<uint8_t> sets;
+    size_t i = 23;
+    for (uint32_t a = 0, arrays = c[22]; a < arrays; ++a) {
+        if (c.size() - i < 3) return nullptr;
+        const uint32_t count = uint32_t{c[i + 1]} << 8 | c[i + 2];
+        i += 3;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (c.size() - i < 2) return nullptr;
+            const size_t n = size_t{c[i]} << 8 | c[i + 1];
+            i += 2;
+            if (n > c.size() - i) return nullptr;
+            sets.insert(sets.end(), {0, 0, 0, 1});
+            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i), c.begin() + static_cast<std::ptrdiff_t>(i + n));
+            i += n;
+        }
+    }
+    return std::make_unique<PlanarFrames>(v, fw::video::make_hevc_decoder, length_size, std::move(sets));
+}
+
+std::unique_ptr<VideoDecoder> make_mpeg4_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
+    // The decoder-specific information is the stream's headers (VOL), which
+    // go before the first sample.
+    if (c.size() > 4096) return nullptr;
+    const uint32_t w = v.width, h = v.height;
+    auto d = std::make_unique<PlanarFrames>(v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); }, 0,
+                                            std::vector<uint8_t>(c.begin(), c.end()));
+    d->set_open_groups();
+    return d;
+}
+
+std::unique_ptr<VideoDecoder> make_av1_decoder(const VideoFormat& v, std::span<const uint8_t> c) {
+    // AV1CodecConfigurationRecord: marker and version 1, three more bytes,
+    // then OBUs (a sequence header) that go before the first sample.
+    if (c.size() < 4 || c[0] != 0x81) return nullptr;
+    return std::make_unique<PlanarFrames>(v, fw::video::make_av1_decoder, 0,
+                                          std::vector<uint8_t>(c.begin() + 4, c.end()));
 }
 
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
@@ -280,7 +349,13 @@ std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v) {
     // RLE8 pictures are always stored bottom-up.
     if (v.compression == kRle8 && v.bits == 8 && !v.top_down) return std::make_unique<Rle8Frames>(v);
     if (is_mjpeg(v.compression)) return std::make_unique<MjpegFrames>(v);
-    if (is_h264(v.compression)) return std::make_unique<H264Frames>(v);
+    if (is_h264(v.compression)) return std::make_unique<PlanarFrames>(v, make_h264);
+    if (is_mpeg4(v.compression)) {
+        const uint32_t w = v.width, h = v.height;
+        auto d = std::make_unique<PlanarFrames>(v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); });
+        d->set_open_groups();
+        return d;
+    }
     return nullptr;
 }
 

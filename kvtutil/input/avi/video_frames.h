@@ -52,6 +52,10 @@ public:
     virtual int drain() { return 0; }
     // Forgets everything fed so far (before starting again at a key frame).
     virtual bool restart() { return false; }
+    // Whether pictures shown before a key frame may be coded after it and
+    // depend on the frames before it (the decoder then drops them after a
+    // jump): such streams are only decoded from their first frame on.
+    virtual bool open_groups() const { return false; }
 };
 
 // Bits per pixel of the pictures a decoder of this format delivers.
@@ -60,6 +64,13 @@ uint32_t decoded_depth(const VideoFormat& v);
 // H.264 in length-prefixed samples with its configuration record (avcC);
 // null when the record is damaged.
 std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<const uint8_t> avc_config);
+
+// HEVC with its configuration record (hvcC), AV1 with its (av1C); null when
+// the record is damaged.
+std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<const uint8_t> hevc_config);
+std::unique_ptr<VideoDecoder> make_av1_decoder(const VideoFormat& v, std::span<const uint8_t> av1_config);
+// MPEG-4 Part 2 with the stream headers of its esds (may be empty).
+std::unique_ptr<VideoDecoder> make_mpeg4_decoder(const VideoFormat& v, std::span<const uint8_t> headers);
 
 // Null when the kind is not one we decode.
 std::unique_ptr<VideoDecoder> make_video_decoder(const VideoFormat& v);

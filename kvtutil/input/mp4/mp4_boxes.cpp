@@ -1,24 +1,125 @@
 // Walking the box tree: sizes (32-bit, 64-bit, or "to the end") are clamped to
 // the parent box, so a damaged size can neither leave the file nor stop the
-// walk from advancing.
+// walk from advancing. The movie box gives the tracks; movie fragments after
+// it add samples to them.
 #include <algorithm>
 
 #include "mp4_file.h"
 
 namespace fw::mp4 {
 
-namespace {
-
 using fw::avi::FileBytes;
 
-constexpr size_t kMaxTracks = 64;
-constexpr uint64_t kMaxConfigBytes = 65536;
+namespace {
 
-struct Box {
-    uint32_t type = 0;
-    uint64_t data = 0, size = 0;  // the payload
-    uint64_t end() const { return data + size; }
-};
+constexpr size_t kMaxTracks = 64;
+constexpr size_t kMaxEdits = 4096;
+constexpr size_t kMaxFragments = 1 << 20;
+// A track holds at most this many samples, and no more than one per 16 bytes
+// of the file, whatever its tables claim.
+constexpr size_t kMaxSamples = size_t{1} << 22;
+constexpr uint64_t kMaxMergedBytes = 1 << 20;
+
+void edit_list(FileBytes& f, const Box& elst, Track& t) {
+    bool ok = true;
+    if (elst.size < 8) return;
+    const bool v1 = be32(f, elst.data, ok) >> 24 == 1;
+    const uint64_t entry = v1 ? 20 : 12;
+    const uint64_t count = std::min<uint64_t>({be32(f, elst.data + 4, ok), (elst.size - 8) / entry, kMaxEdits});
+    for (uint64_t i = 0; i < count && ok; ++i) {
+        const uint64_t p = elst.data + 8 + i * entry;
+        Edit e;
+        if (v1) {
+            e.duration = be64(f, p, ok);
+            e.media_time = static_cast<int64_t>(be64(f, p + 8, ok));
+        } else {
+            e.duration = be32(f, p, ok);
+            e.media_time = static_cast<int32_t>(be32(f, p + 4, ok));
+        }
+        if (ok) t.edits.push_back(e);
+    }
+}
+
+void media(FileBytes& f, const Box& mdia, Track& t) {
+    // The handler decides how the sample table is read: find it first.
+    children(f, mdia.data, mdia.end(), [&](const Box& b) {
+        bool ok = true;
+        if (b.type == box_type("mdhd") && b.size >= 24) {
+            const bool v1 = be32(f, b.data, ok) >> 24 == 1;
+            t.timescale = be32(f, b.data + (v1 ? 20 : 12), ok);
+            t.duration = v1 ? (b.size >= 32 ? be64(f, b.data + 24, ok) : 0) : be32(f, b.data + 16, ok);
+        } else if (b.type == box_type("hdlr") && b.size >= 12) {
+            t.handler = be32(f, b.data + 8, ok);
+        }
+    });
+    children(f, mdia.data, mdia.end(), [&](const Box& b) {
+        if (b.type != box_type("minf")) return;
+        children(f, b.data, b.end(), [&](const Box& s) {
+            if (s.type == box_type("stbl")) sample_table(f, s, t);
+        });
+    });
+}
+
+void track(FileBytes& f, const Box& trak, Movie& movie) {
+    Track t;
+    children(f, trak.data, trak.end(), [&](const Box& b) {
+        bool ok = true;
+        if (b.type == box_type("tkhd") && b.size >= 16) {
+            const bool v1 = be32(f, b.data, ok) >> 24 == 1;
+            t.id = be32(f, b.data + (v1 ? 20 : 12), ok);
+        } else if (b.type == box_type("edts")) {
+            children(f, b.data, b.end(), [&](const Box& e) {
+                if (e.type == box_type("elst") && t.edits.empty()) edit_list(f, e, t);
+            });
+        } else if (b.type == box_type("mdia")) {
+            media(f, b, t);
+        }
+    });
+    movie.tracks.push_back(std::move(t));
+}
+
+// Fragment defaults of each track (trex).
+void movie_extends(FileBytes& f, const Box& mvex, Movie& movie) {
+    children(f, mvex.data, mvex.end(), [&](const Box& b) {
+        bool ok = true;
+        if (b.type != box_type("trex") || b.size < 24) return;
+        const uint32_t id = be32(f, b.data + 4, ok);
+        for (Track& t : movie.tracks) {
+            if (t.id != id) continue;
+            t.default_duration = be32(f, b.data + 12, ok);
+            t.default_size = be32(f, b.data + 16, ok);
+            t.default_flags = be32(f, b.data + 20, ok);
+        }
+        movie.fragmented = true;
+    });
+}
+
+void movie_box(FileBytes& f, const Box& moov, Movie& movie) {
+    children(f, moov.data, moov.end(), [&](const Box& b) {
+        bool ok = true;
+        if (b.type == box_type("mvhd") && b.size >= 20) {
+            const bool v1 = be32(f, b.data, ok) >> 24 == 1;
+            movie.timescale = be32(f, b.data + (v1 ? 20 : 12), ok);
+        } else if (b.type == box_type("trak") && movie.tracks.size() < kMaxTracks) {
+            track(f, b, movie);
+        }
+    });
+    // Extends after the tracks: they name tracks by their IDs.
+    children(f, moov.data, moov.end(), [&](const Box& b) {
+        if (b.type == box_type("mvex")) movie_extends(f, b, movie);
+    });
+}
+
+}  // namespace
+
+uint32_t be16(FileBytes& f, uint64_t pos, bool& ok) {
+    uint8_t b[2];
+    if (!f.read(pos, b, 2)) {
+        ok = false;
+        return 0;
+    }
+    return uint32_t{b[0]} << 8 | b[1];
+}
 
 uint32_t be32(FileBytes& f, uint64_t pos, bool& ok) {
     uint8_t b[4];
@@ -48,144 +149,54 @@ bool box_at(FileBytes& f, uint64_t pos, uint64_t end, Box& b) {
         size = end - pos;
     }
     if (!ok || size < header) return false;
+    b.start = pos;
     b.data = pos + header;
     b.size = std::min(size, end - pos) - header;
     return true;
 }
 
-// Calls visit(box) for each child of [pos, end).
-template <typename Visit>
-void children(FileBytes& f, uint64_t pos, uint64_t end, Visit visit) {
-    Box b;
-    for (; box_at(f, pos, end, b); pos = b.end()) visit(b);
+bool is_pcm(const Track& t) {
+    switch (t.format) {
+        case box_type("twos"): case box_type("sowt"): case box_type("lpcm"): case box_type("in24"):
+        case box_type("in32"): case box_type("fl32"): case box_type("fl64"): case box_type("raw "):
+            return t.handler == box_type("soun");
+        default: return false;
+    }
 }
 
-struct Tables {
-    std::vector<uint32_t> sizes;
-    std::vector<uint64_t> chunks;
-    struct Run {
-        uint32_t first_chunk, per_chunk;
-    };
-    std::vector<Run> runs;
-    std::vector<uint32_t> sync;
-    bool has_sync = false;
-};
-
-void sample_description(FileBytes& f, const Box& stsd, Track& t) {
-    bool ok = true;
-    Box entry;
-    if (stsd.size < 8 || !box_at(f, stsd.data + 8, stsd.end(), entry)) return;
-    t.format = entry.type;
-    if (entry.size < 78) return;
-    const uint32_t wh = be32(f, entry.data + 24, ok);
-    t.width = wh >> 16, t.height = wh & 0xFFFF;
-    children(f, entry.data + 78, entry.end(), [&](const Box& b) {
-        if (b.type == 0x61766343 && b.size <= kMaxConfigBytes) {  // avcC
-            t.config.resize(b.size);
-            if (!f.read(b.data, t.config.data(), static_cast<uint32_t>(b.size))) t.config.clear();
-        }
-    });
-}
-
-// A table of `count` entries of `bytes` each, as far as the box holds them.
-uint64_t entries(const Box& b, uint64_t header, uint64_t count, uint64_t bytes) {
-    return b.size < header ? 0 : std::min(count, (b.size - header) / bytes);
-}
-
-void sample_table(FileBytes& f, const Box& stbl, Track& t) {
-    Tables tb;
-    children(f, stbl.data, stbl.end(), [&](const Box& b) {
-        bool ok = true;
-        const uint32_t count = b.size >= 8 ? be32(f, b.data + 4, ok) : 0;
-        switch (b.type) {
-            case 0x73747364: sample_description(f, b, t); break;  // stsd
-            case 0x7374737A: {                                     // stsz
-                const uint32_t uniform = be32(f, b.data + 4, ok);
-                const uint32_t n = b.size >= 12 ? be32(f, b.data + 8, ok) : 0;
-                if (uniform) {
-                    // Every picture sample takes bytes of the file (at least
-                    // a length and a unit header): no more than it can hold.
-                    tb.sizes.assign(std::min<uint64_t>(n, f.size() / std::max<uint32_t>(uniform, 8)), uniform);
-                } else {
-                    for (uint64_t i = 0, m = entries(b, 12, n, 4); i < m && ok; ++i)
-                        tb.sizes.push_back(be32(f, b.data + 12 + 4 * i, ok));
-                }
-                break;
-            }
-            case 0x73747363:  // stsc
-                for (uint64_t i = 0, m = entries(b, 8, count, 12); i < m && ok; ++i)
-                    tb.runs.push_back({be32(f, b.data + 8 + 12 * i, ok), be32(f, b.data + 12 + 12 * i, ok)});
-                break;
-            case 0x7374636F:  // stco
-                for (uint64_t i = 0, m = entries(b, 8, count, 4); i < m && ok; ++i)
-                    tb.chunks.push_back(be32(f, b.data + 8 + 4 * i, ok));
-                break;
-            case 0x636F3634:  // co64
-                for (uint64_t i = 0, m = entries(b, 8, count, 8); i < m && ok; ++i)
-                    tb.chunks.push_back(be64(f, b.data + 8 + 8 * i, ok));
-                break;
-            case 0x73747373:  // stss
-                tb.has_sync = true;
-                for (uint64_t i = 0, m = entries(b, 8, count, 4); i < m && ok; ++i)
-                    tb.sync.push_back(be32(f, b.data + 8 + 4 * i, ok));
-                break;
-            default: break;
-        }
-    });
-    // Samples chunk by chunk: each run of chunks holds the same number of samples.
-    size_t sample = 0;
-    for (size_t r = 0; r < tb.runs.size() && sample < tb.sizes.size(); ++r) {
-        const uint64_t first = tb.runs[r].first_chunk;
-        const uint64_t next = r + 1 < tb.runs.size() ? tb.runs[r + 1].first_chunk : tb.chunks.size() + 1;
-        if (first == 0) break;
-        for (uint64_t c = first; c < next && c <= tb.chunks.size() && sample < tb.sizes.size(); ++c) {
-            uint64_t pos = tb.chunks[c - 1];
-            for (uint32_t k = 0; k < tb.runs[r].per_chunk && sample < tb.sizes.size(); ++k, ++sample) {
-                t.samples.push_back({pos, tb.sizes[sample], !tb.has_sync});
-                pos += tb.sizes[sample];
-            }
+bool add_sample(Track& t, const Sample& s, uint64_t file_size) {
+    if (s.offset > file_size || s.size > file_size - s.offset) return false;  // the file ends before it
+    if (s.size == 0) return true;                                              // nothing to read
+    if (s.dts > (uint64_t{1} << 60)) return false;                             // no movie lasts so long
+    if (is_pcm(t) && !t.samples.empty()) {
+        Sample& last = t.samples.back();
+        if (last.offset + last.size == s.offset && last.dts + last.duration == s.dts &&
+            last.size + uint64_t{s.size} <= kMaxMergedBytes && uint64_t{last.duration} + s.duration <= UINT32_MAX) {
+            last.size += s.size;
+            last.duration += s.duration;
+            return true;
         }
     }
-    for (uint32_t s : tb.sync)
-        if (s >= 1 && s <= t.samples.size()) t.samples[s - 1].key = true;
+    if (t.samples.size() >= std::min<uint64_t>(kMaxSamples, file_size / 16 + 16)) return false;
+    t.samples.push_back(s);
+    return true;
 }
-
-void media(FileBytes& f, const Box& mdia, Track& t) {
-    children(f, mdia.data, mdia.end(), [&](const Box& b) {
-        bool ok = true;
-        if (b.type == 0x6D646864 && b.size >= 24) {  // mdhd
-            const bool v1 = be32(f, b.data, ok) >> 24 == 1;
-            t.timescale = be32(f, b.data + (v1 ? 20 : 12), ok);
-            t.duration = v1 ? be64(f, b.data + 24, ok) : be32(f, b.data + 16, ok);
-        } else if (b.type == 0x68646C72 && b.size >= 12) {  // hdlr
-            t.handler = be32(f, b.data + 8, ok);
-        } else if (b.type == 0x6D696E66 && t.handler == 0x76696465) {  // minf of a video track
-            // Sound tables can hold a sample per audio sample frame: only
-            // picture tracks are indexed.
-            children(f, b.data, b.end(), [&](const Box& s) {
-                if (s.type == 0x7374626C) sample_table(f, s, t);  // stbl
-            });
-        }
-    });
-}
-
-}  // namespace
 
 bool parse_movie(FileBytes& f, Movie& movie) {
     bool found = false;
+    std::vector<Box> fragments;
     children(f, 0, f.size(), [&](const Box& top) {
-        if (top.type != 0x6D6F6F76 || found) return;  // moov
-        found = true;
-        children(f, top.data, top.end(), [&](const Box& trak) {
-            if (trak.type != 0x7472616B || movie.tracks.size() >= kMaxTracks) return;  // trak
-            Track t;
-            children(f, trak.data, trak.end(), [&](const Box& b) {
-                if (b.type == 0x6D646961) media(f, b, t);  // mdia
-            });
-            movie.tracks.push_back(std::move(t));
-        });
+        if (top.type == box_type("moov") && !found) {
+            found = true;
+            movie_box(f, top, movie);
+        } else if (top.type == box_type("moof") && fragments.size() < kMaxFragments) {
+            fragments.push_back(top);
+        }
     });
-    return found;
+    if (!found) return false;
+    for (const Box& moof : fragments) movie_fragment(f, moof, movie);
+    if (!fragments.empty()) movie.fragmented = true;
+    return true;
 }
 
 }  // namespace fw::mp4
