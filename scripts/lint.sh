@@ -77,7 +77,8 @@ if runner=$(pick run-clang-tidy-14 run-clang-tidy); then
 else
   tidy() { printf '%s\0' "${units[@]}" | xargs -0 -r -n 4 -P "$jobs" "$clang_tidy" -p "$build_dir" --quiet; }
 fi
-if tidy >"$tidy_log" 2>&1; then
+# run-clang-tidy colours its output; strip the escapes so the log greps cleanly.
+if tidy 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$tidy_log"; [[ ${PIPESTATUS[0]} -eq 0 ]]; then
   echo "clang-tidy: clean"
 else
   findings=$(grep -E ': (warning|error):' "$tidy_log" | sort -u || true)
