@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "common/cpu/cpu.h"
+#include "orvomake/analysis/hull.h"
 #include "orvomake/analysis/motion_search.h"
 #include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/plane_analysis.h"
+#include "orvomake/analysis/run_coding.h"
 #include "orvomake/analysis/run_kernels.h"
 #include "orvomake/analysis/sad.h"
 
@@ -168,5 +170,47 @@ void BM_RunMedian16(benchmark::State& state) {
     state.SetLabel(k->name);
 }
 BENCHMARK(BM_RunMedian16)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// The RUN candidates of one textured 8 x 8 block: every tolerance step of the
+// grouping, as the block analysis walks them.
+void BM_RunGroupAllSteps(benchmark::State& state) {
+    const BenchPlane a = make_plane(8, 8, 0, 0, 9);
+    for (auto _ : state) {
+        fw::RunGrouper grouper(a.data.data());
+        uint8_t grouped[64];
+        uint32_t t = 0, err = 0, steps = 0;
+        for (;;) {
+            const uint32_t next = grouper.group(t, grouped, err);
+            ++steps;
+            if (next >= 256) break;
+            t = next;
+        }
+        benchmark::DoNotOptimize(steps);
+    }
+}
+BENCHMARK(BM_RunGroupAllSteps);
+
+// The staircase of a list shaped like one block's candidates: a few falling
+// series of (bits, error) pairs, merged, with noise; arg: list length.
+void BM_CandidateStaircase(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    std::mt19937 rng(3);
+    std::vector<fw::Candidate> list(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t bits = 2000 + static_cast<uint32_t>(rng() % 60000);
+        list[i] = fw::Candidate{bits, 4000000u / (bits / 256 + 1) * (1 + i % 4) + static_cast<uint32_t>(rng() % 500),
+                                static_cast<uint16_t>(i), 0};
+    }
+    std::vector<fw::Candidate> work(n);
+    for (auto _ : state) {
+        work = list;
+        benchmark::DoNotOptimize(fw::candidate_staircase(work.data(), n));
+    }
+}
+BENCHMARK(BM_CandidateStaircase)->Arg(40)->Arg(200);
 
 }  // namespace

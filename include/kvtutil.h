@@ -13,6 +13,8 @@
 #include "kvt_huff.h"
 #include "kvt_zembra.h"
 #include "kvt_input.h"
+#include "kvt_sound.h"
+#include "kvt_audio_compressor.h"
 #include "kvt_imagekit.h"
 #include "kvt_flic.h"
 #include "kvt_output.h"

@@ -32,6 +32,8 @@ kvt_required="KVTTimerRead utilmalloc utilfree
   HuffOpen HuffSetOutput HuffClose HuffInitStats HuffInitLasts HuffAddStat HuffStartEncode HuffEncode
   ZembOpen ZembAttachBuffer ZembDecodeFrame ZembAdvance ZembSeek ZembTrackSound ZembTrackSoundSize ZembClose
   GFileOpen GFileReset GFileClose GFileGet GFileCommandLine GFileBestPalette
+  SFileOpen SFileGet SFileReset SFileClose SFileCommandLine
+  CSFileCommandline CSFileOpen CSFileSetOutput CSFilePut CSFileClose
   KVTAVIInit KVTFlicOpen KVTFlicGetNext KVTFlicGoto KVTFlicGetPalette KVTFlicGetName KVTFlicClose
   OGFileCreate OGFilePut OGFilePutSoundAmount OGFilePutSound OGFileClose OGFileSetAVICodec
   KVTOFlicCreate KVTOFlicPutNext KVTOFlicClose

@@ -8,15 +8,16 @@ namespace fw::input {
 
 namespace {
 
-// Readers still to come take these places: sound files (".wav") first;
-// QuickTime with alpha (".mov", alpha wanted) after TGA; sound-only inputs
-// after GIF.
+// A reader still to come takes this place: QuickTime with alpha (".mov",
+// alpha wanted) after TGA. WAVE files are known by their first bytes and
+// opened as sound-only inputs at once; any other sound a sound source reads
+// is tried after GIF.
 constexpr ProbeEntry kProbes[] = {
-    {nullptr, probe_flic}, {".zmb", probe_zembra}, {".orv", probe_orvo}, {".y4m", probe_y4m},
+    {".wav", probe_wave_file}, {nullptr, probe_flic}, {".zmb", probe_zembra}, {".orv", probe_orvo}, {".y4m", probe_y4m},
     {nullptr, probe_program_file}, {".rla", probe_rla},
     {".bmp", probe_bmp},   {".pcx", probe_pcx}, {".tga", probe_tga},
     {".png", probe_png},   {".avi", probe_avi}, {".tif", probe_tif}, {".jpg", probe_jpeg},
-    {".mov", probe_quicktime}, {".gif", probe_gif},   {".raw", probe_raw},
+    {".mov", probe_quicktime}, {".gif", probe_gif},   {nullptr, probe_sound_only}, {".raw", probe_raw},
 };
 
 }  // namespace

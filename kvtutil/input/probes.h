@@ -45,6 +45,8 @@ bool probe_jpeg(Probe& p);
 bool probe_quicktime(Probe& p);
 bool probe_gif(Probe& p);
 bool probe_raw(Probe& p);
+bool probe_wave_file(Probe& p);
+bool probe_sound_only(Probe& p);
 
 // Opens a Zembra movie from `fd` (positioned at its first byte; the reader
 // owns it once this succeeds, the caller keeps it when it fails), or by the
@@ -54,6 +56,11 @@ bool open_zembra(Probe& p, int fd);
 // Opens an Orvo movie from `fd` (positioned at its first byte; the reader
 // owns it from then on, also on failure), or by the candidate name when fd < 0.
 bool open_orvo(Probe& p, int fd);
+
+// Opens the program file of "program|offset", or a program ending in the
+// movie trailer, positioned at its movie; -1 when the name names no movie in
+// a program. The caller owns the descriptor.
+int open_program_movie(const std::string& name, std::string& program, uint64_t& offset, uint64_t& size);
 
 // True when the name names a movie inside a program file ("name|offset").
 bool is_program_file_name(const char* name);

@@ -58,20 +58,30 @@ bool is_program_file_name(const char* name) {
     return split_name(name, at);
 }
 
-bool probe_program_file(Probe& p) {
+int open_program_movie(const std::string& name, std::string& program, uint64_t& offset, uint64_t& size) {
     Location at;
-    const bool named = split_name(p.candidate, at);
-    if (!named) at.program = p.candidate;
+    const bool named = split_name(name, at);
+    if (!named) at.program = name;
     const int fd = ::open(at.program.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const uint64_t size = regular ? static_cast<uint64_t>(st.st_size) : 0;
+    size = regular ? static_cast<uint64_t>(st.st_size) : 0;
     if (!regular || (!named && !read_trailer(fd, size, at.offset)) || at.offset >= size ||
         ::lseek(fd, static_cast<off_t>(at.offset), SEEK_SET) < 0) {
         ::close(fd);
-        return false;
+        return -1;
     }
+    program = at.program;
+    offset = at.offset;
+    return fd;
+}
+
+bool probe_program_file(Probe& p) {
+    Location at;
+    uint64_t size = 0;
+    const int fd = open_program_movie(p.candidate, at.program, at.offset, size);
+    if (fd < 0) return false;
     // A Zembra movie first (its reader leaves the file position alone), then
     // an Orvo movie.
     if (!open_zembra(p, fd) && !open_orvo(p, fd)) return false;

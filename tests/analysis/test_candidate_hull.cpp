@@ -113,6 +113,11 @@ TEST(CandidateStaircase, MatchesDefinitionOnRandomSets) {
         for (uint32_t i = 0; i < n; ++i)
             v[i] = fw::Candidate{static_cast<uint32_t>(rng() % range) * scale, static_cast<uint32_t>(rng() % range),
                                  static_cast<uint16_t>(i), 0};
+        // Every fifth set lies close to one long staircase (error falling as
+        // bits grow), where the steps are many and few candidates are
+        // dominated by an early one.
+        if (round % 5 == 4)
+            for (auto& c : v) c.error = range - c.bits / scale + static_cast<uint32_t>(rng() % 3);
         // Definition: cheapest (ties: smaller error, then earlier), then
         // repeatedly the cheapest strict improvement, up to error 0.
         std::vector<uint16_t> expect;

@@ -1,11 +1,14 @@
 // AVI output: read back frame for frame through both indexes by a small
-// independent parser, and described by mediainfo.
+// independent parser and by our own AVI frame and sound sources, and
+// described by mediainfo.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "kvt_sound.h"
 #include "kvtutil/output/output_record.h"
+#include "tests/input/input_test_support.h"
 #include "output_test_support.h"
 #include "tests/support/avi_walk.h"
 #include "tests/support/test_env.h"
@@ -134,6 +137,55 @@ TEST_P(AviMovies, FramesAndSoundReadBack) {
               "PCM|22050|2|16|2000");
 }
 
+// Our AVI reader gives back every picture exactly, the rate and the frame
+// count; our sound source gives back every sound byte. 8-bit frames are
+// compared as the indices stored (the reader keeps the stream's first colour
+// table: palette-change chunks are not applied), true colour as RGB.
+void expect_read_back_by_us(const std::string& name, uint32_t width, uint32_t height, uint32_t frames,
+                            bool true_colour, const std::vector<uint8_t>& sound) {
+    Source fs(open_plain(name, true_colour ? 0 : 1));
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->kind, FRAME_SOURCE_AVI);
+    EXPECT_EQ(fs->frame_count, frames);
+    EXPECT_EQ(fs->output_width, width);
+    EXPECT_EQ(fs->output_height, height);
+    EXPECT_EQ(fs->has_sound, sound.empty() ? 0u : 1u);
+    const uint32_t pitch = width + 3;
+    for (uint32_t f = 0; f < frames; ++f) {
+        ASSERT_EQ(GFileGet(fs.get(), 0, 0, 0, 100, 1.0f, 0), 1u) << "frame " << f;
+        if (true_colour) {
+            ASSERT_EQ(delivered_rgb(*fs), rgb_of(colour_frame(width, height, pitch, f), width, height, pitch))
+                << "frame " << f;
+            continue;
+        }
+        const auto want = index_frame(width, height, pitch, f);
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_TRUE(std::equal(want.begin() + size_t{y} * pitch, want.begin() + size_t{y} * pitch + width,
+                                   fs->output + size_t{y} * fs->output_pitch))
+                << "frame " << f << " row " << y;
+    }
+    if (sound.empty()) return;
+    SoundSource* s = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> got(sound.size() + 64);
+    uint32_t n = 0, more = 0;
+    while ((more = SFileGet(s, got.data() + n, static_cast<uint32_t>(got.size()) - n)) > 0) n += more;
+    got.resize(n);
+    EXPECT_EQ(got, sound);
+    SFileClose(s);
+}
+
+TEST_P(AviMovies, OurReadersReadItBack) {
+    const MovieCase& c = GetParam();
+    ScratchDir dir;
+    const std::string name = dir.file("movie.avi");
+    const Written w = write_movie(name, 13, 7, 30, c.true_colour, 15, 1, true);
+    expect_read_back_by_us(name, 13, 7, 30, c.true_colour, w.sound);
+    Source fs(open_plain(name));
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->source_num * 1u, 15u * fs->source_den);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, AviMovies,
                          ::testing::Values(MovieCase{"rgb24", true, "30|13|7|15.000|RGB|8"},
                                            MovieCase{"palette8", false, "30|13|7|15.000|RGB|8"}),
@@ -220,6 +272,7 @@ TEST(AviOpenDml, SegmentsKeepEveryFrame) {
     EXPECT_EQ(avi.u32(avi.all("dmlh")[0].offset), 40u);
     EXPECT_EQ(mediainfo("Video;%FrameCount%", name), "40");
     EXPECT_EQ(mediainfo("Audio;%Duration%", name), "1600");
+    expect_read_back_by_us(name, 64, 48, 40, true, w.sound);
 }
 
 // Motion JPEG: every frame is a JPEG picture of the frame, as close to it as

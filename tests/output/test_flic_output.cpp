@@ -1,11 +1,13 @@
-// FLC animations, read back by Python's PIL (an independent reader) frame for
-// frame, and checked chunk by chunk for the forms each frame must take.
+// FLC animations, read back frame for frame by Python's PIL (an independent
+// reader) and by our own flic reader, and checked chunk by chunk for the forms
+// each frame must take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <random>
 
+#include "kvt_flic.h"
 #include "output_test_support.h"
 #include "tests/support/test_env.h"
 
@@ -124,6 +126,42 @@ TEST_P(FlicSizes, TenFramesReadBackByPil) {
                                              << (diff.first - decoded.begin()) / (c.width * c.height)
                                              << " differently at pixel "
                                              << (diff.first - decoded.begin()) % (c.width * c.height);
+}
+
+// The same ten frames read back by our own flic reader: every picture, every
+// palette in force and the precise period, then round again after the end.
+TEST_P(FlicSizes, TenFramesReadBackByOurReader) {
+    const SizeCase c = GetParam();
+    ScratchDir dir;
+    const std::string name = dir.file("anim.flc");
+    FlicWriter* w = KVTOFlicCreate(name.c_str(), c.width, c.height, -6666);
+    ASSERT_NE(w, nullptr);
+    for (uint32_t f = 0; f < 10; ++f) {
+        const auto pal = test_palette(f >= 3 ? 9 : 0);
+        ASSERT_EQ(KVTOFlicPutNext(w, flic_frame(c.width, c.height, f).data(), pal.data()), 1u);
+    }
+    ASSERT_GT(KVTOFlicClose(w), 0u);
+    FlicReader* r = KVTFlicOpen(name.c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->frames, 10u);
+    EXPECT_EQ(r->period, -6666);
+    EXPECT_EQ(r->width, c.width);
+    EXPECT_EQ(r->height, c.height);
+    std::vector<uint8_t> picture(size_t{r->pitch} * r->padded_height);
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        for (uint32_t f = 0; f < 10; ++f) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " frame " << f);
+            ASSERT_NE(KVTFlicGetNext(r, picture.data()), 0u);
+            const auto want = flic_frame(c.width, c.height, f);
+            for (uint32_t y = 0; y < c.height; ++y)
+                ASSERT_TRUE(std::equal(want.begin() + size_t{y} * c.width, want.begin() + size_t{y + 1} * c.width,
+                                       picture.begin() + size_t{y} * r->pitch))
+                    << "row " << y;
+            const auto pal = test_palette(f >= 3 ? 9 : 0);
+            ASSERT_TRUE(std::equal(pal.begin(), pal.end(), KVTFlicGetPalette(r)));
+        }
+    }
+    KVTFlicClose(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deltas, FlicSizes,

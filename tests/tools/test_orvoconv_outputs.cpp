@@ -1,6 +1,7 @@
 // orvoconv as the converter: an Orvo movie with sound to AVI (frames equal to
-// the decoder's, sound of the movie's length, described by mediainfo), stills
-// to an FLC that PIL reads, and the refusals that keep an older output.
+// the decoder's, sound of the movie's length, described by mediainfo) and
+// back to Orvo, stills to an FLC that PIL reads, the sound of any input to
+// WAVE with the sound switches, and the refusals that keep an older output.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orvomake/container/audio_timing.h"
 #include "tests/output/output_test_support.h"
 #include "tests/reader/random_movie.h"
 #include "tests/session/sound_test_support.h"
@@ -101,6 +103,79 @@ TEST_F(OrvoconvOutputs, OrvoWithSoundToAvi) {
     r = run_shell(tool_command("orvoconv", {movie_, avi, "/o", "/n-1"}));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(mediainfo("General;%AudioCount%", avi), "");
+}
+
+// Orvo with sound to AVI and back: the compressor takes the AVI's pictures and
+// the mixer its sound; frame count, rate and sound length are kept, and the
+// sound is the first movie's decoded track coded once more.
+TEST_F(OrvoconvOutputs, OrvoToAviAndBackKeepsFramesRateAndSound) {
+    const std::string avi = dir_.file("out.avi"), silent = dir_.file("back-silent.orv"), back = dir_.file("back.orv");
+    auto r = run_shell(tool_command("orvoconv", {movie_, avi}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run_shell(tool_command("orvoconv", {avi, silent}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run_shell(tool_command("orvomix", {silent, avi, back}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto first = fwtest::read_orvo(movie_), last = fwtest::read_orvo(back);
+    EXPECT_EQ(last.frames, first.frames);
+    EXPECT_EQ(last.rate_num * uint64_t{first.rate_den}, first.rate_num * uint64_t{last.rate_den});
+    const auto a = fwtest::decode_track(movie_, 0), b = fwtest::decode_track(back, 0);
+    ASSERT_TRUE(b.opened);
+    EXPECT_EQ(b.rate, a.rate);
+    EXPECT_EQ(b.channels, a.channels);
+    EXPECT_EQ(b.bytes.size(), a.bytes.size());
+    EXPECT_EQ(b.bytes.size(), fw::AudioTrackTotal(88200, 5, 25, 1));
+    EXPECT_GE(fwtest::snr_db(a.samples16(), b.samples16()), 12.0);
+}
+
+// The sound of any input to WAVE: the AVI's PCM as stored, a list of it
+// twice, and converted by the sound switches; a still has no sound to give.
+TEST_F(OrvoconvOutputs, SoundOfAnyInputToWave) {
+    const std::string avi = dir_.file("out.avi");
+    auto r = run_shell(tool_command("orvoconv", {movie_, avi}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    fwtest::AviWalk walk(fwtest::read_all(avi));
+    std::vector<uint8_t> pcm;
+    for (const auto& [at, n] : walk.odml_chunks(1)) {
+        const auto d = walk.data(at, n);
+        pcm.insert(pcm.end(), d.begin(), d.end());
+    }
+    ASSERT_EQ(pcm.size(), 5u * 88200 / 25);
+    const std::string wav = dir_.file("avi.wav");
+    r = run_shell(tool_command("orvoconv", {avi, wav}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto bytes = fwtest::read_all(wav);
+    ASSERT_EQ(bytes.size(), 44 + pcm.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), pcm);
+
+    {
+        std::ofstream list(dir_.file("twice.lst"));
+        list << '"' << avi << "\"\n\"" << wav << "\"\n";
+    }
+    r = run_shell(tool_command("orvoconv", {dir_.file("twice.lst"), dir_.file("twice.wav")}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    bytes = fwtest::read_all(dir_.file("twice.wav"));
+    ASSERT_EQ(bytes.size(), 44 + 2 * pcm.size());
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), bytes.begin() + 44));
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), bytes.begin() + 44 + pcm.size()));
+
+    // 22050 Hz stereo 16-bit to 11025 Hz mono 8-bit, from 100 ms on.
+    r = run_shell(tool_command("orvoconv", {avi, dir_.file("small.wav"), "/r11025", "/b8", "/c1", "/j100"}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    bytes = fwtest::read_all(dir_.file("small.wav"));
+    EXPECT_EQ(fwtest::le32(bytes, 24), 11025u);
+    EXPECT_EQ(fwtest::le32(bytes, 22) & 0xFFFF, 1u);
+    EXPECT_EQ(fwtest::le32(bytes, 34) & 0xFFFF, 8u);
+    EXPECT_EQ(fwtest::le32(bytes, 40), (5u * 22050 / 25 - 2205) / 2);
+
+    r = run_shell(tool_command("orvoconv", {avi, dir_.file("bad.wav"), "/b12"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("give 8 or 16"), std::string::npos) << r.out;
+    fwtest::write_file(dir_.file("text.txt"), std::vector<uint8_t>(100, 'x'));
+    r = run_shell(tool_command("orvoconv", {dir_.file("text.txt"), dir_.file("none.wav")}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error opening the audio input file."), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_.file("none.wav")));
 }
 
 // 8-bit stills (a numbered GIF sequence) to an FLC: PIL reads every frame.

@@ -17,6 +17,7 @@
 #include "tests/reader/random_movie.h"
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
+#include "tests/support/avi_writer.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
 #include "tests/support/tool_run.h"
@@ -220,6 +221,52 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
     EXPECT_NE(r.out.find("The Orvo movie has no sound track 1 (it has 1, counted from 0)."), std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
+}
+
+// The same PCM from an AVI movie, a list and a headerless file mixes to the
+// same decoded track as from the WAVE file.
+TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
+    const std::vector<uint8_t> wave = fwtest::read_file(sound_);
+    const std::vector<uint8_t> pcm(wave.begin() + 44, wave.end());
+    fwtest::AviVideoSpec video;
+    video.rate = 5;
+    fwtest::AviSoundSpec sound;
+    sound.channels = 2;
+    sound.rate = 22050;
+    for (size_t at = 0; at < pcm.size(); at += 17640) {
+        video.frames.emplace_back(4 * 2 * 3, 0);
+        sound.chunks.emplace_back(pcm.begin() + at, pcm.begin() + std::min(pcm.size(), at + 17640));
+    }
+    const std::string avi = dir_.file("sound.avi"), raw = dir_.file("sound.pcm"), list = dir_.file("sound.lst");
+    fwtest::write_avi(avi, video, &sound);
+    fwtest::write_file(raw, wave);
+    std::string line = sound_;
+    line.insert(0, 1, '"');
+    line.append("\"\n");
+    fwtest::write_file(list, std::vector<uint8_t>(line.begin(), line.end()));
+
+    ToolRun r = run(fwtest::tool_command("orvomix", {movie_, sound_, dir_.file("from-wave.orv")}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto want = fwtest::decode_track(dir_.file("from-wave.orv"), 0);
+    ASSERT_TRUE(want.opened);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"avi", {movie_, avi, dir_.file("from-avi.orv")}},
+        {"list", {movie_, list, dir_.file("from-list.orv")}},
+        // /y4: 16-bit stereo at /d Hz, the 44-byte header skipped with /k.
+        {"raw", {movie_, raw, dir_.file("from-raw.orv"), "/y4", "/d22050", "/k44"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r = run(fwtest::tool_command("orvomix", c.args));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto got = fwtest::decode_track(c.args[2], 0);
+        EXPECT_EQ(fwtest::read_orvo(c.args[2]).formats, fwtest::read_orvo(dir_.file("from-wave.orv")).formats);
+        EXPECT_EQ(got.bytes, want.bytes);
+    }
 }
 
 // A track table claiming packets of nearly 4 GB: the tools' buffers are only

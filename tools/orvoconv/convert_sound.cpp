@@ -1,5 +1,7 @@
 // orvoconv: a sound track of an Orvo movie to a PCM WAVE file.
 #include <array>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +10,7 @@
 #include "convert.h"
 #include "handles.h"
 #include "kvt_reader.h"
+#include "kvt_sound.h"
 
 namespace fw::orvoconv {
 namespace {
@@ -58,7 +61,7 @@ std::string no_track_text(OrvoReader* r, uint32_t number) {
 }  // namespace
 
 // Decodes sound track `number` (1-based) of every frame into a WAVE file.
-int convert_sound(const Options& o) {
+int convert_orvo_track(const Options& o) {
     const std::string& in = o.in;
     const std::string& out_name = o.out;
     const uint32_t number = o.track;
@@ -97,6 +100,69 @@ int convert_sound(const Options& o) {
     // RIFF sizes are 32-bit: longer sound cannot be stored.
     if (data > 0xFFFFFFFFull - 36 - 1) return fail("The sound is too long for a WAVE file (over 4 GiB).", in);
     if (data & 1) ok = out.write("", 1);  // chunks are padded to even sizes
+    if (ok && out.seekable()) {
+        const WavHeader sized = wav_header(rate, channels, bits, static_cast<uint32_t>(data));
+        ok = out.write_at(0, sized.data(), sized.size());
+    }
+    if (!ok) return fail(out.error());
+    if (const std::string why = out.commit(); !why.empty()) return fail(why);
+    return kExitOk;
+}
+
+}  // namespace fw::orvoconv
+
+namespace fw::orvoconv {
+namespace {
+
+std::string g_sound_error;
+
+uint8_t keep_sound_error(const char* text, uint32_t kind) {
+    if (kind == MESSAGE_ERROR && text) g_sound_error = text;
+    return 0;
+}
+
+bool starts_like_orvo(const std::string& name) {
+    char magic[3] = {};
+    FILE* f = std::fopen(name.c_str(), "rb");
+    const bool orvo = f && std::fread(magic, 1, 3, f) == 3 && std::memcmp(magic, "ORV", 3) == 0;
+    if (f) std::fclose(f);
+    return orvo;
+}
+
+}  // namespace
+
+int convert_sound(const Options& o) {
+    if (!o.sound.any && starts_like_orvo(o.in)) return convert_orvo_track(o);
+    return convert_sound_source(o);
+}
+
+// Any input a sound source reads, converted as the sound switches say.
+int convert_sound_source(const Options& o) {
+    const SoundSwitches& w = o.sound;
+    g_sound_error.clear();
+    const uint32_t track = w.raw_format ? 0 : sound_track_index(o.in, o.track, o.track_given);
+    std::unique_ptr<SoundSource, void (*)(SoundSource*)> s(
+        SFileOpen(o.in.c_str(), w.rate, w.bits, w.channels, w.start_ms, w.end_ms, track, w.raw_format,
+                  static_cast<uint32_t>(w.skip), static_cast<uint32_t>(w.skip >> 32), keep_sound_error),
+        SFileClose);
+    if (!s) return fail(g_sound_error.empty() ? "Error opening the audio input file." : g_sound_error);
+    if (s->output_bytes > 0xFFFFFFFFull - 36 - 1) return fail("The sound is too long for a WAVE file (over 4 GiB).", o.in);
+    OutputFile out;
+    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty()) return fail(refused);
+    const uint32_t rate = s->output_rate, channels = s->output_channels, bits = s->output_bits;
+    const WavHeader header = wav_header(rate, channels, bits, out.seekable() ? 0 : kStreamedDataBytes);
+    bool ok = out.write(header.data(), header.size());
+    std::vector<uint8_t> buffer(1 << 16);
+    uint64_t data = 0;
+    while (ok) {
+        const uint32_t n = SFileGet(s.get(), buffer.data(), static_cast<uint32_t>(buffer.size()));
+        if (n == 0) break;
+        ok = out.write(buffer.data(), n);
+        data += n;
+    }
+    if (!ok) return fail(out.error());
+    if (s->read_failed) return fail(g_sound_error + "\n" + o.out + " was not written.", o.in);
+    if (data & 1) ok = out.write("", 1);
     if (ok && out.seekable()) {
         const WavHeader sized = wav_header(rate, channels, bits, static_cast<uint32_t>(data));
         ok = out.write_at(0, sized.data(), sized.size());

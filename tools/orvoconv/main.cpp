@@ -7,6 +7,7 @@
 // directly.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <optional>
 #include <string>
 
@@ -44,17 +45,28 @@ programs). The output's extension chooses what is written:
 From an Orvo movie also:
   .y4m   the pictures as YUV4MPEG2 (4:2:0, or monochrome for a grayscale movie)
   .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha)
-  .wav   a sound track as PCM WAVE
   -      YUV4MPEG2 to standard output (also any pipe or device named
          without one of these extensions)
+From any input with sound (a WAVE file, an Orvo, Zembra or AVI movie, a list,
+headerless PCM with /l):
+  .wav   the sound as PCM WAVE (an Orvo track as decoded, unless the sound
+         switches below convert it)
 
 Switches:
   /o     overwrite an existing output without asking
   /nN    sound track of an AVI output (1 = the first, the default; -1: none)
   /pN    AVI video as Motion JPEG of quality N (1 to 100)
   /tN    the sound track written to a .wav, counted from 1 as kvtinfo lists
-         them (1 to 4294967295; default 1); for other outputs /t is the
-         halftoning switch of the frame sources
+         them (1 to 4294967295; default 1; /n does the same); for other
+         outputs /t is the halftoning switch of the frame sources
+  /rN /b8 /b16 /c1 /c2
+         sound output rate (1 to 1000000 Hz), bits and channels (default:
+         the input's), for .wav and .avi outputs
+  /jMS /kMS
+         the part of the sound from /j to /k milliseconds (/k0: to the end)
+  /l1../l4 /gN /mN
+         the sound input is headerless PCM: 8-bit mono, 8-bit stereo, 16-bit
+         mono, 16-bit stereo, at /g Hz (default 11025), /m bytes skipped
   /s /e /f /a /x /y /w /h /z /; /q /i /$ /u /d /&"file"
          the frame-source switches (see orvo --help for /s to /h)
   /#N    started by the front end N
@@ -75,14 +87,19 @@ int usage_error(const std::string& text) {
 // a usage error.
 int read_options(fw::tools::ArgLine& line, Options& o) {
     std::string error;
-    std::optional<int64_t> track;
+    std::optional<int64_t> track, n_track;
     if (!fw::tools::read_flag(line, 'O', o.overwrite, error) ||
-        !fw::tools::read_number(line, 'T', 1, 4294967295, "a sound track, 1 is the first", track, error)) {
+        !fw::tools::read_number(line, 'T', 1, 4294967295, "a sound track, 1 is the first", track, error) ||
+        !fw::tools::read_number(line, 'N', 1, 4294967295, "a sound track, 1 is the first", n_track, error) ||
+        !fw::orvoconv::read_sound_switches(line, o.sound, error)) {
         return usage_error(error);
     }
+    if (track && n_track) return usage_error("Switches /t and /n both choose the sound track: give one.");
+    if (n_track) track = n_track;
     if (track) o.track = static_cast<uint32_t>(*track);
+    o.track_given = track.has_value();
     if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
-        return usage_error(fw::tools::leftover_message(rest, "OT"));
+        return usage_error(fw::tools::leftover_message(rest, "OTNRBCJKMGL"));
     }
     o.in = line.next_name();
     o.out = line.next_name();
@@ -116,6 +133,10 @@ int main(int argc, char** argv) {
     if (fw::orvoconv::is_writer_output(line)) return fw::orvoconv::run_converter(line, argc, argv);
     Options o;
     if (const int status = read_options(line, o); status != 0) return status;
+    const char* out_ext = HasExtension(o.out.c_str());
+    const bool wav = out_ext && strcasecmp(out_ext, ".wav") == 0;
+    if (!wav && o.sound.any)
+        return usage_error("The sound switches (/r /b /c /j /k /l /g /m) are for .wav and .avi outputs.");
     if (o.out != "-" && !CheckForDup(o.in.c_str(), o.out.c_str())) return kExitFailure;
     if (!may_overwrite(o)) return kExitFailure;
     return fw::orvoconv::convert(o);

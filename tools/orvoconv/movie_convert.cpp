@@ -18,7 +18,7 @@
 #include "kvt_output.h"
 #include "kvt_runtime.h"
 #include "kvt_status.h"
-#include "orvo_sound.h"
+#include "kvt_sound.h"
 #include "switch_values.h"
 
 namespace fw::orvoconv {
@@ -75,46 +75,65 @@ std::string with_commas(uint64_t v) {
     return out;
 }
 
-// The sound of the input's Orvo track, when the output holds sound.
+// The input's sound through a sound source, when the output holds sound.
 class SoundFeed {
 public:
-    // False only when the track was asked for and can't be had (reported).
+    ~SoundFeed() { SFileClose(source_); }
+    // False only when sound was asked for (/n or a sound switch) and can't
+    // be had (reported).
     bool open(const ConvertOptions& o, const FrameSource& fs) {
-        if (o.track < 1 || fs.kind != FRAME_SOURCE_ORVO) {
-            if (o.track_given && o.track >= 1) StatusMessage("Sound can only be taken from Orvo movies yet: the output has none.", 0);
-            return true;
+        if (o.track < 1) return true;  // /n-1: no sound
+        const SoundSwitches& w = o.sound;
+        // The sound starts with the first picture of the range, unless /j says.
+        int32_t start = w.start_ms;
+        if (!w.start_given && o.source.start > 1 && fs.force_num > 0) {
+            start = static_cast<int32_t>(std::min<uint64_t>(
+                uint64_t{o.source.start - 1} * 1000 * fs.force_den / fs.force_num, INT32_MAX));
         }
-        const std::string why = reader_.open(fs.file_name, 0, static_cast<uint32_t>(o.track - 1));
-        if (!why.empty()) {
-            if (!o.track_given) return true;  // a movie without sound converts without sound
+        const uint32_t track =
+            w.raw_format ? 0 : sound_track_index(o.input, static_cast<uint32_t>(o.track), o.track_given);
+        error_.clear();
+        current_ = this;
+        source_ = SFileOpen(o.input.c_str(), w.rate, w.bits, w.channels, start, w.end_ms, track, w.raw_format,
+                            static_cast<uint32_t>(w.skip), static_cast<uint32_t>(w.skip >> 32), keep_error);
+        if (source_) return true;
+        const std::string why = error_.empty() ? std::string("Error opening the audio input file.") : error_;
+        if (o.track_given || w.any) {
             StatusMessage(why.c_str(), 1);
             return false;
         }
-        if (o.source.start > 1) reader_.select(reader_.movie_ms(o.source.start - 1), -1);
-        active_ = true;
+        // A movie whose sound can't be read converts without it, but not silently.
+        if (fs.has_sound) StatusMessage((why + "\nThe output is written without sound.").c_str(), 0);
         return true;
     }
-    bool active() const { return active_; }
-    uint32_t rate() const { return reader_.pcm_format().rate; }
-    uint32_t channels() const { return reader_.pcm_format().channels; }
+    bool active() const { return source_ != nullptr; }
+    uint32_t rate() const { return source_->output_rate; }
+    uint32_t bits() const { return source_->output_bits; }
+    uint32_t channels() const { return source_->output_channels; }
 
-    // `bytes` of 16-bit PCM (silence past the track's end).
+    // `bytes` of PCM (silence past the sound's end).
     const uint8_t* take(uint32_t bytes) {
-        const uint32_t frames = bytes / (2 * channels());
-        samples_.assign(size_t{frames} * channels(), 0);
-        reader_.read(samples_.data(), frames);
-        return reinterpret_cast<const uint8_t*>(samples_.data());
+        samples_.resize(bytes);
+        const uint32_t got = SFileGet(source_, samples_.data(), bytes);
+        std::fill(samples_.begin() + got, samples_.end(), bits() == 8 ? uint8_t{128} : uint8_t{0});
+        return samples_.data();
     }
-    bool failed() const { return active_ && reader_.failed(); }
+    bool failed() const { return source_ && source_->read_failed; }
+    const std::string& error() const { return error_; }
 
 private:
-    tools::OrvoSoundReader reader_;
-    std::vector<int16_t> samples_;
-    bool active_ = false;
+    static uint8_t keep_error(const char* text, uint32_t kind) {
+        if (kind == MESSAGE_ERROR && text && current_) current_->error_ = text;
+        return 0;
+    }
+    static inline SoundFeed* current_ = nullptr;
+    SoundSource* source_ = nullptr;
+    std::vector<uint8_t> samples_;
+    std::string error_;
 };
 
 void feed_sound(OutputWriter* w, SoundFeed& sound) {
-    const uint32_t n = OGFilePutSoundAmount(w, sound.rate(), 16, sound.channels());
+    const uint32_t n = OGFilePutSoundAmount(w, sound.rate(), sound.bits(), sound.channels());
     OGFilePutSound(w, sound.take(n), n);
 }
 
@@ -168,6 +187,10 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     const std::string description = w->description;
     const uint64_t size = write_error ? (OGFileClose(w), 0) : OGFileClose(w);
     const bool user_cancel = stopped && g_cancel;
+    if (sound.failed()) {
+        StatusMessage((sound.error() + "\nNo output was kept.").c_str(), 1);
+        return kExitFailure;
+    }
     if (write_error || (size == 0 && done > 0)) {
         StatusMessage(("Error writing the output file " + o.output + ": no complete output was kept.").c_str(), 1);
         return kExitFailure;
@@ -237,6 +260,9 @@ bool is_writer_output(const tools::ArgLine& line) {
     probe.number('N', 0);
     probe.number('P', 0);
     probe.flag('V');
+    SoundSwitches sound;
+    std::string error;
+    read_sound_switches(probe, sound, error);
     read_source_switches(probe, ignored);
     probe.next_name();
     const std::string out = probe.next_name();
@@ -259,13 +285,10 @@ int run_converter(tools::ArgLine& line, int argc, char** argv) {
     o.track = copy.number('N', 1);
     const int32_t quality = line.number('P', 0);
     o.mjpeg_quality = static_cast<uint32_t>(std::clamp(quality, 0, 100));
-    // Sound-source switches: no sound source reads them yet.
-    for (const char letter : {'J', 'K', 'M', 'R', 'B', 'C', 'G', 'L'}) {
-        bool given = false;
-        line.text(letter, "", &given);
-        if (given)
-            StatusMessage((std::string("Switch /") + static_cast<char>(letter | 0x20) +
-                           " (sound conversion) is not available yet; it is ignored.").c_str(), 0);
+    std::string error;
+    if (!read_sound_switches(line, o.sound, error)) {
+        StatusMessage(error.c_str(), 1);
+        return kExitUsage;
     }
     line.flag('V');
     read_source_switches(line, o.source);

@@ -1,6 +1,6 @@
 // The converter's main path: any frame source to an AVI movie, an FLC
 // animation or numbered stills through the output writers, with the sound of
-// an Orvo movie's track interleaved into AVI movies.
+// the input's sound (through a sound source) interleaved into AVI movies.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ struct ConvertOptions {
     int32_t track = 1;       // /n: sound track (1-based), -1 = no sound
     bool track_given = false;
     uint32_t mjpeg_quality = 0;  // /p: 0 uncompressed AVI, else Motion JPEG of that quality
+    SoundSwitches sound;
 };
 
 // Converts through the output writers; the status services must be open.

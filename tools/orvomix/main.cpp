@@ -1,8 +1,8 @@
 // orvomix "movie.orv" "sound" "output.orv" [switches] [/#N]: gives an Orvo
 // movie a new sound track, replaces one, or removes one (sound "-"), copying
-// the video unchanged. The sound is a PCM WAVE file (8 or 16 bits, mono or
-// stereo) or a sound track of another Orvo movie, converted to the output
-// format asked for.
+// the video unchanged. The sound comes through a sound source (a WAVE or
+// headerless PCM file, the sound of an Orvo, Zembra or AVI movie, a list),
+// converted to the output format asked for.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,8 +103,8 @@ MovieFacts movie_facts(const Options& o) {
 // Why the new track would hold nothing but silence: the sound (or the part
 // chosen with /s and /e) is empty, or /n starts it after the movie's end.
 // Empty when there is something to mix.
-std::string nothing_to_mix(const Options& o, const MovieFacts& facts, const fw::tools::PcmSource& source) {
-    if (source.frames() == 0) {
+std::string nothing_to_mix(const Options& o, const MovieFacts& facts, const SoundSource& source) {
+    if (source.output_bytes == 0) {
         return "The sound has nothing to mix: " + o.sound +
                (o.start_ms != 0 || o.end_ms != 0 ? " holds no sound in the part chosen with /s and /e."
                                                  : " holds no sound data.");
@@ -151,6 +151,8 @@ int run(const Options& o) {
     Sound sound;
     OrvoMixTrack track{o.track, 1, 16, 1, 0, &sound, nullptr};
     if (o.sound != "-") {
+        if (o.raw_switch_unused)
+            std::fprintf(stderr, "orvomix: /d and /k apply to headerless sound (/y1 to /y5); ignored.\n");
         const std::string why = fw::orvomix::open_sound(o, sound);
         if (!why.empty()) {
             StatusMessage(why.c_str(), 1);
@@ -161,13 +163,10 @@ int run(const Options& o) {
             return 1;
         }
         sound.loop = o.loop;
-        const fw::tools::PcmFormat f = sound.source->pcm_format();
-        sound.convert.emplace(*sound.source, static_cast<uint32_t>(o.out_rate),
-                              static_cast<uint32_t>(o.out_channels));
-        sound.frame_bytes = 2 * sound.convert->channels();
-        track.rate = sound.convert->rate();
-        track.channels = sound.convert->channels();
-        track.bits = o.out_bits == 8 || o.out_bits == 16 ? static_cast<uint32_t>(o.out_bits) : f.bits;
+        const SoundSource& s = *sound.source;
+        track.rate = s.output_rate;
+        track.channels = s.output_channels;
+        track.bits = o.out_bits == 8 || o.out_bits == 16 ? static_cast<uint32_t>(o.out_bits) : s.input_bits;
         track.quality = static_cast<uint32_t>(o.level);
         track.fill = fw::orvomix::fill_sound;
     }
@@ -181,6 +180,12 @@ int run(const Options& o) {
         const std::string kept = exists(o.output) ? " " + o.output + " keeps its old contents." : std::string();
         StatusSet(((g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.") + kept).c_str());
         return g_cancelled ? 130 : 1;
+    }
+    if (sound.source && sound.source->read_failed) {
+        const std::string why = fw::orvomix::last_sound_error() + "\n" + o.output + " was written with the sound read so far.";
+        StatusMessage(why.c_str(), 1);
+        StatusClose(0);
+        return 1;
     }
     char number[32];
     const char* what = o.sound == "-" ? (facts.has_track ? "removed" : "unchanged")

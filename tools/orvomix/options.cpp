@@ -15,8 +15,10 @@ const char kUsage[] =
     "\n"
     "Gives the movie a sound track (or replaces the one with the same track\n"
     "number); the sound \"-\" removes that track. The video is copied unchanged.\n"
-    "The sound is a PCM WAVE file or the sound track of another Orvo movie.\n"
-    "A movie inside another file is named \"file|offset\".\n"
+    "The sound is anything a sound source reads: a PCM WAVE file, the sound of\n"
+    "an Orvo, Zembra or AVI (PCM) movie, a list file (.lst) or numbered\n"
+    "sequence of these, or a headerless PCM file (/y). A movie inside another\n"
+    "file is named \"file|offset\".\n"
     "\n"
     "  /o        overwrite the output without asking\n"
     "  /p        loop the sound until the movie ends\n"
@@ -27,12 +29,18 @@ const char kUsage[] =
     "  /fR       force the movie's frame rate, 0.01 to 1000 (29.97 or 30000;1001)\n"
     "  /nN       start the sound at frame N (0 to 16777215; 0 and 1: at once);\n"
     "            /n-M after M milliseconds (up to 2147483647)\n"
-    "  /rN       output sample rate, 1 to 65535 Hz (default: the sound's)\n"
+    "  /rN       output sample rate, 1 to 65535 Hz (default: the sound's); other\n"
+    "            rates are converted (averaging down, interpolating up)\n"
     "  /b8 /b16  output bits;  /c1 /c2  output channels (default: the sound's)\n"
     "  /sMS /eMS use the sound from MS milliseconds on, up to MS milliseconds\n"
-    "            (0 to 2147483647; /e0: to the end); for an Orvo sound input\n"
+    "            (0 to 2147483647; /e0: to the end); for a movie sound input\n"
     "            /s-N /e-N count its frames instead (1 to 16777215)\n"
-    "  /iN       take the sound from track N of an Orvo sound input (0 = first)\n"
+    "  /iN       the sound track of a movie sound input: Orvo and AVI 0 = the\n"
+    "            first; Zembra 1 to 7, 0 = the first with sound\n"
+    "  /y1../y4  the sound is headerless PCM: 8-bit mono, 8-bit stereo, 16-bit\n"
+    "            mono, 16-bit stereo; /y5 any file's bytes as 8-bit mono\n"
+    "  /dN       the rate of headerless PCM, 1 to 1000000 Hz (default 11025)\n"
+    "  /kN       bytes to skip at the start of headerless PCM\n"
     "  /#N       report to the front end N\n"
     "\n"
     "Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled.\n";
@@ -77,7 +85,10 @@ bool read_numbers(tools::ArgLine& line, Options& o, std::string& error) {
            take('S', -kLastFrame, kInt32Max, "milliseconds, or minus a frame of an Orvo sound", o.start_ms) &&
            take('E', -kLastFrame, kInt32Max, "milliseconds, or minus a frame of an Orvo sound; 0: to the end",
                 o.end_ms) &&
-           take('I', 0, 4294967295, "the track of an Orvo sound input, 0 is the first", o.input_track);
+           take('I', 0, 4294967295, "the track of a movie sound input", o.input_track) &&
+           take('Y', 1, 5, "the headerless layout 1 to 5", o.raw_layout) &&
+           take('D', 1, 1000000, "the rate of headerless sound in Hz", o.raw_rate) &&
+           take('K', 0, kInt32Max, "bytes to skip at the start of headerless sound", o.skip_bytes);
 }
 
 // The sound's part: an end before its start would leave nothing.
@@ -122,8 +133,9 @@ int read_options(tools::ArgLine& line, Options& o) {
         return usage_error(error);
     }
     if (const std::string unknown = tools::leftover_switch(line.view()); !unknown.empty()) {
-        return usage_error(tools::leftover_message(unknown, "OPLTNRBCSEIF"));
+        return usage_error(tools::leftover_message(unknown, "OPLTNRBCSEIFYDK"));
     }
+    o.raw_switch_unused = o.raw_layout == 0 && (o.raw_rate != 11025 || o.skip_bytes != 0);
     o.movie = line.next_name();
     o.sound = line.next_name();
     o.output = line.next_name();

@@ -22,6 +22,12 @@ struct Options {
     int32_t start_frame = 0;
     int32_t out_rate = 0, out_bits = 0, out_channels = 0;
     int32_t start_ms = 0, end_ms = 0;
+    // Headerless sound: layout 1 to 5 (/y), its rate (/d) and the bytes
+    // skipped at its start (/k).
+    int32_t raw_layout = 0;
+    uint32_t raw_rate = 11025;
+    uint64_t skip_bytes = 0;
+    bool raw_switch_unused = false;  // /d or /k given without /y
 };
 
 // Reports a usage error with the usage; returns the exit status 2.

@@ -1,55 +1,51 @@
 // The sound orvomix mixes in.
 #include "sound.h"
 
-#include <cstdlib>
-
-#include "open_reason.h"
-
 namespace fw::orvomix {
+namespace {
+
+// What the sound source reported while opening.
+std::string g_open_error;
+
+uint8_t keep_error(const char* text, uint32_t kind) {
+    if (kind == MESSAGE_ERROR && text) g_open_error = text;
+    return 0;
+}
+
+}  // namespace
+
+const std::string& last_sound_error() { return g_open_error; }
 
 std::string open_sound(const Options& o, Sound& sound) {
-    const tools::WavStatus status =
-        o.sound_offset == 0 ? sound.wav.open(o.sound) : tools::WavStatus::kNotWave;
-    auto end_or_none = [](int64_t end) { return end == 0 ? -1 : end; };
-    if (status == tools::WavStatus::kOk) {
-        sound.wav.select(std::abs(int64_t{o.start_ms}), end_or_none(std::abs(int64_t{o.end_ms})));
-        sound.source = &sound.wav;
-        return {};
+    std::string name = o.sound;
+    if (o.sound_offset != 0) name.append("|").append(std::to_string(o.sound_offset));
+    const uint32_t raw = o.raw_layout ? static_cast<uint32_t>(o.raw_layout) + o.raw_rate * 8 - 1 : 0;
+    const uint64_t skip = o.raw_layout ? o.skip_bytes : 0;
+    g_open_error.clear();
+    // The mixer takes 16-bit samples; the track's own width is set apart.
+    sound.source.reset(SFileOpen(name.c_str(), static_cast<uint32_t>(o.out_rate), 16,
+                                 static_cast<uint32_t>(o.out_channels), o.start_ms, o.end_ms, o.input_track, raw,
+                                 static_cast<uint32_t>(skip), static_cast<uint32_t>(skip >> 32), keep_error));
+    if (!sound.source) return g_open_error.empty() ? "Error opening the audio input file." : g_open_error;
+    if (sound.source->output_rate > 65535) {
+        return "The sound's rate of " + std::to_string(sound.source->output_rate) +
+               " Hz is above 65535 Hz, the most a track holds: give /r with a lower rate.";
     }
-    if (status == tools::WavStatus::kNotWave) {
-        const std::string why = sound.orvo.open(o.sound, o.sound_offset, o.input_track);
-        if (why.empty()) {
-            auto ms = [&](int64_t v, bool start) {
-                if (v >= 0) return v;
-                return sound.orvo.movie_ms(static_cast<uint64_t>(-v) - (start ? 1 : 0));
-            };
-            sound.orvo.select(ms(o.start_ms, true), end_or_none(ms(o.end_ms, false)));
-            sound.source = &sound.orvo;
-            return {};
-        }
-        if (!sound.orvo.not_orvo()) return why;
-    }
-    std::string why = tools::WavStatusText(status);
-    if (status == tools::WavStatus::kCannotOpen) {
-        const std::string reason = tools::open_failure_reason(o.sound);
-        why = "The file cannot be opened" + (reason.empty() ? std::string(".") : ": " + reason + ".");
-    }
-    return std::string("Error opening the audio input file.\n\n") + o.sound + ": " + why;
+    return {};
 }
 
 uint32_t fill_sound(OrvoMixProgress*, void* user, void* buffer, uint32_t bytes) {
     auto& s = *static_cast<Sound*>(user);
-    auto* out = static_cast<int16_t*>(buffer);
-    const uint32_t channels = s.convert->channels();
-    const uint32_t wanted = bytes / s.frame_bytes;
-    uint32_t done = s.convert->read(out, wanted);
-    while (done < wanted && s.loop && s.source->frames() > 0 && !s.source->failed()) {
-        s.convert->rewind();
-        const uint32_t more = s.convert->read(out + size_t{done} * channels, wanted - done);
+    SoundSource* source = s.source.get();
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = SFileGet(source, out, bytes);
+    while (done < bytes && s.loop && source->output_bytes > 0 && !source->read_failed) {
+        SFileReset(source);
+        const uint32_t more = SFileGet(source, out + done, bytes - done);
         if (more == 0) break;
         done += more;
     }
-    return done * s.frame_bytes;
+    return done;
 }
 
 }  // namespace fw::orvomix
