@@ -33,7 +33,7 @@ private:
             const auto w = static_cast<uint32_t>(acc_);
             const uint8_t b[4] = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
                                   static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 24)};
-            std::memcpy(out_ + 4 * words_, b, 4);
+            std::memcpy(out_ + size_t{4} * words_, b, 4);
             ++words_;
         } else {
             overflow_ = true;

@@ -56,17 +56,17 @@ void fft_core(float* d, uint32_t N, const float* tw, bool inverse) {
         const uint32_t half = len / 2;
         const uint32_t step = N / len;
         for (uint32_t i = 0; i < N; i += len) {
-            float* a = d + 2 * i;
-            float* b = d + 2 * (i + half);
+            float* a = d + size_t{2} * i;
+            float* b = d + size_t{2} * (i + half);
             for (uint32_t j = 0; j < half; ++j) {
-                const float wr = tw[2 * j * step];
+                const float wr = tw[size_t{2} * j * step];
                 const float wi = sign * tw[2 * j * step + 1];
-                const float br = b[2 * j] * wr - b[2 * j + 1] * wi;
-                const float bi = b[2 * j] * wi + b[2 * j + 1] * wr;
-                const float ar = a[2 * j], ai = a[2 * j + 1];
-                a[2 * j] = ar + br;
+                const float br = b[size_t{2} * j] * wr - b[2 * j + 1] * wi;
+                const float bi = b[size_t{2} * j] * wi + b[2 * j + 1] * wr;
+                const float ar = a[size_t{2} * j], ai = a[2 * j + 1];
+                a[size_t{2} * j] = ar + br;
                 a[2 * j + 1] = ai + bi;
-                b[2 * j] = ar - br;
+                b[size_t{2} * j] = ar - br;
                 b[2 * j + 1] = ai - bi;
             }
         }
@@ -82,23 +82,23 @@ void forward_half_spectrum(AudioFft& f) {
     const float z0r = w[0], z0i = w[1];
     for (uint32_t k = 1; k <= N / 2; ++k) {
         const uint32_t c = N - k;
-        const float zr = w[2 * k], zi = w[2 * k + 1];
-        const float cr = w[2 * c], ci = -w[2 * c + 1];  // conj Z[N-k]
+        const float zr = w[size_t{2} * k], zi = w[2 * k + 1];
+        const float cr = w[size_t{2} * c], ci = -w[2 * c + 1];  // conj Z[N-k]
         const float er = 0.5f * (zr + cr), ei = 0.5f * (zi + ci);
         const float dr = zr - cr, di = zi - ci;
         const float or_ = 0.5f * di, oi = -0.5f * dr;  // -i (Z - conj) / 2
-        const float tr = f.real_tw[2 * k], ti = f.real_tw[2 * k + 1];
+        const float tr = f.real_tw[size_t{2} * k], ti = f.real_tw[2 * k + 1];
         const float pr = tr * or_ - ti * oi, pi = tr * oi + ti * or_;
-        w[2 * k] = er + pr;
+        w[size_t{2} * k] = er + pr;
         w[2 * k + 1] = ei + pi;
         if (c != k) {
-            w[2 * c] = er - pr;
+            w[size_t{2} * c] = er - pr;
             w[2 * c + 1] = -(ei - pi);
         }
     }
     w[0] = z0r + z0i;
     w[1] = 0.0f;
-    w[2 * N] = z0r - z0i;
+    w[size_t{2} * N] = z0r - z0i;
     w[2 * N + 1] = 0.0f;
 }
 
@@ -108,19 +108,19 @@ void forward_half_spectrum(AudioFft& f) {
 void inverse_half_spectrum(AudioFft& f, float scale) {
     const uint32_t N = f.half;
     float* w = f.work;
-    const float x0 = w[0], xn = w[2 * N];
+    const float x0 = w[0], xn = w[size_t{2} * N];
     for (uint32_t k = 1; k <= N / 2; ++k) {
         const uint32_t c = N - k;
-        const float xr = w[2 * k], xi = w[2 * k + 1];
-        const float yr = w[2 * c], yi = -w[2 * c + 1];  // conj X[N-k]
+        const float xr = w[size_t{2} * k], xi = w[2 * k + 1];
+        const float yr = w[size_t{2} * c], yi = -w[2 * c + 1];  // conj X[N-k]
         const float ar = xr + yr, ai = xi + yi;
         const float br = xr - yr, bi = xi - yi;
-        const float tr0 = f.real_tw[2 * k], ti0 = -f.real_tw[2 * k + 1];  // e^(+2 pi i k / n)
+        const float tr0 = f.real_tw[size_t{2} * k], ti0 = -f.real_tw[2 * k + 1];  // e^(+2 pi i k / n)
         const float tr = tr0 * br - ti0 * bi, ti = tr0 * bi + ti0 * br;
-        w[2 * k] = scale * (ar - ti);
+        w[size_t{2} * k] = scale * (ar - ti);
         w[2 * k + 1] = scale * (ai + tr);
         if (c != k) {
-            w[2 * c] = scale * (ar + ti);
+            w[size_t{2} * c] = scale * (ar + ti);
             w[2 * c + 1] = scale * (tr - ai);
         }
     }
@@ -130,7 +130,7 @@ void inverse_half_spectrum(AudioFft& f, float scale) {
     for (uint32_t i = 0; i < N; ++i) {
         const uint32_t j = rev[i];
         if (i < j) {
-            std::swap(w[2 * i], w[2 * j]);
+            std::swap(w[size_t{2} * i], w[size_t{2} * j]);
             std::swap(w[2 * i + 1], w[2 * j + 1]);
         }
     }
@@ -148,8 +148,8 @@ void audio_fft_plan(BlockPlan& plan, AudioFft& fft, uint32_t n) {
     block_plan_add(plan, fft.bitrev, N * sizeof(uint16_t));
     block_plan_add(plan, fft.twiddle, N * sizeof(float));
     block_plan_add(plan, fft.real_tw, (N + 2) * sizeof(float));
-    block_plan_add(plan, fft.dct_tw, 2 * (N + 1) * sizeof(float));
-    block_plan_add(plan, fft.work, 2 * (N + 1) * sizeof(float));
+    block_plan_add(plan, fft.dct_tw, size_t{2} * (N + 1) * sizeof(float));
+    block_plan_add(plan, fft.work, size_t{2} * (N + 1) * sizeof(float));
 }
 
 void audio_fft_init(AudioFft& fft) {
@@ -163,15 +163,15 @@ void audio_fft_init(AudioFft& fft) {
     }
     const double pi = std::numbers::pi;
     for (uint32_t k = 0; k < N / 2; ++k) {
-        fft.twiddle[2 * k] = static_cast<float>(std::cos(2.0 * pi * k / N));
+        fft.twiddle[size_t{2} * k] = static_cast<float>(std::cos(2.0 * pi * k / N));
         fft.twiddle[2 * k + 1] = static_cast<float>(-std::sin(2.0 * pi * k / N));
     }
     for (uint32_t k = 0; k <= N / 2; ++k) {
-        fft.real_tw[2 * k] = static_cast<float>(std::cos(2.0 * pi * k / n));
+        fft.real_tw[size_t{2} * k] = static_cast<float>(std::cos(2.0 * pi * k / n));
         fft.real_tw[2 * k + 1] = static_cast<float>(-std::sin(2.0 * pi * k / n));
     }
     for (uint32_t k = 0; k <= N; ++k) {
-        fft.dct_tw[2 * k] = static_cast<float>(std::cos(pi * k / (2.0 * n)));
+        fft.dct_tw[size_t{2} * k] = static_cast<float>(std::cos(pi * k / (2.0 * n)));
         fft.dct_tw[2 * k + 1] = static_cast<float>(-std::sin(pi * k / (2.0 * n)));
     }
     for (uint32_t i = 0; i < 2 * (N + 1); ++i) fft.work[i] = 0.0f;
@@ -182,14 +182,14 @@ void audio_rdft_forward(AudioFft& f, const float* x, float* out) {
     float* w = f.work;
     for (uint32_t m = 0; m < N; ++m) {
         const uint32_t p = 2u * f.bitrev[m];
-        w[p] = x[2 * m];
+        w[p] = x[size_t{2} * m];
         w[p + 1] = x[2 * m + 1];
     }
     forward_half_spectrum(f);
     out[0] = w[0];
-    out[1] = w[2 * N];
+    out[1] = w[size_t{2} * N];
     for (uint32_t k = 1; k < N; ++k) {
-        out[2 * k] = w[2 * k];
+        out[size_t{2} * k] = w[size_t{2} * k];
         out[2 * k + 1] = -w[2 * k + 1];  // I(k) uses +sin: the conjugate of the DFT's part
     }
 }
@@ -199,10 +199,10 @@ void audio_rdft_inverse(AudioFft& f, const float* in, float* x) {
     float* w = f.work;
     w[0] = in[0];
     w[1] = 0.0f;
-    w[2 * N] = in[1];
+    w[size_t{2} * N] = in[1];
     w[2 * N + 1] = 0.0f;
     for (uint32_t k = 1; k < N; ++k) {
-        w[2 * k] = in[2 * k];
+        w[size_t{2} * k] = in[size_t{2} * k];
         w[2 * k + 1] = -in[2 * k + 1];
     }
     // The full Hermitian sum counts R(0) and R(n/2) once and every other bin
@@ -216,7 +216,7 @@ void audio_dct_forward(AudioFft& f, const float* x, float* out) {
     const uint32_t n = f.n;
     float* w = f.work;
     // v[p] = x[2p] for p < N, v[n-1-p] = x[2p+1]; z[m] = v[2m] + i v[2m+1].
-    auto v = [x, N, n](uint32_t q) { return q < N ? x[2 * q] : x[2 * (n - 1 - q) + 1]; };
+    auto v = [x, N, n](uint32_t q) { return q < N ? x[size_t{2} * q] : x[2 * (n - 1 - q) + 1]; };
     for (uint32_t m = 0; m < N; ++m) {
         const uint32_t p = 2u * f.bitrev[m];
         w[p] = v(2 * m);
@@ -226,8 +226,8 @@ void audio_dct_forward(AudioFft& f, const float* x, float* out) {
     // C[k] = Re(e^(-i pi k / 2n) X[k]); C[n-k] = -Im of the same product.
     out[0] = w[0];
     for (uint32_t k = 1; k <= N; ++k) {
-        const float xr = w[2 * k], xi = w[2 * k + 1];
-        const float tr = f.dct_tw[2 * k], ti = f.dct_tw[2 * k + 1];
+        const float xr = w[size_t{2} * k], xi = w[2 * k + 1];
+        const float tr = f.dct_tw[size_t{2} * k], ti = f.dct_tw[2 * k + 1];
         const float ur = tr * xr - ti * xi, ui = tr * xi + ti * xr;
         out[k] = ur;
         if (k != N) out[n - k] = -ui;
@@ -243,15 +243,15 @@ void audio_dct_inverse(AudioFft& f, const float* in, float* x) {
     const float c0 = in[0];
     for (uint32_t j = 1; j <= N; ++j) {
         const float a = in[j], b = -in[n - j];
-        const float tr = f.dct_tw[2 * j], ti = -f.dct_tw[2 * j + 1];
-        w[2 * j] = tr * a - ti * b;
+        const float tr = f.dct_tw[size_t{2} * j], ti = -f.dct_tw[2 * j + 1];
+        w[size_t{2} * j] = tr * a - ti * b;
         w[2 * j + 1] = tr * b + ti * a;
     }
     w[0] = 2.0f * c0;
     w[1] = 0.0f;
     inverse_half_spectrum(f, 0.5f);
     // x[2m] = v[m], x[2m+1] = v[n-1-m]; x may alias in, which is consumed.
-    for (uint32_t m = 0; m < N; ++m) x[2 * m] = w[m];
+    for (uint32_t m = 0; m < N; ++m) x[size_t{2} * m] = w[m];
     for (uint32_t m = 0; m < N; ++m) x[2 * m + 1] = w[n - 1 - m];
 }
 

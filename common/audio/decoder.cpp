@@ -133,7 +133,7 @@ bool audio_decode_block(OrvoAudioDecoder& d, std::span<const uint8_t> input, Aud
         }
         const float scale = d.output_scale;
         int16_t* out = d.block + t;
-        for (uint32_t i = 0; i < n; ++i) out[i * stride] = audio_sample_from_float(c[i] * scale);
+        for (uint32_t i = 0; i < n; ++i) out[size_t(i) * stride] = audio_sample_from_float(c[i] * scale);
     }
 
     const uint32_t m = d.overlap_bytes / 2;

@@ -71,7 +71,7 @@ void audio_choose_scales(OrvoAudioEncoder& e, uint32_t slot, float m, uint8_t* i
     p[0] = 1.0f;
     ph[0] = 0.0f;
     for (uint32_t k = 1; k < half; ++k) {
-        const float re = a[2 * k], im = a[2 * k + 1];
+        const float re = a[size_t{2} * k], im = a[2 * k + 1];
         const float pw = re * re + im * im;
         if (pw <= kMinPower) {
             p[k] = kMinPower;

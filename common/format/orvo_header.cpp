@@ -6,7 +6,7 @@ namespace fw {
 bool OrvoReadHeader(const uint8_t* bytes, size_t size, uint64_t available, OrvoHeader& out) {
     out = OrvoHeader{};
     if (!bytes || size < kOrvoHeaderBytes) return false;
-    for (uint32_t i = 0; i < kOrvoHeaderWords; ++i) out.words[i] = OrvoGet32(bytes + 4 * i);
+    for (uint32_t i = 0; i < kOrvoHeaderWords; ++i) out.words[i] = OrvoGet32(bytes + size_t{4} * i);
     if (!OrvoMagicAccepted(out.words[kOrvoHdrMagic])) return false;
 
     // Everything the header makes a reader allocate or index must be

@@ -49,7 +49,7 @@ bool resolve_links(const std::string& path, std::string& target) {
             return false;
         }
         const std::string text(link, static_cast<size_t>(n));
-        target = text.starts_with('/') ? text : directory_of(target) + "/" + text;
+        target = text.starts_with('/') ? text : directory_of(target).append("/").append(text);
     }
     errno = ELOOP;
     return false;
@@ -137,10 +137,8 @@ PublishResult remove_stale_temp(const std::string& temp) {
     if (fd < 0) return errno == ENOENT ? PublishResult{} : system_failure(temp);
     PublishResult result;
     struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        result = failure(PublishError::kTempInUse, 0, temp);
-    } else if (::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 || !same_file(held, named) ||
-               !looks_like_our_temp(named)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
+        !same_file(held, named) || !looks_like_our_temp(named)) {
         result = failure(PublishError::kTempInUse, 0, temp);
     } else if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
         result = system_failure(temp);
@@ -227,14 +225,14 @@ PublishResult PublishFile::Commit() {
         return closed ? PublishResult{} : system_failure(target_);
     }
     if (::fsync(fd_) != 0) {
-        const PublishResult r = system_failure(target_);
+        PublishResult r = system_failure(target_);
         Abandon();
         return r;
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         // The complete file stays under the temporary name, unless something
         // removed it from there.
-        const PublishResult r = failure(PublishError::kNotMoved, errno, temp_);
+        PublishResult r = failure(PublishError::kNotMoved, errno, temp_);
         if (r.sys == ENOENT) temp_.clear();
         ::close(fd_);
         fd_ = -1;

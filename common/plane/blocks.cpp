@@ -12,9 +12,9 @@ void pattern_block(uint8_t* dst, ptrdiff_t pitch, uint8_t c0, uint8_t c1, const 
 }
 
 void enlarge_block(uint8_t* dst, ptrdiff_t pitch, const uint8_t* src) {
-    for (int y = 0; y < 8; ++y) {
+    for (ptrdiff_t y = 0; y < 8; ++y) {
         uint8_t row[16];
-        for (int x = 0; x < 8; ++x) row[2 * x] = row[2 * x + 1] = src[8 * y + x];
+        for (ptrdiff_t x = 0; x < 8; ++x) row[2 * x] = row[2 * x + 1] = src[8 * y + x];
         std::memcpy(dst + (2 * y) * pitch, row, 16);
         std::memcpy(dst + (2 * y + 1) * pitch, row, 16);
     }

@@ -37,7 +37,7 @@ void pattern_block(uint8_t* dst, ptrdiff_t pitch, uint8_t c0, uint8_t c1, const 
 
 // 64 samples, row by row.
 inline void raw_block(uint8_t* dst, ptrdiff_t pitch, const uint8_t* src) {
-    for (int y = 0; y < 8; ++y) std::memcpy(dst + y * pitch, src + 8 * y, 8);
+    for (ptrdiff_t y = 0; y < 8; ++y) std::memcpy(dst + y * pitch, src + 8 * y, 8);
 }
 
 // Copies 8 x 8 samples; each row goes through a register, so source and

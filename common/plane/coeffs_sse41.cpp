@@ -20,7 +20,7 @@ struct SquareQuads {
     constexpr SquareQuads() {
         for (int8_t& q : quad) q = -1;
         for (int j = 0; j < 16; ++j) {
-            const int p = kScan[4 * j] & ~9;  // top left corner of the square of the first position
+            const int p = kScan[ptrdiff_t{4} * j] & ~9;  // top left corner of the square of the first position
             bool seen[4] = {};
             for (int i = 0; i < 4; ++i) {
                 const int d = kScan[4 * j + i] - p;
@@ -46,7 +46,7 @@ constexpr uint8_t kZeroLanes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3,
 uint32_t coefficient_bits_sse41(const int16_t coeffs[64]) {
     const SquareQuads& sq = kSquareQuads;
     const auto load = [&](int row) {
-        return _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs + 8 * row)));
+        return _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs + ptrdiff_t{8} * row)));
     };
     const __m128i zero = _mm_setzero_si128();
     CoefficientQuads q;

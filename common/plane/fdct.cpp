@@ -13,7 +13,7 @@ inline int32_t mul11(int64_t x, int32_t constant) {
 }
 
 // One eight-point pass over x[0], x[step], ... x[7 * step], in place.
-inline void fdct8(int32_t* x, int step) {
+inline void fdct8(int32_t* x, ptrdiff_t step) {
     const int32_t x0 = x[0], x1 = x[step], x2 = x[2 * step], x3 = x[3 * step];
     const int32_t x4 = x[4 * step], x5 = x[5 * step], x6 = x[6 * step], x7 = x[7 * step];
     const int32_t t0 = x0 + x7, t1 = x1 + x6, t2 = x2 + x5, t3 = x3 + x4;
@@ -40,7 +40,7 @@ inline void fdct8(int32_t* x, int step) {
 
 void fdct_reference(const int16_t in[64], int32_t out[64]) {
     for (int i = 0; i < 64; ++i) out[i] = in[i] * 256;
-    for (int row = 0; row < 8; ++row) fdct8(out + 8 * row, 1);
+    for (ptrdiff_t row = 0; row < 8; ++row) fdct8(out + 8 * row, 1);
     for (int col = 0; col < 8; ++col) fdct8(out + col, 8);
 }
 

@@ -52,7 +52,7 @@ inline void fdct8(__m128i x[8]) {
 void fdct_sse41(const int16_t in[64], int32_t out[64]) {
     __m128i lo[8], hi[8], top[8], bot[8];
     for (int r = 0; r < 8; ++r) {
-        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + ptrdiff_t{8} * r));
         lo[r] = _mm_slli_epi32(_mm_cvtepi16_epi32(row), 8);
         hi[r] = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_unpackhi_epi64(row, row)), 8);
     }
@@ -64,8 +64,8 @@ void fdct_sse41(const int16_t in[64], int32_t out[64]) {
     fdct8(lo);  // column pass, columns 0-3
     fdct8(hi);  // column pass, columns 4-7
     for (int k = 0; k < 8; ++k) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), lo[k]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k + 4), hi[k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t{8} * k), lo[k]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + ptrdiff_t{8} * k + 4), hi[k]);
     }
 }
 

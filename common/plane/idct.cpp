@@ -16,7 +16,7 @@ inline uint32_t mul(int32_t a, uint32_t x) { return sar(static_cast<uint32_t>(a)
 constexpr int32_t kA1 = 2896, kA2 = 2217, kA3 = 3784, kA4 = -5352;
 
 // The eight-point transform T over s[0], s[step], ..., written to d likewise.
-inline void idct8(const uint32_t* s, int step, uint32_t* d) {
+inline void idct8(const uint32_t* s, ptrdiff_t step, uint32_t* d) {
     const uint32_t s0 = s[0], s1 = s[step], s2 = s[2 * step], s3 = s[3 * step];
     const uint32_t s4 = s[4 * step], s5 = s[5 * step], s6 = s[6 * step], s7 = s[7 * step];
     const uint32_t a0 = s0 + s4, a1 = s0 - s4, a2 = s2 + s6, a3 = mul(kA1, s2 - s6);
@@ -44,12 +44,12 @@ void idct_plain(const int32_t coef[64], uint32_t out[64]) {
             for (int row = 0; row < 8; ++row) tmp[8 * row + col] = static_cast<uint32_t>(c[0]);
         } else {
             uint32_t s[8], d[8];
-            for (int row = 0; row < 8; ++row) s[row] = static_cast<uint32_t>(c[8 * row]);
+            for (ptrdiff_t row = 0; row < 8; ++row) s[row] = static_cast<uint32_t>(c[8 * row]);
             idct8(s, 1, d);
             for (int row = 0; row < 8; ++row) tmp[8 * row + col] = d[row];
         }
     }
-    for (int row = 0; row < 8; ++row) {
+    for (ptrdiff_t row = 0; row < 8; ++row) {
         uint32_t* r = tmp + 8 * row;
         idct8(r, 1, out + 8 * row);
         for (int k = 0; k < 8; ++k) out[8 * row + k] = sar(out[8 * row + k] + 127, 8);

@@ -57,7 +57,7 @@ inline void transpose4_lanes(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 // then stay inside the lanes, and so does the packing of the results.
 inline void idct_rows(const int32_t* coef, __m256i out[2]) {
     __m256i v[8];
-    for (int r = 0; r < 8; ++r) v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + 8 * r));
+    for (int r = 0; r < 8; ++r) v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + ptrdiff_t{8} * r));
     idct8(v);  // columns
 
     __m256i x[8];
@@ -109,7 +109,7 @@ void idct_add_avx2(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
     __m256i rows[2];
     idct_rows(coef, rows);
     for (int h = 0; h < 2; ++h) {
-        uint8_t* d = dst + 2 * h * stride;
+        uint8_t* d = dst + ptrdiff_t{2} * h * stride;
         store_rows(d, stride, _mm256_add_epi8(load_rows(d, stride), rows[h]));
     }
 }
