@@ -40,7 +40,9 @@ BenchPlane make_plane(uint32_t w, uint32_t h, int dx, int dy, uint32_t seed) {
     return p;
 }
 
-const fw::SadKernels* sad_set(int64_t which) { return which ? fw::kernels_if_sse41(fw::sad_kernels_at) : &fw::sad_kernels_at(0); }
+const fw::SadKernels* sad_set(int64_t which) {
+    return which ? fw::kernels_if_sse41(fw::sad_kernels_at) : &fw::sad_kernels_at(0);
+}
 
 void BM_Sad8x8Limit(benchmark::State& state) {
     const fw::SadKernels* k = sad_set(state.range(0));
@@ -49,7 +51,8 @@ void BM_Sad8x8Limit(benchmark::State& state) {
     uint32_t i = 0;
     for (auto _ : state) {
         const uint32_t off = (i++ * 9) % 48;
-        benchmark::DoNotOptimize(k->sad8x8_limit(a.data.data() + off, 64, b.data.data() + off * 64, 64, 0xFFFFFFFFu));
+        benchmark::DoNotOptimize(
+            k->sad8x8_limit(a.data.data() + off, 64, b.data.data() + off * 64, 64, 0xFFFFFFFFu));
     }
     state.SetLabel(k->name);
 }
@@ -65,7 +68,8 @@ void BM_SadEnlarged(benchmark::State& state) {
 BENCHMARK(BM_SadEnlarged)->Arg(0)->Arg(1);
 
 void BM_PatternSplitCost(benchmark::State& state) {
-    const fw::PatternKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
+    const fw::PatternKernels* k =
+        state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     uint8_t s[64];
     for (int i = 0; i < 64; ++i) s[i] = static_cast<uint8_t>(i * 3);
@@ -79,7 +83,8 @@ void BM_PatternSplitCost(benchmark::State& state) {
 BENCHMARK(BM_PatternSplitCost)->Arg(0)->Arg(1);
 
 void BM_PatternColorMap(benchmark::State& state) {
-    const fw::PatternKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
+    const fw::PatternKernels* k =
+        state.range(0) ? fw::kernels_if_sse41(fw::pattern_kernels_at) : &fw::pattern_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(8, 8, 0, 0, 5);
     uint8_t out[64];
@@ -149,7 +154,8 @@ BENCHMARK(BM_AnalyseFrame720p)
 namespace {
 
 void BM_RunChoosePattern(benchmark::State& state) {
-    const fw::RunKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
+    const fw::RunKernels* k =
+        state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(8, 8, 0, 0, 5);
     for (auto _ : state) benchmark::DoNotOptimize(k->choose_pattern(a.data.data()));
@@ -158,7 +164,8 @@ void BM_RunChoosePattern(benchmark::State& state) {
 BENCHMARK(BM_RunChoosePattern)->Arg(0)->Arg(1);
 
 void BM_RunMedian16(benchmark::State& state) {
-    const fw::RunKernels* k = state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
+    const fw::RunKernels* k =
+        state.range(0) ? fw::kernels_if_sse41(fw::run_kernels_at) : &fw::run_kernels_at(0);
     if (!k) return state.SkipWithError("kernel not available");
     const BenchPlane a = make_plane(64, 1, 0, 0, 5);
     uint32_t n = 1, at = 0;
@@ -202,8 +209,9 @@ void BM_CandidateStaircase(benchmark::State& state) {
     std::vector<fw::Candidate> list(n);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t bits = 2000 + static_cast<uint32_t>(rng() % 60000);
-        list[i] = fw::Candidate{bits, 4000000u / (bits / 256 + 1) * (1 + i % 4) + static_cast<uint32_t>(rng() % 500),
-                                static_cast<uint16_t>(i), 0};
+        list[i] = fw::Candidate{
+            bits, 4000000u / (bits / 256 + 1) * (1 + i % 4) + static_cast<uint32_t>(rng() % 500),
+            static_cast<uint16_t>(i), 0};
     }
     std::vector<fw::Candidate> work(n);
     for (auto _ : state) {

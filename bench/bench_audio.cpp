@@ -48,7 +48,8 @@ std::vector<uint8_t> encode_all(const std::vector<int16_t>& pcm, bool dct, uint3
         pos += take;
         fw::OrvoAudioEncodeBlock(e, level, take, &coded, &coded_bytes, &decoded);
         if (decoded == 0) break;
-        out.insert(out.end(), static_cast<const uint8_t*>(coded), static_cast<const uint8_t*>(coded) + coded_bytes);
+        out.insert(out.end(), static_cast<const uint8_t*>(coded),
+                   static_cast<const uint8_t*>(coded) + coded_bytes);
     }
     fw::OrvoAudioEncoderClose(e);
     return out;
@@ -110,10 +111,18 @@ void BM_AudioTransform(benchmark::State& state) {
     std::vector<float> y(n);
     for (auto _ : state) {
         switch (kind) {
-            case kRdftForward: fw::audio_rdft_forward(fft, x.data(), y.data()); break;
-            case kRdftInverse: fw::audio_rdft_inverse(fft, x.data(), y.data()); break;
-            case kDctForward: fw::audio_dct_forward(fft, x.data(), y.data()); break;
-            case kDctInverse: fw::audio_dct_inverse(fft, x.data(), y.data()); break;
+            case kRdftForward:
+                fw::audio_rdft_forward(fft, x.data(), y.data());
+                break;
+            case kRdftInverse:
+                fw::audio_rdft_inverse(fft, x.data(), y.data());
+                break;
+            case kDctForward:
+                fw::audio_dct_forward(fft, x.data(), y.data());
+                break;
+            case kDctInverse:
+                fw::audio_dct_inverse(fft, x.data(), y.data());
+                break;
         }
         benchmark::DoNotOptimize(y.data());
     }

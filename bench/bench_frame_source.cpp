@@ -39,7 +39,8 @@ std::vector<uint8_t> tga_rle(uint32_t w, uint32_t h) {
     std::vector<uint8_t> f = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     f.insert(f.end(), {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
                        static_cast<uint8_t>(h >> 8), 24, 0});
-    for (uint64_t i = 0; i < uint64_t{w} * h / 4; ++i) f.insert(f.end(), {0x83, static_cast<uint8_t>(i), 40, 200});
+    for (uint64_t i = 0; i < uint64_t{w} * h / 4; ++i)
+        f.insert(f.end(), {0x83, static_cast<uint8_t>(i), 40, 200});
     return f;
 }
 
@@ -83,8 +84,8 @@ void BM_RawFetch(benchmark::State& state) {
     std::FILE* out = std::fopen(name.c_str(), "wb");
     std::fwrite(f.data(), 1, f.size(), out);
     std::fclose(out);
-    FrameSource* fs = GFileOpen(name.c_str(), state.range(2) ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                256, 0, 0, 0, nullptr, nullptr, nullptr);
+    FrameSource* fs = GFileOpen(name.c_str(), state.range(2) ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 256, 0, 0, 0, nullptr, nullptr, nullptr);
     uint32_t k = 0;
     for (auto _ : state) {
         if (k++ == fs->output_frame_count) {

@@ -43,19 +43,22 @@ const Clip& clip() {
             for (uint32_t k = 0; k < kFrames; ++k) {
                 for (uint32_t y = 0; y < H; ++y)
                     for (uint32_t x = 0; x < W; ++x)
-                        frame[size_t{y} * W + x] = static_cast<char>((x * 3 + y * 2 + ((x ^ y) & 24) * 3 + k * 4) & 255);
+                        frame[size_t{y} * W + x] =
+                            static_cast<char>((x * 3 + y * 2 + ((x ^ y) & 24) * 3 + k * 4) & 255);
                 y4m << "FRAME\n" << frame;
             }
         }
-        const std::string cmd = "x264 --quiet --aud --keyint 30 -o " + dir + "/clip.264 " + dir + "/in.y4m >/dev/null 2>&1";
+        const std::string cmd =
+            "x264 --quiet --aud --keyint 30 -o " + dir + "/clip.264 " + dir + "/in.y4m >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return c;
         const auto b = slurp(dir + "/clip.264");
         std::vector<size_t> starts;
         for (size_t i = 0; i + 4 < b.size(); ++i)
             if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && (b[i + 3] & 31) == 9) starts.push_back(i);
         for (size_t k = 0; k < starts.size(); ++k)
-            c.units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(starts[k]),
-                                 b.begin() + static_cast<std::ptrdiff_t>(k + 1 < starts.size() ? starts[k + 1] : b.size()));
+            c.units.emplace_back(
+                b.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                b.begin() + static_cast<std::ptrdiff_t>(k + 1 < starts.size() ? starts[k + 1] : b.size()));
         fwtest::AviVideoSpec v;
         v.width = W, v.height = H, v.bits = 24, v.compression = fwtest::avi_fourcc("H264"), v.rate = 25;
         v.frames = c.units;
@@ -92,8 +95,8 @@ void through_gfileget(benchmark::State& state, const std::string& file) {
     if (!clip().ok) return state.SkipWithError("x264 could not make the clip");
     int64_t frames = 0;
     for (auto _ : state) {
-        FrameSource* fs = GFileOpen(file.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
-                                    nullptr, nullptr);
+        FrameSource* fs = GFileOpen(file.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+                                    nullptr, nullptr, nullptr);
         if (!fs) return state.SkipWithError("the movie did not open");
         for (uint32_t k = 0; k < fs->output_frame_count; ++k) frames += GFileGet(fs, 0, 0, 0, 100, 1.0f, 0);
         benchmark::DoNotOptimize(fs->output);

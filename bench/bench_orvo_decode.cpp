@@ -42,7 +42,8 @@ std::string make_clip(uint32_t width, uint32_t height) {
     spec.width = width;
     spec.height = height;
     const int lw = static_cast<int>((width + 7) & ~7u), lh = static_cast<int>((height + 7) & ~7u);
-    const int cw = static_cast<int>(((width + 1) / 2 + 7) & ~7u), ch = static_cast<int>(((height + 1) / 2 + 7) & ~7u);
+    const int cw = static_cast<int>(((width + 1) / 2 + 7) & ~7u),
+              ch = static_cast<int>(((height + 1) / 2 + 7) & ~7u);
     std::mt19937 rng(42);
     std::vector<uint8_t> pictures[3];
     for (int k = 0; k < kFrames; ++k) {
@@ -82,7 +83,8 @@ void BM_OrvoDecodeFrame(benchmark::State& state) {
         OrvoReaderStep(reader);
         benchmark::DoNotOptimize(pixels.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     OrvoReaderClose(reader);
 }
 BENCHMARK(BM_OrvoDecodeFrame)

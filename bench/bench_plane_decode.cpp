@@ -31,7 +31,8 @@ const Plane& plane(Mix m) {
     fwtest::random_trees(b, rng);
     fwtest::BlockMix mix;
     switch (m) {
-        case kMixed: break;
+        case kMixed:
+            break;
         case kIntra: {
             const int w[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
             std::copy(w, w + 10, mix.weight);

@@ -34,8 +34,8 @@ const std::vector<uint32_t>& frame() {
         for (uint32_t y = 0; y < kSh; ++y)
             for (uint32_t x = 0; x < kSw; ++x) {
                 const uint32_t n = rng() & 15;
-                v[size_t{y} * kSw + x] = 0xFF000000u | (((x / 8 + n) & 255) << 16) | (((y / 5 + n) & 255) << 8) |
-                                         ((x + y + n) & 255);
+                v[size_t{y} * kSw + x] = 0xFF000000u | (((x / 8 + n) & 255) << 16) |
+                                         (((y / 5 + n) & 255) << 8) | ((x + y + n) & 255);
             }
         return v;
     }();
@@ -43,7 +43,8 @@ const std::vector<uint32_t>& frame() {
 }
 
 void fps(benchmark::State& state) {
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Args: quality (0 bicubic, 1 bilinear), level (0 plain, 1 SSE4.1, 2 AVX2).
@@ -77,7 +78,10 @@ void BM_ScaleLibyuv(benchmark::State& state) {
     }
     fps(state);
 }
-BENCHMARK(BM_ScaleLibyuv)->Arg(libyuv::kFilterBilinear)->Arg(libyuv::kFilterBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleLibyuv)
+    ->Arg(libyuv::kFilterBilinear)
+    ->Arg(libyuv::kFilterBox)
+    ->Unit(benchmark::kMillisecond);
 
 // zimg on the same picture as three 8-bit planes (R, G, B; zimg works on
 // planes). Arg: zimg filter (ZIMG_RESIZE_BILINEAR, ZIMG_RESIZE_BICUBIC with
@@ -85,7 +89,8 @@ BENCHMARK(BM_ScaleLibyuv)->Arg(libyuv::kFilterBilinear)->Arg(libyuv::kFilterBox)
 void BM_ScaleZimg(benchmark::State& state) {
     std::vector<uint8_t> in(size_t{kSw} * kSh * 3), out(size_t{kDw} * kDh * 3);
     for (size_t i = 0; i < size_t{kSw} * kSh; ++i)
-        for (int c = 0; c < 3; ++c) in[c * size_t{kSw} * kSh + i] = static_cast<uint8_t>(frame()[i] >> (16 - 8 * c));
+        for (int c = 0; c < 3; ++c)
+            in[c * size_t{kSw} * kSh + i] = static_cast<uint8_t>(frame()[i] >> (16 - 8 * c));
     zimg_image_format src, dst;
     zimg_image_format_default(&src, ZIMG_API_VERSION);
     zimg_image_format_default(&dst, ZIMG_API_VERSION);
@@ -104,7 +109,8 @@ void BM_ScaleZimg(benchmark::State& state) {
     size_t tmp_size = 0;
     zimg_filter_graph_get_tmp_size(graph, &tmp_size);
     std::vector<uint8_t> tmp(tmp_size + 64);
-    void* aligned_tmp = reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(tmp.data()) + 63) & ~uintptr_t{63});
+    void* aligned_tmp =
+        reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(tmp.data()) + 63) & ~uintptr_t{63});
     zimg_image_buffer_const in_buf;
     zimg_image_buffer out_buf;
     in_buf.version = ZIMG_API_VERSION;
@@ -130,8 +136,8 @@ BENCHMARK(BM_ScaleZimg)->Arg(ZIMG_RESIZE_BICUBIC)->Arg(ZIMG_RESIZE_BILINEAR)->Un
 std::vector<uint32_t> photograph() {
     const char* name = std::getenv("FW_BENCH_PHOTO");
     if (!name) return {};
-    FrameSource* fs = GFileOpen(name, 0, 0, 0, 0, 0, kDw, kDh, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
-                                nullptr);
+    FrameSource* fs = GFileOpen(name, 0, 0, 0, 0, 0, kDw, kDh, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                                nullptr, nullptr);
     if (!fs) return {};
     std::vector<uint32_t> px;
     if (GFileGet(fs, 0, 0, 0, 100, 1.0f, 0))

@@ -2,9 +2,9 @@
 // header update with its full index rewrite.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "orvomake/container/file_writer.h"
@@ -22,7 +22,7 @@ static void BM_ConvertFrame(benchmark::State& state) {
     fw::ComputePlaneSizes(w, h, ps);
     std::vector<uint8_t> y(size_t{ps.luma_width} * ps.luma_height), a(y.size());
     std::vector<uint8_t> cr(size_t{ps.chroma_width} * ps.chroma_height), cb(cr.size());
-    fw::PlaneTargets t{y.data(), cr.data(), cb.data(), alpha ? a.data() : nullptr,
+    fw::PlaneTargets t{y.data(),      cr.data(),      cb.data(),       alpha ? a.data() : nullptr,
                        ps.luma_width, ps.luma_height, ps.chroma_width, ps.chroma_height};
     for (auto _ : state) {
         fw::ConvertFrame(reinterpret_cast<const uint8_t*>(px.data()), static_cast<int32_t>(w * 4), w, h, t);
@@ -31,7 +31,11 @@ static void BM_ConvertFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());  // frames
     state.SetBytesProcessed(state.iterations() * int64_t{w} * h * 4);
 }
-BENCHMARK(BM_ConvertFrame)->Args({320, 240, 0})->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1919, 1079, 0});
+BENCHMARK(BM_ConvertFrame)
+    ->Args({320, 240, 0})
+    ->Args({1280, 720, 0})
+    ->Args({1280, 720, 1})
+    ->Args({1919, 1079, 0});
 
 // A header update of a file announced for `frames` frames (no commit to disk).
 static void BM_HeaderUpdate(benchmark::State& state) {

@@ -33,7 +33,8 @@ const std::string& wave_file() {
         std::copy_n("data", 4, b.begin() + 36);
         put(40, data, 4);
         uint32_t x = 1;
-        for (size_t i = 44; i < b.size(); ++i) b[i] = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        for (size_t i = 44; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
         std::FILE* f = std::fopen(p.c_str(), "wb");
         std::fwrite(b.data(), 1, b.size(), f);
         std::fclose(f);

@@ -21,7 +21,8 @@ static void BM_ReadSwitchLine(benchmark::State& state) {
         uint32_t den;
         GetSwitchFractional(work, 'R', &num, &den, 25, 1);
         int32_t sum = num + static_cast<int32_t>(den);
-        for (const char letter : {'W', 'H', 'S', 'F', 'B', 'G', 'K', 'D'}) sum += GetSwitchNum(work, letter, 0);
+        for (const char letter : {'W', 'H', 'S', 'F', 'B', 'G', 'K', 'D'})
+            sum += GetSwitchNum(work, letter, 0);
         sum += GetSwitch(work, 'Q');
         GetSwitchStr(work, 'C', value, "");
         GetSwitchStr(work, 'O', value, "");

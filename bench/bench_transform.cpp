@@ -24,9 +24,11 @@ std::vector<uint8_t> sample_blocks() {
     std::mt19937 rng(3);
     std::vector<uint8_t> px(kBlocks * 64);
     for (int b = 0; b < kBlocks; ++b) {
-        const int base = static_cast<int>(rng() % 160), gx = static_cast<int>(rng() % 9), gy = static_cast<int>(rng() % 9);
+        const int base = static_cast<int>(rng() % 160), gx = static_cast<int>(rng() % 9),
+                  gy = static_cast<int>(rng() % 9);
         for (int i = 0; i < 64; ++i)
-            px[b * 64 + i] = static_cast<uint8_t>(base + gx * (i % 8) + gy * (i / 8) + static_cast<int>(rng() % 16));
+            px[b * 64 + i] =
+                static_cast<uint8_t>(base + gx * (i % 8) + gy * (i / 8) + static_cast<int>(rng() % 16));
     }
     return px;
 }
@@ -82,7 +84,9 @@ BENCHMARK_CAPTURE(idct_bench, add_sse41, fw::kCpuSse41, true);
 BENCHMARK_CAPTURE(idct_bench, add_avx2, fw::kCpuAllFlags, true);
 
 void fdct_bench(benchmark::State& state, bool simd) {
-    const fw::FdctFn kernel = !simd ? fw::fdct_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::fdct_sse41 : nullptr;
+    const fw::FdctFn kernel = !simd                                        ? fw::fdct_reference
+                              : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::fdct_sse41
+                                                                           : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -103,7 +107,9 @@ BENCHMARK_CAPTURE(fdct_bench, sse41, true);
 
 // The encoder's INTRA candidate loop: one transform, then all 16 quantisers.
 void quantise_bench(benchmark::State& state, bool simd) {
-    const fw::QuantiseFn kernel = !simd ? fw::quantise_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::quantise_sse41 : nullptr;
+    const fw::QuantiseFn kernel = !simd                                        ? fw::quantise_reference
+                                  : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::quantise_sse41
+                                                                               : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -126,7 +132,9 @@ BENCHMARK_CAPTURE(quantise_bench, plain, false);
 BENCHMARK_CAPTURE(quantise_bench, sse41, true);
 
 void dequantise_bench(benchmark::State& state, bool simd) {
-    const fw::DequantiseFn kernel = !simd ? fw::dequantise_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::dequantise_sse41 : nullptr;
+    const fw::DequantiseFn kernel = !simd                                        ? fw::dequantise_reference
+                                    : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::dequantise_sse41
+                                                                                 : nullptr;
     if (!kernel) {
         state.SkipWithError("instruction set not supported");
         return;
@@ -148,14 +156,18 @@ BENCHMARK_CAPTURE(dequantise_bench, sse41, true);
 static void BM_CoefficientBits(benchmark::State& state) {
     const auto& blocks = coefficient_blocks(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::coefficient_bits(&blocks.coeffs[b * 64]));
+        for (int b = 0; b < kBlocks; ++b)
+            benchmark::DoNotOptimize(fw::coefficient_bits(&blocks.coeffs[b * 64]));
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 BENCHMARK(BM_CoefficientBits)->Arg(0)->Arg(4)->Arg(12);
 
 // The plain and SSE4.1 bit counts at quantisers 0, 4 and 12.
 static void coefficient_bits_bench(benchmark::State& state, bool simd) {
-    const fw::CoefficientBitsFn kernel = !simd ? fw::coefficient_bits_reference : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::coefficient_bits_sse41 : nullptr;
+    const fw::CoefficientBitsFn kernel = !simd ? fw::coefficient_bits_reference
+                                         : (fw::cpu_detected_flags() & fw::kCpuSse41)
+                                             ? fw::coefficient_bits_sse41
+                                             : nullptr;
     if (!kernel) {
         state.SkipWithError("kernel not available");
         return;
@@ -197,7 +209,8 @@ static void BM_TraceResidue(benchmark::State& state) {
     fw::ResidueOp ops[fw::kMaxResidueOps];
     uint32_t total;
     for (auto _ : state)
-        for (int b = 0; b < kBlocks; ++b) benchmark::DoNotOptimize(fw::trace_residue(&diffs[b * 64], ops, total));
+        for (int b = 0; b < kBlocks; ++b)
+            benchmark::DoNotOptimize(fw::trace_residue(&diffs[b * 64], ops, total));
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }
 BENCHMARK(BM_TraceResidue);

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "kvt_reader.h"
 #include "common/cpu/cpu.h"
+#include "kvt_reader.h"
 #include "kvtutil/reader/yuv_row.h"
 
 namespace {
@@ -37,15 +37,22 @@ void BM_YuvRows(benchmark::State& state) {
     const uint8_t* c2 = c1 + pic.width / 2 * (pic.height / 2);
     for (auto _ : state) {
         for (uint32_t y = 0; y < pic.height; ++y) {
-            fw::YuvRowJob job{pic.planes.data() + y * pic.width, c1 + y / 2 * (pic.width / 2),
-                              c2 + y / 2 * (pic.width / 2), nullptr, out.data() + y * pic.width,
-                              0, pic.width, fw::YuvKind::colour, false};
+            fw::YuvRowJob job{pic.planes.data() + y * pic.width,
+                              c1 + y / 2 * (pic.width / 2),
+                              c2 + y / 2 * (pic.width / 2),
+                              nullptr,
+                              out.data() + y * pic.width,
+                              0,
+                              pic.width,
+                              fw::YuvKind::colour,
+                              false};
             routines[which](job);
         }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * pic.width * pic.height);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_YuvRows)->ArgsProduct({{1280}, {720}, {0, 1, 2}})->ArgsProduct({{1920}, {1080}, {0, 1, 2}});
 
@@ -61,7 +68,8 @@ void BM_YuvBlit(benchmark::State& state) {
                         pic.height, pic.alpha.data(), YUV_SURFACE_32A | mode << 28);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_YuvBlit)->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 4});
 
@@ -80,8 +88,8 @@ void BM_YuvLineDoubling(benchmark::State& state) {
     for (auto _ : state) {
         if (convert_twice) {
             for (int32_t first = 0; first < 2; ++first) {
-                YUV_blit_32bpp(out.data(), 0, first, pitch, pic.planes.data(), 0, 0, pic.width, pic.height, pic.width,
-                               pic.height, nullptr, YUV_SURFACE_32 | 2u << 28);
+                YUV_blit_32bpp(out.data(), 0, first, pitch, pic.planes.data(), 0, 0, pic.width, pic.height,
+                               pic.width, pic.height, nullptr, YUV_SURFACE_32 | 2u << 28);
             }
         } else {
             YUV_blit_32bpp(out.data(), 0, 0, pitch, pic.planes.data(), 0, 0, pic.width, pic.height, pic.width,

@@ -17,7 +17,8 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 8;
 
 std::string make_movie() {
-    const auto path = std::filesystem::temp_directory_path() / ("fw_bench_zembra_" + std::to_string(getpid()) + ".zmb");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("fw_bench_zembra_" + std::to_string(getpid()) + ".zmb");
     std::mt19937 rng(1);
     fwtest::MovieSpec spec;
     spec.magic4 = true;

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t pass = 0; pass < 2; ++pass) {
             for (uint32_t f = 0; f < frames; ++f) {
                 OrvoReaderDecodeFrame(reader);
-                OrvoReaderBlit(reader, pixels.data(), static_cast<int32_t>(reader->width * 4), reader->height, 0, 0,
-                               f & 1 ? 5 : 3);
+                OrvoReaderBlit(reader, pixels.data(), static_cast<int32_t>(reader->width * 4), reader->height,
+                               0, 0, f & 1 ? 5 : 3);
                 OrvoReaderStep(reader);
             }
             OrvoReaderSeek(reader, 1, 1);

@@ -19,13 +19,18 @@ namespace {
 
 uint16_t param_for(uint8_t type, uint8_t lo, uint8_t hi) {
     switch (type) {
-        case fw::kBlockRun: return static_cast<uint16_t>((hi % 16) << 8 | lo);
+        case fw::kBlockRun:
+            return static_cast<uint16_t>((hi % 16) << 8 | lo);
         case fw::kBlockIntra:
-        case fw::kBlockInter: return lo % 16;
-        case fw::kBlockResidue: return lo % 128;
+        case fw::kBlockInter:
+            return lo % 16;
+        case fw::kBlockResidue:
+            return lo % 128;
         case fw::kBlockScaled:
-        case fw::kBlockPattern: return static_cast<uint16_t>(hi << 8 | lo);
-        default: return lo;
+        case fw::kBlockPattern:
+            return static_cast<uint16_t>(hi << 8 | lo);
+        default:
+            return lo;
     }
 }
 
@@ -52,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t rest = pos < size ? size - pos : 0;
     for (size_t i = 0; i < area; ++i) {
         source[i] = rest ? data[pos + i % rest] : static_cast<uint8_t>(i);
-        reference[i] = rest ? static_cast<uint8_t>(data[pos + (i * 7 + 3) % rest] ^ 0x5A) : static_cast<uint8_t>(i * 3);
+        reference[i] =
+            rest ? static_cast<uint8_t>(data[pos + (i * 7 + 3) % rest] ^ 0x5A) : static_cast<uint8_t>(i * 3);
     }
 
     constexpr size_t kGuard = 64;
@@ -80,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     a.pitch = w;
     a.dst = decoded.data();
     a.ref = reference.data();
-    const fw::PlaneDecodeResult r = fw::plane_decode(std::span<const uint8_t>(out.data(), res.bytes), a, scratch);
+    const fw::PlaneDecodeResult r =
+        fw::plane_decode(std::span<const uint8_t>(out.data(), res.bytes), a, scratch);
     if (r.status != fw::PlaneStatus::ok || r.bytes_used != res.bytes) std::abort();
     if (decoded != recon) std::abort();
     return 0;

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    FrameSource* fs = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
-                                nullptr, nullptr);
+    FrameSource* fs = GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+                                nullptr, nullptr, nullptr);
     if (fs) {
         if (fs->output_frame_count == 0) std::abort();
         const uint64_t area = uint64_t{fs->output_width} * fs->output_height;

@@ -17,8 +17,8 @@
 namespace reader_fuzz {
 
 inline FrameSource* open_at(const std::string& name, uint32_t start) {
-    return GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, start, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
-                     nullptr);
+    return GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, start, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                     nullptr, nullptr);
 }
 
 // Frames fetched per pass: at most 64 and at most 16 million pixels.

@@ -39,7 +39,8 @@ inline void sound_of_every_track(ZembMovie* movie) {
 inline int zembra_fuzz_one(const uint8_t* data, size_t size) {
     // Large pictures only make the run slow; the reader's own limits are
     // checked by the unit tests.
-    if (size >= 12 && uint64_t{zembra_fuzz::u32_at(data + 4)} * zembra_fuzz::u32_at(data + 8) > (1u << 18)) return 0;
+    if (size >= 12 && uint64_t{zembra_fuzz::u32_at(data + 4)} * zembra_fuzz::u32_at(data + 8) > (1u << 18))
+        return 0;
     const int fd = memfd_create("zembra", MFD_CLOEXEC);
     if (fd < 0) return 0;
     const uint8_t junk[zembra_fuzz::kJunk] = {'j', 'u', 'n', 'k', '!'};
@@ -54,7 +55,8 @@ inline int zembra_fuzz_one(const uint8_t* data, size_t size) {
         const uint32_t width = movie->width, height = movie->height;
         std::vector<uint8_t> picture(size_t{width + 2} * height);
         ZembAttachBuffer(movie, 1, 0, width + 2, height, picture.data(), movie->frames & 1);
-        const uint32_t frames = movie->frames < zembra_fuzz::kMaxFrames ? movie->frames : zembra_fuzz::kMaxFrames;
+        const uint32_t frames =
+            movie->frames < zembra_fuzz::kMaxFrames ? movie->frames : zembra_fuzz::kMaxFrames;
         for (uint32_t pass = 0; pass < 2; ++pass) {
             for (uint32_t f = 0; f <= frames; ++f) {
                 ZembDecodeFrame(movie);

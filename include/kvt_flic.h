@@ -10,19 +10,19 @@ FW_BEGIN_DECLS
 
 /* The reader. Callers read its fields; only the reader writes them. */
 typedef struct FlicReader {
-    uint32_t file_size;      /* from the header */
-    uint32_t pitch;          /* bytes per picture row: the width rounded up to a multiple of 4 */
-    uint32_t padded_height;  /* the height rounded up to a multiple of 4 */
+    uint32_t file_size;     /* from the header */
+    uint32_t pitch;         /* bytes per picture row: the width rounded up to a multiple of 4 */
+    uint32_t padded_height; /* the height rounded up to a multiple of 4 */
     uint32_t frames;
-    int32_t period;          /* frame period code: negative = period in 1/100000 s */
+    int32_t period; /* frame period code: negative = period in 1/100000 s */
     uint32_t width;
     uint32_t height;
     KVTFile* file;
-    uint32_t frame_index;    /* frames decoded in this pass */
-    uint32_t frame_size;     /* bytes of the last frame read (its body) */
-    uint32_t frame1_offset;  /* where frame 1 starts */
-    uint8_t palette[768];    /* the current palette: R, G, B, 8 bits each */
-    char name[256];          /* the name opened */
+    uint32_t frame_index;   /* frames decoded in this pass */
+    uint32_t frame_size;    /* bytes of the last frame read (its body) */
+    uint32_t frame1_offset; /* where frame 1 starts */
+    uint8_t palette[768];   /* the current palette: R, G, B, 8 bits each */
+    char name[256];         /* the name opened */
 } FlicReader;
 
 /* Opens name (".flc", then ".fli" appended when it has no extension); null

@@ -9,9 +9,9 @@ FW_BEGIN_DECLS
 
 /* Results of the kit's functions. */
 #define IMAGEKIT_OK 0
-#define IMAGEKIT_NO_FILE (-1)     /* the file can't be opened or read */
-#define IMAGEKIT_BAD_FORMAT (-2)  /* not this format, or damaged */
-#define IMAGEKIT_TOO_LARGE (-3)   /* the picture is larger than the kit takes */
+#define IMAGEKIT_NO_FILE (-1)    /* the file can't be opened or read */
+#define IMAGEKIT_BAD_FORMAT (-2) /* not this format, or damaged */
+#define IMAGEKIT_TOO_LARGE (-3)  /* the picture is larger than the kit takes */
 #define IMAGEKIT_NO_MEMORY (-4)
 #define IMAGEKIT_BAD_PICTURE (-5) /* the picture given does not fit the file */
 #define IMAGEKIT_UNSUPPORTED (-6) /* a variant of the format the kit does not read */
@@ -38,7 +38,7 @@ typedef struct ImageInfo {
 typedef struct ImageDescriptor {
     uint8_t* pixels;
     uint32_t width, height;
-    uint32_t bits;    /* 8, 24 or 32 */
+    uint32_t bits; /* 8, 24 or 32 */
     uint32_t pitch;
     uint32_t colours; /* palette entries in use */
     uint8_t palette[768];

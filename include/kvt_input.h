@@ -39,8 +39,8 @@ typedef enum FrameSourceKind {
 } FrameSourceKind;
 
 /* GFileOpen flags */
-#define GFILE_PALETTE_MASK 7u    /* 0 true colour; 1 keep the input's palette; 2 new; 3 new on changes */
-#define GFILE_ALPHA 0x100u       /* deliver the alpha channel in the top byte */
+#define GFILE_PALETTE_MASK 7u /* 0 true colour; 1 keep the input's palette; 2 new; 3 new on changes */
+#define GFILE_ALPHA 0x100u    /* deliver the alpha channel in the top byte */
 #define GFILE_HALVE_HEIGHT 0x200u
 #define GFILE_HALVE_WIDTH 0x400u
 #define GFILE_EVEN_LINES 0x800u
@@ -54,26 +54,26 @@ struct FrameSourceState; /* the reader state, private to the library */
 /* A frame source. Callers read the fields marked "read"; they never write any
  * field except clearing new_palette after taking the palette. */
 typedef struct FrameSource {
-    char file_name[128];      /* read: the name actually opened (the list's name for lists) */
-    char type_name[128];      /* read: the input kind in words */
-    uint32_t true_colour;     /* read: 1 for 32-bit pixels, 0 for 8-bit palette indices */
+    char file_name[128];  /* read: the name actually opened (the list's name for lists) */
+    char type_name[128];  /* read: the input kind in words */
+    uint32_t true_colour; /* read: 1 for 32-bit pixels, 0 for 8-bit palette indices */
     uint32_t alpha_wanted;
-    uint32_t kind;            /* read: FrameSourceKind */
-    uint32_t output_width;    /* read: size of the delivered frames */
+    uint32_t kind;         /* read: FrameSourceKind */
+    uint32_t output_width; /* read: size of the delivered frames */
     uint32_t output_height;
-    uint32_t source_width;    /* read: size of the pictures in the file */
+    uint32_t source_width; /* read: size of the pictures in the file */
     uint32_t source_height;
-    uint32_t has_sound;       /* read */
-    uint32_t has_alpha;       /* read */
-    uint32_t open_flags;      /* the flags as normalised for list members */
-    int32_t output_period;    /* -(output frame period in 1/100000 s) */
-    uint32_t adjust_num;      /* read: output frame rate */
+    uint32_t has_sound;    /* read */
+    uint32_t has_alpha;    /* read */
+    uint32_t open_flags;   /* the flags as normalised for list members */
+    int32_t output_period; /* -(output frame period in 1/100000 s) */
+    uint32_t adjust_num;   /* read: output frame rate */
     uint32_t adjust_den;
-    uint32_t force_num;       /* read: rate at which the source frames play */
+    uint32_t force_num; /* read: rate at which the source frames play */
     uint32_t force_den;
-    uint32_t source_num;      /* read: rate stored in the file */
+    uint32_t source_num; /* read: rate stored in the file */
     uint32_t source_den;
-    uint32_t frame_count;     /* read: source frames inside the range */
+    uint32_t frame_count; /* read: source frames inside the range */
     uint32_t frames_read;
     uint32_t output_frame_count; /* read: frames GFileGet delivers per pass */
     uint32_t frames_delivered;
@@ -81,7 +81,7 @@ typedef struct FrameSource {
     uint32_t scaled_height;
     int32_t requested_scale_width;
     int32_t requested_scale_height;
-    uint32_t depth;           /* read: bits per pixel as opened: 8, 16, 24 or 32 */
+    uint32_t depth; /* read: bits per pixel as opened: 8, 16, 24 or 32 */
     uint32_t current_depth;
     uint32_t source_depth;
     uint8_t* output;          /* read: the delivered picture, top row first */
@@ -90,13 +90,13 @@ typedef struct FrameSource {
     uint64_t file_size;       /* read: bytes of the file (of all members for a list) */
     uint32_t total_frames;
     uint8_t output_palette[768]; /* read: R, G, B of the delivered 8-bit frames */
-    uint32_t end_reached;     /* read: 1 once the last output frame was delivered */
-    uint32_t crop_x, crop_y;  /* first source column and row copied */
+    uint32_t end_reached;        /* read: 1 once the last output frame was delivered */
+    uint32_t crop_x, crop_y;     /* first source column and row copied */
     int32_t requested_crop_x, requested_crop_y;
     uint32_t copy_width, copy_height;
     uint32_t right_pad, bottom_pad;
     int32_t destination_x, destination_y; /* 0 or negative: a black border */
-    uint32_t new_palette;     /* read: 1 after GFileGet computed a new output palette */
+    uint32_t new_palette;                 /* read: 1 after GFileGet computed a new output palette */
     struct FrameSourceState* state;
 } FrameSource;
 
@@ -131,20 +131,20 @@ FW_API uint8_t GFileGet(FrameSource* source, uint32_t denoise, uint32_t smooth, 
  * to stop. The filter values are passed on to the source. */
 FW_API uint32_t GFileBestPalette(FrameSource* palette_source, uint8_t* palette, const uint8_t* picture,
                                  uint32_t width, uint32_t height, uint32_t pitch, int32_t destination_x,
-                                 int32_t destination_y, uint32_t right_pad, uint32_t bottom_pad, uint32_t denoise,
-                                 uint32_t smooth, uint32_t contrast, uint32_t brightness, float gamma,
-                                 uint32_t black_clamp);
+                                 int32_t destination_y, uint32_t right_pad, uint32_t bottom_pad,
+                                 uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
+                                 float gamma, uint32_t black_clamp);
 
 /* Reads the frame-source switches off a command line (each pointer may be
  * null); every switch read is removed from the line. */
 FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, uint32_t* force_den,
-                             uint32_t* adjust_num, uint32_t* adjust_den, uint32_t* denoise,
-                             uint32_t* smooth, uint32_t* contrast, uint32_t* brightness, float* gamma,
-                             uint32_t* black_clamp, int32_t* scale_width, int32_t* scale_height,
-                             int32_t* crop_x, int32_t* crop_y, uint32_t* crop_width, uint32_t* crop_height,
-                             uint32_t* start_frame, uint32_t* end_frame, uint32_t* palette_interval,
-                             uint32_t* palette_first, uint32_t* palette_count, uint32_t* palette_rotation,
-                             uint8_t* system_colours, uint8_t* halftone, char* palette_file);
+                             uint32_t* adjust_num, uint32_t* adjust_den, uint32_t* denoise, uint32_t* smooth,
+                             uint32_t* contrast, uint32_t* brightness, float* gamma, uint32_t* black_clamp,
+                             int32_t* scale_width, int32_t* scale_height, int32_t* crop_x, int32_t* crop_y,
+                             uint32_t* crop_width, uint32_t* crop_height, uint32_t* start_frame,
+                             uint32_t* end_frame, uint32_t* palette_interval, uint32_t* palette_first,
+                             uint32_t* palette_count, uint32_t* palette_rotation, uint8_t* system_colours,
+                             uint8_t* halftone, char* palette_file);
 
 /* Kept for callers of the AVI interface: the AVI reader needs no set-up, so
  * this does nothing (any number of calls). */

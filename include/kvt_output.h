@@ -34,10 +34,10 @@ struct FlicWriter;
 
 /* An output writer. Callers read the fields marked "public". */
 typedef struct OutputWriter {
-    char name[128];         /* the output name, or for stills the pattern of the names */
-    char first_still[128];  /* name of the first still written */
-    char description[256];  /* public: the output name; for stills "first to last" */
-    uint32_t true_colour;   /* 1: 32-bit pictures in, 24-bit file; 0: 8-bit pictures with a palette */
+    char name[128];        /* the output name, or for stills the pattern of the names */
+    char first_still[128]; /* name of the first still written */
+    char description[256]; /* public: the output name; for stills "first to last" */
+    uint32_t true_colour;  /* 1: 32-bit pictures in, 24-bit file; 0: 8-bit pictures with a palette */
     uint32_t width, height;
     uint32_t frame_count;
     uint32_t rate_num, rate_den;
@@ -80,7 +80,8 @@ FW_API uint64_t OGFileClose(OutputWriter* writer);
 FW_API void OGFileSetAVICodec(uint32_t avi_codec, uint32_t quality);
 
 /* FLC animations. */
-FW_API struct FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height, int32_t period_code);
+FW_API struct FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height,
+                                         int32_t period_code);
 FW_API uint32_t KVTOFlicPutNext(struct FlicWriter* writer, const uint8_t* picture, const uint8_t* palette);
 FW_API uint64_t KVTOFlicClose(struct FlicWriter* writer);
 

@@ -17,18 +17,18 @@ typedef struct QTFileState QTFileState;
 typedef struct QTFileReader {
     uint32_t width;
     uint32_t height;
-    uint32_t pitch;          /* bytes per row of pixels: width x 4 */
-    uint32_t depth;          /* 32: 0x00RRGGBB pixels (0xAARRGGBB when has_alpha) */
-    uint32_t frames;         /* frames at the rate below */
-    uint32_t rate_num;       /* frames per second: rate_num / rate_den */
+    uint32_t pitch;    /* bytes per row of pixels: width x 4 */
+    uint32_t depth;    /* 32: 0x00RRGGBB pixels (0xAARRGGBB when has_alpha) */
+    uint32_t frames;   /* frames at the rate below */
+    uint32_t rate_num; /* frames per second: rate_num / rate_den */
     uint32_t rate_den;
-    uint32_t frame_size;     /* bytes of the sample shown by the last QTFileGet */
-    uint32_t has_sound;      /* the movie has a sound track */
-    uint32_t has_alpha;      /* the video track is 32 bits deep */
-    uint8_t colors[1024];    /* colour table (blue, green, red, 0); unused at depth 32 */
-    uint8_t* pixels;         /* the last decoded picture, top row first */
-    uint32_t frame_index;    /* the frame the next QTFileGet decodes (0 = the first) */
-    QTFileState* state;      /* private */
+    uint32_t frame_size;  /* bytes of the sample shown by the last QTFileGet */
+    uint32_t has_sound;   /* the movie has a sound track */
+    uint32_t has_alpha;   /* the video track is 32 bits deep */
+    uint8_t colors[1024]; /* colour table (blue, green, red, 0); unused at depth 32 */
+    uint8_t* pixels;      /* the last decoded picture, top row first */
+    uint32_t frame_index; /* the frame the next QTFileGet decodes (0 = the first) */
+    QTFileState* state;   /* private */
 } QTFileReader;
 
 /* Opens the first usable video track of name. force_num / force_den (both
@@ -58,9 +58,9 @@ typedef struct QTSFileReader {
     uint64_t bytes;          /* sound bytes of the whole track as delivered */
     uint32_t frame_rate_num; /* the movie's pictures per second; 0 and 0 without video */
     uint32_t frame_rate_den;
-    uint64_t position;       /* bytes delivered since the start of the track */
-    uint32_t errors;         /* sound packets that could not be read or decoded (delivered as silence) */
-    QTSFileState* state;     /* private */
+    uint64_t position;   /* bytes delivered since the start of the track */
+    uint32_t errors;     /* sound packets that could not be read or decoded (delivered as silence) */
+    QTSFileState* state; /* private */
 } QTSFileReader;
 
 /* Opens the track-th sound track of name (1 = the first; 0 also the first).

@@ -14,15 +14,15 @@
 FW_BEGIN_DECLS
 
 /* Open flags (OrvoReaderOpen) and effective flags (OrvoReader.flags). */
-#define ORVO_READER_PRELOADED 0x2000u      /* set by the open: whole file held in memory */
-#define ORVO_READER_TRACK_LIST 0x4000u     /* use the list of OrvoReaderSelectTracks */
-#define ORVO_READER_OLD_PACKETS 0x8000u    /* set by the open: revision 'f', 'g' or 'h' */
-#define ORVO_READER_OLD_COLOURS 0x10000u   /* set by the open: revision 'f' or 'g' */
-#define ORVO_READER_GRAYSCALE 0x20000u     /* from the header: no chroma planes */
-#define ORVO_READER_ALPHA 0x100000u        /* alpha wanted (kept only when the file has it) */
-#define ORVO_READER_NO_PREFILL 0x200000u   /* do not fill the read-ahead buffer at open */
-#define ORVO_READER_BY_HANDLE 0x800000u    /* source is a file descriptor (ORVO_FD_SOURCE) */
-#define ORVO_READER_SYNC 0x8000000u        /* all reading on the caller's thread */
+#define ORVO_READER_PRELOADED 0x2000u    /* set by the open: whole file held in memory */
+#define ORVO_READER_TRACK_LIST 0x4000u   /* use the list of OrvoReaderSelectTracks */
+#define ORVO_READER_OLD_PACKETS 0x8000u  /* set by the open: revision 'f', 'g' or 'h' */
+#define ORVO_READER_OLD_COLOURS 0x10000u /* set by the open: revision 'f' or 'g' */
+#define ORVO_READER_GRAYSCALE 0x20000u   /* from the header: no chroma planes */
+#define ORVO_READER_ALPHA 0x100000u      /* alpha wanted (kept only when the file has it) */
+#define ORVO_READER_NO_PREFILL 0x200000u /* do not fill the read-ahead buffer at open */
+#define ORVO_READER_BY_HANDLE 0x800000u  /* source is a file descriptor (ORVO_FD_SOURCE) */
+#define ORVO_READER_SYNC 0x8000000u      /* all reading on the caller's thread */
 #define ORVO_READER_SCALING_MASK 0x70000000u
 
 /* With ORVO_READER_BY_HANDLE the source argument carries an open descriptor
@@ -37,10 +37,10 @@ typedef struct OrvoReader {
     uint32_t current_frame; /* 1-based frame whose packet is loaded */
     uint32_t rate_num;      /* frames per second = rate_num / rate_div */
     uint32_t rate_div;
-    uint32_t read_error;    /* non-zero once a read came up short */
-    uint32_t flags;         /* effective flags (ORVO_READER_*) */
-    uint32_t video_flags;   /* the header's video flags word */
-    uint32_t stored_size;   /* the header's file size field (file size - 8) */
+    uint32_t read_error;  /* non-zero once a read came up short */
+    uint32_t flags;       /* effective flags (ORVO_READER_*) */
+    uint32_t video_flags; /* the header's video flags word */
+    uint32_t stored_size; /* the header's file size field (file size - 8) */
 } OrvoReader;
 
 /* Track IDs for the calling thread's next open (at most 8 are kept). */
@@ -78,13 +78,13 @@ FW_API void OrvoReaderSetVideo(OrvoReader* reader, uint32_t enabled) FW_NOEXCEPT
 
 /* Facts about the stored movie, for information and conversion tools. */
 typedef struct OrvoReaderFacts {
-    uint32_t revision;        /* 'f', 'g', 'h' or 'i' */
-    uint32_t picture_width;   /* stored picture size, before playback scaling */
+    uint32_t revision;      /* 'f', 'g', 'h' or 'i' */
+    uint32_t picture_width; /* stored picture size, before playback scaling */
     uint32_t picture_height;
-    uint32_t largest_packet;  /* the header's largest frame packet */
-    uint32_t index_capacity;  /* frames announced when the file was made */
-    uint32_t key_frames;      /* frames coded without reference */
-    uint64_t packet_bytes;    /* bytes of all frame packets */
+    uint32_t largest_packet; /* the header's largest frame packet */
+    uint32_t index_capacity; /* frames announced when the file was made */
+    uint32_t key_frames;     /* frames coded without reference */
+    uint64_t packet_bytes;   /* bytes of all frame packets */
 } OrvoReaderFacts;
 FW_API void OrvoReaderGetFacts(const OrvoReader* reader, OrvoReaderFacts* facts) FW_NOEXCEPT;
 /* Bytes of the packet of 1-based frame (0 for a frame that does not exist). */
@@ -107,9 +107,9 @@ FW_API void OrvoReaderGetPlanes(const OrvoReader* reader, OrvoPlanes* planes) FW
  * readable by callers. */
 typedef struct OrvoAudioTrack {
     uint32_t sample_rate;
-    uint32_t bits;         /* 16, or 8 (decoded samples converted to unsigned bytes) */
-    uint32_t channels;     /* 1 or 2 */
-    uint32_t buffer_size;  /* bytes a destination of OrvoAudioTrackDecode must hold */
+    uint32_t bits;        /* 16, or 8 (decoded samples converted to unsigned bytes) */
+    uint32_t channels;    /* 1 or 2 */
+    uint32_t buffer_size; /* bytes a destination of OrvoAudioTrackDecode must hold */
 } OrvoAudioTrack;
 
 /* Opens track `index` of the reader; null when there is no such track, its

@@ -40,11 +40,11 @@ typedef struct SoundSource {
     uint32_t input_channels;
     uint32_t input_frame_bytes;
     uint64_t input_frames_read;
-    uint32_t kind;          /* SOUND_SOURCE_* */
-    uint64_t bytes_left;    /* input bytes of the selection still to deliver */
-    uint64_t total_bytes;   /* input bytes of the whole selection */
-    uint64_t output_bytes;  /* bytes SFileGet delivers over the whole selection */
-    uint32_t read_failed;   /* 1 once the input could not be read (the callback was told) */
+    uint32_t kind;         /* SOUND_SOURCE_* */
+    uint64_t bytes_left;   /* input bytes of the selection still to deliver */
+    uint64_t total_bytes;  /* input bytes of the whole selection */
+    uint64_t output_bytes; /* bytes SFileGet delivers over the whole selection */
+    uint32_t read_failed;  /* 1 once the input could not be read (the callback was told) */
     struct SoundSourceState* state;
 } SoundSource;
 
@@ -57,9 +57,9 @@ typedef struct SoundSource {
  * reads the file's header; else the file is headerless PCM (rate << 3 |
  * SOUND_RAW_*) of which skip_low/skip_high (a 64-bit count) bytes are
  * skipped. */
-FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
-                              int32_t end, uint32_t track, uint32_t raw_format, uint32_t skip_low,
-                              uint32_t skip_high, MessageCallback callback);
+FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                              int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
+                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback);
 /* Writes up to `bytes` bytes of sound (whole sample frames) into buffer and
  * returns the bytes written: fewer only at the end of the sound or when the
  * input cannot be read (the callback is told). */

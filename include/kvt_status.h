@@ -97,8 +97,7 @@ FW_API int32_t StatusClose(int32_t wait);
 
 typedef int32_t (*KVTDialogWorker)(intptr_t value, KVTWindow dialog);
 typedef int32_t (*KVTDialogCommand)(KVTWindow dialog, int32_t command);
-typedef int32_t (*KVTDialogFilter)(KVTWindow dialog, uint32_t message, uintptr_t wparam,
-                                   intptr_t lparam);
+typedef int32_t (*KVTDialogFilter)(KVTWindow dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 typedef void (*KVTDialogTimerCallback)(KVTWindow dialog);
 
 /* Caption of the next dialog (the program's name when never set). */

@@ -67,12 +67,10 @@ FW_API int32_t GetSwitchNum(char* line, int32_t letter, int32_t def);
 FW_API int32_t GetSwitchStr(char* line, int32_t letter, char* value, const char* def);
 /* Sized form: a value that does not fit value_size bytes is refused (the switch
  * stays in the line and the scan goes on); def is copied when it fits. */
-FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size,
-                             const char* def);
+FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size, const char* def);
 /* Fraction switch /L29.97 or /L30000;1001; stores the defaults when missing. */
-FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator,
-                                uint32_t* denominator, int32_t def_numerator,
-                                uint32_t def_denominator);
+FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator, uint32_t* denominator,
+                                int32_t def_numerator, uint32_t def_denominator);
 /* Applies every cancel switch /-X: earlier switches with the letter X are
  * removed with their values, then the /-X itself. */
 FW_API void RemoveMinusSwitches(char* line);
@@ -117,8 +115,8 @@ FW_API int32_t IsDirectory(char* path, int32_t stay);
 /* Replaces the path by the chosen pieces of its absolute form: drive (always
  * empty here), directory (with leading and trailing '/'), name, extension (with
  * its '.'). A directory has no name or extension pieces. */
-FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory,
-                          int32_t want_name, int32_t want_extension);
+FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory, int32_t want_name,
+                          int32_t want_extension);
 /* out = directory + a 12-byte name spelled from the seed ("tBAAAAAA.AAA" for
  * the prefix "t" and seed 16). out holds KVT_MAX_PATH bytes; it is empty when
  * the result would not fit. */
@@ -138,8 +136,7 @@ FW_API int32_t CheckForDup(const char* input, const char* output);
 /* Sends a block of data to the owner (the front end that passed /#): one record
  * on standard output (see kvt_status.h). Returns 1 when sent, 0 when there is
  * no owner or the record can't be written. */
-FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size,
-                         const void* data);
+FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size, const void* data);
 
 FW_END_DECLS
 

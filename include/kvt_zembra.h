@@ -37,22 +37,22 @@ FW_BEGIN_DECLS
 
 /* Leading fields of a movie, readable by callers. Never write them. */
 typedef struct ZembMovie {
-    uint32_t magic;          /* "ZMB2" or "ZMB4" as stored */
+    uint32_t magic; /* "ZMB2" or "ZMB4" as stored */
     uint32_t width;
-    uint32_t height;         /* picture height delivered: doubled for interlaced and doubled movies */
-    uint32_t frames;         /* not counting the ring frame */
-    int32_t period;          /* < 0: period in units of 10 microseconds; > 0: in milliseconds */
-    uint32_t flags;          /* ZEMB_RING_FRAME, ZEMB_INTERLACED, ZEMB_DOUBLED */
-    uint32_t track_info[7];  /* per-track words kept for the callers */
-    uint32_t tree_size;      /* bytes of the tree chunk */
-    uint32_t node_sizes[4];  /* node storage of the map, colour, full and type trees */
-    uint32_t tracks[7];      /* track words (ZEMB_TRACK_*) */
+    uint32_t height;        /* picture height delivered: doubled for interlaced and doubled movies */
+    uint32_t frames;        /* not counting the ring frame */
+    int32_t period;         /* < 0: period in units of 10 microseconds; > 0: in milliseconds */
+    uint32_t flags;         /* ZEMB_RING_FRAME, ZEMB_INTERLACED, ZEMB_DOUBLED */
+    uint32_t track_info[7]; /* per-track words kept for the callers */
+    uint32_t tree_size;     /* bytes of the tree chunk */
+    uint32_t node_sizes[4]; /* node storage of the map, colour, full and type trees */
+    uint32_t tracks[7];     /* track words (ZEMB_TRACK_*) */
     uint32_t reserved;
-    uint32_t new_palette;    /* set when the current frame changed the palette and it was not handed out yet */
-    uint8_t palette[768];    /* 256 entries of red, green, blue */
-    uint32_t current_frame;  /* 0-based */
-    uint32_t frame_size;     /* bytes of the last frame read from the file */
-    uint32_t read_error;     /* set for good once a read came up short */
+    uint32_t new_palette;   /* set when the current frame changed the palette and it was not handed out yet */
+    uint8_t palette[768];   /* 256 entries of red, green, blue */
+    uint32_t current_frame; /* 0-based */
+    uint32_t frame_size;    /* bytes of the last frame read from the file */
+    uint32_t read_error;    /* set for good once a read came up short */
 } ZembMovie;
 
 /* Opens a movie by path (flags 0) or descriptor (ZEMB_OPEN_HANDLE). The
@@ -65,8 +65,8 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
  * bottom-up (line 0 of the movie at line height - top - 1). The picture must
  * fit: left + width <= pitch and top + picture height <= height. A null
  * buffer detaches. Returns 1 when a buffer is attached, else 0. */
-FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch, uint32_t height,
-                                 void* buffer, uint32_t flags);
+FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch,
+                                 uint32_t height, void* buffer, uint32_t flags);
 
 /* Decodes the current frame's picture into the attached buffer. Returns 0, or
  * 1 when the frame's data are damaged (the part decoded so far stays). */

@@ -38,13 +38,13 @@ typedef uint32_t (*OrvoMakeFillCallback)(struct OrvoMakeSession* session, void* 
 
 /* One sound track handed to OrvoMake. */
 typedef struct OrvoMakeTrack {
-    uint32_t id;                /* written to the file's identifier table */
-    uint32_t rate;              /* samples per second, below 65536 */
-    uint32_t bits;              /* 16 marks the track 16-bit */
-    uint32_t channels;          /* 2: stereo, otherwise mono */
-    uint32_t quality;           /* below 100: DCT variant, else RDFT; level = quality mod 100 */
-    void* user_data;            /* handed back to fill */
-    OrvoMakeFillCallback fill;  /* must not be null */
+    uint32_t id;               /* written to the file's identifier table */
+    uint32_t rate;             /* samples per second, below 65536 */
+    uint32_t bits;             /* 16 marks the track 16-bit */
+    uint32_t channels;         /* 2: stereo, otherwise mono */
+    uint32_t quality;          /* below 100: DCT variant, else RDFT; level = quality mod 100 */
+    void* user_data;           /* handed back to fill */
+    OrvoMakeFillCallback fill; /* must not be null */
 } OrvoMakeTrack;
 
 /* Values of the video flags word (also stored in the file header). */
@@ -130,12 +130,12 @@ typedef uint32_t (*OrvoMixFillCallback)(OrvoMixProgress* progress, void* user_da
  * adds a new track. OrvoMix sets `rate` to 0 in every descriptor it used. */
 typedef struct OrvoMixTrack {
     uint32_t id;
-    uint32_t rate;              /* samples per second, 1 to 65535 */
-    uint32_t bits;              /* 16 marks the track 16-bit */
-    uint32_t channels;          /* 2: stereo, otherwise mono */
-    uint32_t quality;           /* below 100: DCT variant, else RDFT; level = quality mod 100 */
-    void* user_data;            /* handed back to fill */
-    OrvoMixFillCallback fill;   /* null: remove the track with this id */
+    uint32_t rate;            /* samples per second, 1 to 65535 */
+    uint32_t bits;            /* 16 marks the track 16-bit */
+    uint32_t channels;        /* 2: stereo, otherwise mono */
+    uint32_t quality;         /* below 100: DCT variant, else RDFT; level = quality mod 100 */
+    void* user_data;          /* handed back to fill */
+    OrvoMixFillCallback fill; /* null: remove the track with this id */
 } OrvoMixTrack;
 
 /* Rewrites the Orvo movie at byte `input_offset` of `input` into `output` (through

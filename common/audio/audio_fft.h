@@ -20,13 +20,13 @@
 namespace fw {
 
 struct AudioFft {
-    uint32_t n = 0;        // real transform length
-    uint32_t half = 0;     // complex FFT length N = n / 2
-    uint16_t* bitrev = nullptr;   // N entries: bit-reversed index
-    float* twiddle = nullptr;     // N/2 complex: e^(-2 pi i k / N)
-    float* real_tw = nullptr;     // N/2 + 1 complex: e^(-2 pi i k / n)
-    float* dct_tw = nullptr;      // N + 1 complex: e^(-i pi k / (2n))
-    float* work = nullptr;        // N + 1 complex values
+    uint32_t n = 0;              // real transform length
+    uint32_t half = 0;           // complex FFT length N = n / 2
+    uint16_t* bitrev = nullptr;  // N entries: bit-reversed index
+    float* twiddle = nullptr;    // N/2 complex: e^(-2 pi i k / N)
+    float* real_tw = nullptr;    // N/2 + 1 complex: e^(-2 pi i k / n)
+    float* dct_tw = nullptr;     // N + 1 complex: e^(-i pi k / (2n))
+    float* work = nullptr;       // N + 1 complex values
 };
 
 // True for the lengths the transforms support.

@@ -21,14 +21,14 @@ struct AudioLayout {
     uint32_t rate = 0;
     uint32_t channels = 0;
     bool dct = false;
-    uint32_t frame_length = 0;    // L, samples per channel in a block
-    uint32_t n = 0;               // transform length
-    uint32_t transforms = 0;      // transforms per block
-    uint32_t block_bytes = 0;     // 2 * L * C
-    uint32_t overlap_bytes = 0;   // block_bytes / 16
-    uint32_t effective_rate = 0;  // R for DCT, R * C for RDFT
-    uint32_t half_rate = 0;       // (effective_rate + 1) / 2
-    uint32_t band_count = 0;      // nb
+    uint32_t frame_length = 0;                // L, samples per channel in a block
+    uint32_t n = 0;                           // transform length
+    uint32_t transforms = 0;                  // transforms per block
+    uint32_t block_bytes = 0;                 // 2 * L * C
+    uint32_t overlap_bytes = 0;               // block_bytes / 16
+    uint32_t effective_rate = 0;              // R for DCT, R * C for RDFT
+    uint32_t half_rate = 0;                   // (effective_rate + 1) / 2
+    uint32_t band_count = 0;                  // nb
     uint32_t bands[kAudioMaxBands + 1] = {};  // band starts in bins; bands[nb] = n / 2
 };
 

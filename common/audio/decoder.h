@@ -11,20 +11,20 @@
 #include "kvt_audio.h"
 
 struct OrvoAudioDecoder {
-    uint32_t n;               // transform length
-    float output_scale;       // 2 / sqrt(n)
+    uint32_t n;          // transform length
+    float output_scale;  // 2 / sqrt(n)
     uint32_t block_bytes;
     uint32_t overlap_bytes;
-    uint32_t transforms;      // per block
-    int16_t* block;           // decoded block, block_bytes
-    uint32_t first_block;     // 1 until the first block has been decoded
+    uint32_t transforms;   // per block
+    int16_t* block;        // decoded block, block_bytes
+    uint32_t first_block;  // 1 until the first block has been decoded
     uint32_t band_count;
     uint32_t bands[fw::kAudioMaxBands + 1];
     fw::AudioFft fft;
-    int16_t* saved;           // overlap tail of the previous block
-    uint32_t dct;             // 1 = DCT variant
+    int16_t* saved;  // overlap tail of the previous block
+    uint32_t dct;    // 1 = DCT variant
     uint32_t channels;
-    float* coef;              // n coefficients of one transform, then its output
+    float* coef;  // n coefficients of one transform, then its output
 };
 
 namespace fw {

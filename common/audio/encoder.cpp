@@ -160,7 +160,8 @@ void OrvoAudioEncodeBlock(OrvoAudioEncoder* e, uint32_t level, uint32_t supplied
     const uint32_t valid = fresh + skip;
     e->bytes_supplied += fresh;
     const uint64_t pending = e->bytes_supplied - e->bytes_accounted;
-    const auto decoded = static_cast<uint32_t>(std::min<uint64_t>(e->block_bytes - e->overlap_bytes, pending));
+    const auto decoded =
+        static_cast<uint32_t>(std::min<uint64_t>(e->block_bytes - e->overlap_bytes, pending));
     e->bytes_accounted += decoded;
 
     const float m = audio_level_offset(level);

@@ -24,32 +24,32 @@ struct OrvoAudioEncoder {
     uint32_t block_bytes;
     uint32_t overlap_bytes;
     uint32_t transforms;
-    uint32_t dct;                // 1 = DCT variant
+    uint32_t dct;  // 1 = DCT variant
     uint32_t channels;
-    float coef_scale;            // 1 / sqrt(n)
-    float threshold_base;        // 12 (DCT) or 12 * channels (RDFT)
-    uint8_t* input;              // block_bytes of interleaved 16-bit samples
-    uint8_t* output;             // coded block
-    uint32_t output_capacity;    // 1.5 * block_bytes
+    float coef_scale;          // 1 / sqrt(n)
+    float threshold_base;      // 12 (DCT) or 12 * channels (RDFT)
+    uint8_t* input;            // block_bytes of interleaved 16-bit samples
+    uint8_t* output;           // coded block
+    uint32_t output_capacity;  // 1.5 * block_bytes
     uint32_t first_block;
     uint32_t band_count;
     uint32_t bands[kAudioMaxBands + 1];  // band 0 starts at bin 0
-    uint64_t bytes_accounted;    // decoded bytes already reported
-    uint64_t bytes_supplied;     // input bytes supplied so far
-    float norm[kAudioMaxBands];  // spreading normaliser
-    float* ath;                  // hearing threshold per coefficient, dB
+    uint64_t bytes_accounted;            // decoded bytes already reported
+    uint64_t bytes_supplied;             // input bytes supplied so far
+    float norm[kAudioMaxBands];          // spreading normaliser
+    float* ath;                          // hearing threshold per coefficient, dB
     float band_ath[kAudioMaxBands];
-    AudioHistory history[2];     // one per transform slot
+    AudioHistory history[2];  // one per transform slot
     AudioFft fft;
     // Work areas of one transform.
-    float* samples;              // n input samples
-    float* analysis;             // n: analysis spectrum
-    float* power;                // n / 2 bin powers
-    float* phase;                // n / 2 bin phases
-    float* coded;                // n coded coefficients before quantisation
-    int32_t* quant;              // n quantised coefficients
-    float* ath_power;            // n: 10^((ath + m) / 10) for `cached_level`
-    int32_t cached_level;        // level ath_power was computed for, -1 = none
+    float* samples;        // n input samples
+    float* analysis;       // n: analysis spectrum
+    float* power;          // n / 2 bin powers
+    float* phase;          // n / 2 bin phases
+    float* coded;          // n coded coefficients before quantisation
+    int32_t* quant;        // n quantised coefficients
+    float* ath_power;      // n: 10^((ath + m) / 10) for `cached_level`
+    int32_t cached_level;  // level ath_power was computed for, -1 = none
 };
 
 // Frequency in Hz of the sound coefficient c of a transform of length n

@@ -125,7 +125,8 @@ void audio_choose_scales(OrvoAudioEncoder& e, uint32_t slot, float m, uint8_t* i
         }
         float d = s <= kMinPower ? 0.0f : std::clamp(st / s, 0.0f, 1.0f);
         const double level_db = 10.0 * std::log10(static_cast<double>(s));
-        const float hdb = e.threshold_base + d * (static_cast<float>(i) + 14.5f) + (1.0f - d) * 5.5f - level_term;
+        const float hdb =
+            e.threshold_base + d * (static_cast<float>(i) + 14.5f) + (1.0f - d) * 5.5f - level_term;
         float allowed = 0.0f;
         if (!(level_db < hdb)) allowed = static_cast<float>(std::pow(10.0, (level_db - hdb) / 10.0));
         allowed *= e.norm[i];

@@ -25,7 +25,9 @@ PublishResult failure(PublishError error, int sys = 0, std::string path = {}) {
     return r;
 }
 
-PublishResult system_failure(std::string path = {}) { return failure(PublishError::kSystem, errno, std::move(path)); }
+PublishResult system_failure(std::string path = {}) {
+    return failure(PublishError::kSystem, errno, std::move(path));
+}
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -55,7 +57,9 @@ bool resolve_links(const std::string& path, std::string& target) {
     return false;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The first of `names` that is the file `st` describes, or null.
 const std::string* find_input(const struct stat& st, std::span<const std::string> names) {
@@ -77,7 +81,7 @@ bool looks_like_our_temp(const struct stat& st) {
 // What is at the output name and its temporary name, before anything is created.
 struct Inspection {
     std::string target, temp;
-    bool direct = false;      // a device or FIFO to be written in place
+    bool direct = false;  // a device or FIFO to be written in place
     bool target_exists = false;
     mode_t target_mode = 0;
     bool stale_temp = false;  // a temporary of ours to be replaced
@@ -93,7 +97,8 @@ PublishResult check_temp_free(const std::string& temp) {
     return locked ? failure(PublishError::kTempInUse, 0, temp) : PublishResult{};
 }
 
-PublishResult inspect(const std::string& output, OutputUse use, const PublishInputs& inputs, Inspection& out) {
+PublishResult inspect(const std::string& output, OutputUse use, const PublishInputs& inputs,
+                      Inspection& out) {
     if (output.empty()) return failure(PublishError::kSystem, ENOENT);
     if (!resolve_links(output, out.target)) return system_failure(output);
     struct stat st {};
@@ -119,7 +124,8 @@ PublishResult inspect(const std::string& output, OutputUse use, const PublishInp
     }
     // Something is at the temporary name. An input is never replaced, and
     // only a stale temporary of ours is.
-    if (const std::string* input = find_input(st, inputs.others)) return failure(PublishError::kIsInput, 0, *input);
+    if (const std::string* input = find_input(st, inputs.others))
+        return failure(PublishError::kIsInput, 0, *input);
     if (const std::string* input = find_input(st, inputs.replaceable)) {
         return failure(PublishError::kIsInput, 0, *input);
     }
@@ -136,9 +142,10 @@ PublishResult remove_stale_temp(const std::string& temp) {
     const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno == ENOENT ? PublishResult{} : system_failure(temp);
     PublishResult result;
-    struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
-        !same_file(held, named) || !looks_like_our_temp(named)) {
+    struct stat held {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 ||
+        ::lstat(temp.c_str(), &named) != 0 || !same_file(held, named) || !looks_like_our_temp(named)) {
         result = failure(PublishError::kTempInUse, 0, temp);
     } else if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
         result = system_failure(temp);
@@ -153,7 +160,8 @@ PublishResult remove_stale_temp(const std::string& temp) {
 PublishResult create_temp(const std::string& temp, int& fd) {
     fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? failure(PublishError::kTempInUse, 0, temp) : system_failure(temp);
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
         !same_file(held, named)) {
         ::close(fd);
@@ -252,7 +260,8 @@ void PublishFile::Abandon() {
     }
     if (!direct_ && !temp_.empty()) {
         // Only the file this run created goes, even if the name was taken over.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (::fstat(fd_, &held) == 0 && ::lstat(temp_.c_str(), &named) == 0 && same_file(held, named)) {
             ::unlink(temp_.c_str());
         }
@@ -272,7 +281,8 @@ std::string PublishErrorText(const PublishResult& r, const std::string& output) 
         case PublishError::kNameTooLong:
             return "Can't write " + output + ": the name is too long.";
         case PublishError::kTempInUse:
-            return "Can't write " + output + ": another run is writing it right now (" + r.path + " is in use).";
+            return "Can't write " + output + ": another run is writing it right now (" + r.path +
+                   " is in use).";
         case PublishError::kTempNotOurs:
             return "Can't write " + output + ": " + r.path +
                    " is in the way (it is not a temporary file left by an earlier run); move it away first.";

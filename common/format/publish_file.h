@@ -76,7 +76,7 @@ public:
     PublishResult Open(const std::string& output, OutputUse use, const PublishInputs& inputs = {});
 
     int fd() const { return fd_; }
-    bool direct() const { return direct_; }          // writing into a device or FIFO in place
+    bool direct() const { return direct_; }  // writing into a device or FIFO in place
     const std::string& target() const { return target_; }
     const std::string& temp() const { return temp_; }  // empty when direct
 

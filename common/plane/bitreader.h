@@ -95,8 +95,8 @@ private:
 
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
-    uint64_t cache_ = 0;  // valid bits at the bottom
-    int avail_ = 0;       // number of valid bits in cache_
+    uint64_t cache_ = 0;      // valid bits at the bottom
+    int avail_ = 0;           // number of valid bits in cache_
     uint64_t next_word_ = 0;  // words loaded into the cache so far
 };
 

@@ -45,11 +45,16 @@ uint32_t bundle_width_basis(Bundle b, int plane_width) {
     const uint32_t w = plane_width > 0 ? static_cast<uint32_t>(plane_width) : 0;
     const uint32_t bw = w / 8;
     switch (b) {
-        case kBundleSubTypes: return w / 16;
-        case kBundleColors: return 64 * bw;
-        case kBundlePatterns: return 8 * bw;
-        case kBundleRuns: return 48 * bw;
-        default: return bw;
+        case kBundleSubTypes:
+            return w / 16;
+        case kBundleColors:
+            return 64 * bw;
+        case kBundlePatterns:
+            return 8 * bw;
+        case kBundleRuns:
+            return 48 * bw;
+        default:
+            return bw;
     }
 }
 
@@ -238,7 +243,8 @@ bool write_dc_values(BitWriter& w, bool intra, std::span<const int16_t> values) 
         uint32_t largest = 0;
         for (size_t j = 0; j < group; ++j) {
             // The step that reaches the next value in 16-bit arithmetic.
-            diffs[j] = static_cast<int16_t>(static_cast<uint16_t>(values[i + j] - (j ? values[i + j - 1] : prev)));
+            diffs[j] =
+                static_cast<int16_t>(static_cast<uint16_t>(values[i + j] - (j ? values[i + j - 1] : prev)));
             largest = std::max(largest, magnitude(diffs[j]));
         }
         if (largest > 32767) return false;
@@ -256,7 +262,8 @@ bool write_dc_values(BitWriter& w, bool intra, std::span<const int16_t> values) 
     return true;
 }
 
-void write_run_values(BitWriter& w, const TreeEncoder& tree, std::span<const uint8_t> values, bool repeat_any) {
+void write_run_values(BitWriter& w, const TreeEncoder& tree, std::span<const uint8_t> values,
+                      bool repeat_any) {
     if (!values.empty() && all_equal(values) && (repeat_any || values[0] == 0)) {
         w.put(1, 1);
         w.put(values[0], 4);

@@ -128,7 +128,7 @@ uint32_t coefficient_bits_of_quads(const CoefficientQuads& q) {
     for (int j = 0; j < 16; ++j) largest |= q.top[j];
     if (largest >= (1u << 15)) return 0;
     const auto top_level = [](uint32_t v) { return 31 - __builtin_clz(v); };  // v != 0
-    const int s = largest ? top_level(largest) : -1;  // level of the first pass
+    const int s = largest ? top_level(largest) : -1;                          // level of the first pass
 
     uint32_t bits = 8;  // plane count and quantiser index
     if (s >= 0) bits += static_cast<uint32_t>(3 * (s + 1)) + q.nonzero[0];

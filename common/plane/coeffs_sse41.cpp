@@ -20,13 +20,16 @@ struct SquareQuads {
     constexpr SquareQuads() {
         for (int8_t& q : quad) q = -1;
         for (int j = 0; j < 16; ++j) {
-            const int p = kScan[ptrdiff_t{4} * j] & ~9;  // top left corner of the square of the first position
+            const int p =
+                kScan[ptrdiff_t{4} * j] & ~9;  // top left corner of the square of the first position
             bool seen[4] = {};
             for (int i = 0; i < 4; ++i) {
                 const int d = kScan[4 * j + i] - p;
                 const int lane = d == 0 ? 0 : d == 1 ? 1 : d == 8 ? 2 : d == 9 ? 3 : -1;
-                if (lane < 0 || seen[lane]) valid = false;
-                else seen[lane] = true;
+                if (lane < 0 || seen[lane])
+                    valid = false;
+                else
+                    seen[lane] = true;
             }
             const int square = 4 * (p / 16) + (p % 8) / 2;
             if (quad[square] >= 0) valid = false;

@@ -8,9 +8,7 @@ namespace fw {
 
 namespace {
 
-inline int32_t mul11(int64_t x, int32_t constant) {
-    return static_cast<int32_t>((x * constant) >> 11);
-}
+inline int32_t mul11(int64_t x, int32_t constant) { return static_cast<int32_t>((x * constant) >> 11); }
 
 // One eight-point pass over x[0], x[step], ... x[7 * step], in place.
 inline void fdct8(int32_t* x, ptrdiff_t step) {
@@ -51,8 +49,8 @@ void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]) {
     fdct(block, out);
 }
 
-void fdct_inter(const uint8_t* src, ptrdiff_t src_stride, const uint8_t* ref,
-                ptrdiff_t ref_stride, int32_t out[64]) {
+void fdct_inter(const uint8_t* src, ptrdiff_t src_stride, const uint8_t* ref, ptrdiff_t ref_stride,
+                int32_t out[64]) {
     int16_t block[64];
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)

@@ -20,8 +20,8 @@ inline void fdct(const int16_t in[64], int32_t out[64]) { plane_dsp().fdct(in, o
 void fdct_intra(const uint8_t* src, ptrdiff_t stride, int32_t out[64]);
 
 // Transform of the difference source - reference of two 8 x 8 blocks.
-void fdct_inter(const uint8_t* src, ptrdiff_t src_stride, const uint8_t* ref,
-                ptrdiff_t ref_stride, int32_t out[64]);
+void fdct_inter(const uint8_t* src, ptrdiff_t src_stride, const uint8_t* ref, ptrdiff_t ref_stride,
+                int32_t out[64]);
 
 // The plain reference and the SSE4.1 kernel.
 void fdct_reference(const int16_t in[64], int32_t out[64]);

@@ -17,8 +17,12 @@ namespace fw {
 void idct_reference(const int32_t coef[64], int32_t out[64]);
 
 // Through the kernels of plane_dsp().
-inline void idct_put(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) { plane_dsp().idct_put(coef, dst, stride); }
-inline void idct_add(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) { plane_dsp().idct_add(coef, dst, stride); }
+inline void idct_put(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
+    plane_dsp().idct_put(coef, dst, stride);
+}
+inline void idct_add(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
+    plane_dsp().idct_add(coef, dst, stride);
+}
 
 // The plain kernels (on idct_reference's outputs).
 void idct_put_reference(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride);

@@ -9,9 +9,7 @@ namespace fw {
 
 namespace {
 
-inline __m256i mul(__m256i a, __m256i x) {
-    return _mm256_srai_epi32(_mm256_mullo_epi32(a, x), 11);
-}
+inline __m256i mul(__m256i a, __m256i x) { return _mm256_srai_epi32(_mm256_mullo_epi32(a, x), 11); }
 
 // T on eight vectors, lane by lane.
 inline void idct8(__m256i v[8]) {
@@ -57,7 +55,8 @@ inline void transpose4_lanes(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 // then stay inside the lanes, and so does the packing of the results.
 inline void idct_rows(const int32_t* coef, __m256i out[2]) {
     __m256i v[8];
-    for (int r = 0; r < 8; ++r) v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + ptrdiff_t{8} * r));
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coef + ptrdiff_t{8} * r));
     idct8(v);  // columns
 
     __m256i x[8];
@@ -68,12 +67,13 @@ inline void idct_rows(const int32_t* coef, __m256i out[2]) {
     }
     transpose4_lanes(x[0], x[1], x[2], x[3]);  // x[k]: column k, rows 0-3 | rows 4-7
     transpose4_lanes(x[4], x[5], x[6], x[7]);
-    idct8(x);  // rows
+    idct8(x);                                  // rows
     transpose4_lanes(x[0], x[1], x[2], x[3]);  // x[r]: row r columns 0-3 | row r+4
     transpose4_lanes(x[4], x[5], x[6], x[7]);  // x[r+4]: the same rows, columns 4-7
 
     const __m256i round = _mm256_set1_epi32(127), low8 = _mm256_set1_epi32(0xFF);
-    for (int i = 0; i < 8; ++i) x[i] = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(x[i], round), 8), low8);
+    for (int i = 0; i < 8; ++i)
+        x[i] = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(x[i], round), 8), low8);
     __m256i w[4];
     for (int r = 0; r < 4; ++r) w[r] = _mm256_packus_epi32(x[r], x[r + 4]);  // row r | row r+4
     out[0] = _mm256_packus_epi16(w[0], w[1]);

@@ -14,16 +14,26 @@ namespace fw {
 
 const char* plane_status_text(PlaneStatus status) {
     switch (status) {
-        case PlaneStatus::ok: return "ok";
-        case PlaneStatus::bad_geometry: return "bad plane geometry";
-        case PlaneStatus::truncated: return "plane bitstream truncated";
-        case PlaneStatus::bad_tree: return "bad tree descriptor";
-        case PlaneStatus::bad_block_type: return "bad block type";
-        case PlaneStatus::bad_scaled: return "misplaced scaled block";
-        case PlaneStatus::bad_motion: return "motion offset outside the reference plane";
-        case PlaneStatus::no_reference: return "block needs a reference plane";
-        case PlaneStatus::bundle_exhausted: return "block data missing from its bundle";
-        case PlaneStatus::bad_data: return "bad block data";
+        case PlaneStatus::ok:
+            return "ok";
+        case PlaneStatus::bad_geometry:
+            return "bad plane geometry";
+        case PlaneStatus::truncated:
+            return "plane bitstream truncated";
+        case PlaneStatus::bad_tree:
+            return "bad tree descriptor";
+        case PlaneStatus::bad_block_type:
+            return "bad block type";
+        case PlaneStatus::bad_scaled:
+            return "misplaced scaled block";
+        case PlaneStatus::bad_motion:
+            return "motion offset outside the reference plane";
+        case PlaneStatus::no_reference:
+            return "block needs a reference plane";
+        case PlaneStatus::bundle_exhausted:
+            return "block data missing from its bundle";
+        case PlaneStatus::bad_data:
+            return "bad block data";
     }
     return "unknown plane error";
 }
@@ -140,25 +150,36 @@ PlaneStatus PlaneDecoder::refill_bundles() {
         }
         switch (b) {
             case kBundleBlockTypes:
-                if (!decode_type_values(r_, block_types_, c, b_.bytes[b].data())) return PlaneStatus::bad_data;
+                if (!decode_type_values(r_, block_types_, c, b_.bytes[b].data()))
+                    return PlaneStatus::bad_data;
                 break;
             case kBundleSubTypes:
                 if (!decode_type_values(r_, sub_types_, c, b_.bytes[b].data())) return PlaneStatus::bad_data;
                 break;
             case kBundleColors:
-                decode_color_values(r_, color_ctx_, colors_, c, b_.bytes[b].data(), color_high_, a_.folded_colors);
+                decode_color_values(r_, color_ctx_, colors_, c, b_.bytes[b].data(), color_high_,
+                                    a_.folded_colors);
                 break;
-            case kBundlePatterns: decode_pattern_values(r_, patterns_, c, b_.bytes[b].data()); break;
+            case kBundlePatterns:
+                decode_pattern_values(r_, patterns_, c, b_.bytes[b].data());
+                break;
             case kBundleXOffsets:
                 decode_offset_values(r_, x_offsets_, c, reinterpret_cast<int8_t*>(b_.bytes[b].data()));
                 break;
             case kBundleYOffsets:
                 decode_offset_values(r_, y_offsets_, c, reinterpret_cast<int8_t*>(b_.bytes[b].data()));
                 break;
-            case kBundleIntraDc: decode_dc_values(r_, true, c, b_.dc[0].data()); break;
-            case kBundleInterDc: decode_dc_values(r_, false, c, b_.dc[1].data()); break;
-            case kBundleRuns: decode_run_values(r_, runs_, c, b_.bytes[b].data()); break;
-            default: break;
+            case kBundleIntraDc:
+                decode_dc_values(r_, true, c, b_.dc[0].data());
+                break;
+            case kBundleInterDc:
+                decode_dc_values(r_, false, c, b_.dc[1].data());
+                break;
+            case kBundleRuns:
+                decode_run_values(r_, runs_, c, b_.bytes[b].data());
+                break;
+            default:
+                break;
         }
         s.count = c;
         if (r_.overrun()) return PlaneStatus::truncated;
@@ -216,7 +237,8 @@ PlaneStatus PlaneDecoder::decode_run(uint8_t* dst, ptrdiff_t pitch) {
 // RUN, INTRA, FILL, PATTERN and RAW (also the sub-types of scaled blocks).
 PlaneStatus PlaneDecoder::decode_content(uint32_t type, uint8_t* dst, ptrdiff_t pitch) {
     switch (type) {
-        case kBlockRun: return decode_run(dst, pitch);
+        case kBlockRun:
+            return decode_run(dst, pitch);
         case kBlockIntra: {
             int dc;
             if (!take_dc(kBundleIntraDc, dc)) return PlaneStatus::bundle_exhausted;
@@ -242,7 +264,8 @@ PlaneStatus PlaneDecoder::decode_content(uint32_t type, uint8_t* dst, ptrdiff_t 
             raw_block(dst, pitch, c);
             return PlaneStatus::ok;
         }
-        default: return PlaneStatus::bad_block_type;
+        default:
+            return PlaneStatus::bad_block_type;
     }
 }
 
@@ -328,7 +351,8 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
 
 }  // namespace
 
-PlaneDecodeResult plane_decode(std::span<const uint8_t> bits, const PlaneDecodeArgs& args, PlaneScratch& scratch) {
+PlaneDecodeResult plane_decode(std::span<const uint8_t> bits, const PlaneDecodeArgs& args,
+                               PlaneScratch& scratch) {
     PlaneDecodeResult res;
     if (args.width <= 0 || args.height <= 0 || args.width % 8 || args.height % 8 ||
         args.width > scratch.max_width() || args.width > kMaxPlaneSide || args.height > kMaxPlaneSide ||

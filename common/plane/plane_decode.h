@@ -52,10 +52,10 @@ private:
 enum class PlaneKind : int { luma = 1, chroma = 2 };  // alpha planes are decoded as luma
 
 struct PlaneDecodeArgs {
-    int width = 0;   // coded width W, a multiple of 8
-    int height = 0;  // coded height H, a multiple of 8
-    ptrdiff_t pitch = 0;        // row pitch of dst and ref, at least width
-    uint8_t* dst = nullptr;     // width x height samples are written
+    int width = 0;                 // coded width W, a multiple of 8
+    int height = 0;                // coded height H, a multiple of 8
+    ptrdiff_t pitch = 0;           // row pitch of dst and ref, at least width
+    uint8_t* dst = nullptr;        // width x height samples are written
     const uint8_t* ref = nullptr;  // previous frame's plane; may be null for a key frame
     // Optional change mask: one byte per 16 x 16 luma area, set to 1 for every
     // area a non-SKIP block covers. A luma plane maps block (bx, by) to mask

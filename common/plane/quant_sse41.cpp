@@ -14,7 +14,8 @@ void dequantise_sse41(const int16_t c[64], const int32_t step[64], int32_t out[6
         const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + i));
         const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + i + 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_mullo_epi32(lo, s0), 11));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_srai_epi32(_mm_mullo_epi32(hi, s1), 11));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4),
+                         _mm_srai_epi32(_mm_mullo_epi32(hi, s1), 11));
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 inline __m128i quantise4(__m128i f, __m128i r) {
     const __m128i bias = _mm_set1_epi64x((int64_t{1} << 29) - 1);
     const __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epi32(f, r), bias), 30);
-    const __m128i odd = _mm_srli_epi64(
-        _mm_add_epi64(_mm_mul_epi32(_mm_srli_epi64(f, 32), _mm_srli_epi64(r, 32)), bias), 30);
+    const __m128i odd =
+        _mm_srli_epi64(_mm_add_epi64(_mm_mul_epi32(_mm_srli_epi64(f, 32), _mm_srli_epi64(r, 32)), bias), 30);
     const __m128i both = _mm_blend_epi16(even, _mm_slli_epi64(odd, 32), 0xCC);
     return _mm_srai_epi32(_mm_slli_epi32(both, 16), 16);
 }

@@ -58,8 +58,7 @@ public:
                 } else if (e.mode == 1) {
                     e.mode = 2;
                     if (tail_ + 3 > kFrontRoom + kBackRoom) return fail();  // unreachable by construction
-                    for (int j = 1; j <= 3; ++j)
-                        entries_[tail_++] = {static_cast<uint8_t>(k + 4 * j), 2};
+                    for (int j = 1; j <= 3; ++j) entries_[tail_++] = {static_cast<uint8_t>(k + 4 * j), 2};
                 } else if (e.mode == 2) {
                     e.mode = kSigDead;
                     if (!singles(side, k)) return false;

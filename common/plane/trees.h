@@ -15,7 +15,7 @@
 namespace fw {
 
 struct Tree {
-    uint8_t table = 0;   // prefix-code table number 0..15
+    uint8_t table = 0;  // prefix-code table number 0..15
     uint8_t sym[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // value of code index k
 };
 

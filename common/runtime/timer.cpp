@@ -20,7 +20,8 @@ uint64_t fine_counter() { return monotonic_ns(); }
 uint32_t coarse_tick() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 uint32_t system_ms() { return static_cast<uint32_t>(monotonic_ns() / 1000000u); }
 

@@ -21,7 +21,9 @@ uint64_t bytes_of_ms(const SoundFeed& f, uint32_t ms) {
     return (bytes + fb - 1) / fb * fb;
 }
 
-void prefill(uint8_t* buffer, uint32_t bytes, uint32_t pattern) { std::memset(buffer, pattern & 0xFF, bytes); }
+void prefill(uint8_t* buffer, uint32_t bytes, uint32_t pattern) {
+    std::memset(buffer, pattern & 0xFF, bytes);
+}
 
 // Reads from the feed until `want` bytes or its end, within the length left.
 uint32_t read_feed(CSFileRecord& c, uint8_t* dest, uint32_t want) {
@@ -41,7 +43,8 @@ uint32_t fetch(CSFileRecord& c, uint8_t* buffer, uint32_t want) {
     const uint32_t fb = c.source->frame_bytes();
     uint32_t got = 0;
     for (;;) {
-        const auto silence = static_cast<uint32_t>(std::min<uint64_t>({c.silence_left, want - got, c.length_left}));
+        const auto silence =
+            static_cast<uint32_t>(std::min<uint64_t>({c.silence_left, want - got, c.length_left}));
         got += silence;
         c.silence_left -= silence;
         c.length_left -= silence;
@@ -107,7 +110,8 @@ bool put_samples(CSFileRecord& c, uint32_t bytes, uint64_t start) {
     } else {
         KVTFilePut32(c.output, got);
         const DeltaFormat format{c.source->bits() == 16, c.source->channels() == 2};
-        if (delta_encode(c.output, {buffer.data(), got}, format, {c.delta_mask, c.error_limit}, c.huffman) == 0) {
+        if (delta_encode(c.output, {buffer.data(), got}, format, {c.delta_mask, c.error_limit}, c.huffman) ==
+            0) {
             KVTFileSetPos(c.output, start);  // nothing could be coded: no chunk
             return false;
         }
@@ -141,8 +145,9 @@ CSFileRecord* compressor_open(std::unique_ptr<SoundFeed> feed, const CompressorS
     const uint32_t fb = feed->frame_bytes();
     // The silence counts against the wanted length as it is delivered, so
     // "the whole feed" is the silence and then all of the feed.
-    const uint64_t length = s.length_ms == 0 || s.uncompressed ? c->silence_total + feed->bytes_left() / fb * fb
-                                                               : bytes_of_ms(*feed, s.length_ms);
+    const uint64_t length = s.length_ms == 0 || s.uncompressed
+                                ? c->silence_total + feed->bytes_left() / fb * fb
+                                : bytes_of_ms(*feed, s.length_ms);
     c->length_total = c->length_left = length;
     const DeltaParams p = delta_params(c->quality, wide);
     c->delta_mask = p.mask;

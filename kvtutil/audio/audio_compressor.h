@@ -32,12 +32,12 @@ public:
 };
 
 struct CompressorSettings {
-    uint32_t level = 104;        // 0-99 delta coding, 100-199 transform DCT, 200 and above RDFT
-    bool loop = false;           // restart the feed when it ends before the wanted length
-    bool repeat = false;         // after the wanted length, start again with the silence
-    uint32_t silence_ms = 0;     // leading silence
-    uint32_t length_ms = 0;      // wanted length, 0 = the whole feed
-    bool uncompressed = false;   // write samples as they are
+    uint32_t level = 104;       // 0-99 delta coding, 100-199 transform DCT, 200 and above RDFT
+    bool loop = false;          // restart the feed when it ends before the wanted length
+    bool repeat = false;        // after the wanted length, start again with the silence
+    uint32_t silence_ms = 0;    // leading silence
+    uint32_t length_ms = 0;     // wanted length, 0 = the whole feed
+    bool uncompressed = false;  // write samples as they are
 };
 
 // The compressor record: the feed, the coder in use, the shaping of the

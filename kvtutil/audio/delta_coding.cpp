@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint8_t kMask8[10] = {0xFF, 0xFE, 0xFE, 0xFC, 0xFC, 0xF8, 0xF8, 0xF0, 0xF0, 0xE0};
 constexpr uint16_t kLimit8[11] = {0, 1, 2, 2, 3, 6, 8, 12, 16, 24, 32};
-constexpr uint16_t kMask16[10] = {0xFFFF, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFC0, 0xFF80, 0xFF00, 0xFE00, 0xFC00, 0xF800};
+constexpr uint16_t kMask16[10] = {0xFFFF, 0xFFFC, 0xFFF8, 0xFFF0, 0xFFC0,
+                                  0xFF80, 0xFF00, 0xFE00, 0xFC00, 0xF800};
 constexpr uint16_t kLimit16[11] = {0, 4, 8, 16, 64, 128, 256, 512, 1024, 2048, 3072};
 
 uint32_t sample_at(std::span<const uint8_t> pcm, size_t frame, uint32_t channel, DeltaFormat f) {
@@ -41,7 +42,8 @@ uint32_t choose_delta(uint32_t p, uint32_t s, DeltaFormat f, DeltaParams params)
 
 // Runs every delta of the chunk through visit(channel, delta), in stream order.
 template <typename Visit>
-void for_each_delta(std::span<const uint8_t> pcm, size_t frames, DeltaFormat f, DeltaParams params, Visit visit) {
+void for_each_delta(std::span<const uint8_t> pcm, size_t frames, DeltaFormat f, DeltaParams params,
+                    Visit visit) {
     const uint32_t channels = f.stereo ? 2 : 1;
     const uint32_t wrap = f.wide ? 0xFFFF : 0xFF;
     uint32_t p[2] = {sample_at(pcm, 0, 0, f), f.stereo ? sample_at(pcm, 0, 1, f) : 0};

@@ -17,7 +17,8 @@ using namespace fw::avi;
 constexpr uint32_t kBufferBytes = 65536;
 constexpr uint32_t kPcm = 1;
 constexpr const char* kCrashWarning =
-    "Windows crashed while reading this AVI file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+    "Windows crashed while reading this AVI file (possibly corrupted)!!\n\nThe Framewright will attempt to "
+    "work "
     "around the crash.";
 std::atomic<bool> g_warn_avi{true};
 
@@ -25,8 +26,12 @@ class AviInput final : public InputReader {
 public:
     AviInput(FilePtr file, Stream video, std::unique_ptr<VideoDecoder> decoder, const VideoFormat& format,
              uint32_t sound_bytes_per_frame)
-        : file_(std::move(file)), bytes_(file_.get()), video_(std::move(video)), decoder_(std::move(decoder)),
-          format_(format), sound_per_frame_(sound_bytes_per_frame) {}
+        : file_(std::move(file)),
+          bytes_(file_.get()),
+          video_(std::move(video)),
+          decoder_(std::move(decoder)),
+          format_(format),
+          sound_per_frame_(sound_bytes_per_frame) {}
 
     ReadResult read(FrameSource& fs, CurrentFrame& frame, bool) override {
         const uint32_t n = fs.state->first_frame + fs.frames_read;
@@ -136,7 +141,8 @@ uint32_t sound_bytes_per_frame(const Stream& a, uint32_t frames) {
     const uint8_t* f = a.format.data();
     if ((f[0] | f[1] << 8) != kPcm) return 0;
     const uint64_t channels = f[2] | f[3] << 8, bits = f[14] | f[15] << 8;
-    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a.length} * channels * bits / 8 / frames, UINT32_MAX));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(uint64_t{a.length} * channels * bits / 8 / frames, UINT32_MAX));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void count_frame(const FrameSource& ps, std::vector<uint64_t>& histogram) {
     const CurrentFrame& f = ps.state->frame;
     const uint8_t* pal = ps.state->source_palette.data();
     const uint64_t copied = uint64_t{ps.copy_width} * ps.copy_height;
-    histogram[0] += uint64_t{ps.output_width} * ps.output_height - std::min<uint64_t>(copied, uint64_t{ps.output_width} * ps.output_height);
+    histogram[0] += uint64_t{ps.output_width} * ps.output_height -
+                    std::min<uint64_t>(copied, uint64_t{ps.output_width} * ps.output_height);
     if (f.reuse_output || !f.pixels) return;
     for (uint32_t y = 0; y < ps.copy_height; ++y) {
         const uint8_t* row = f.pixels + static_cast<ptrdiff_t>(y) * f.pitch;
@@ -45,8 +46,12 @@ void count_frame(const FrameSource& ps, std::vector<uint64_t>& histogram) {
                     index = (((v >> 10) & 31) << 13) | (((v >> 5) & 31) << 7) | ((v & 31) << 1);
                     break;
                 }
-                case 24: index = colour_index(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
-                default: index = colour_index(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]); break;
+                case 24:
+                    index = colour_index(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+                    break;
+                default:
+                    index = colour_index(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+                    break;
             }
             ++histogram[index];
         }
@@ -150,7 +155,8 @@ uint32_t best_palette(FrameSource& ps, uint8_t* out, const uint8_t* picture, uin
         st.pending_changed = r == ReadResult::new_palette;
     }
     const Window w = window_of(ps);
-    const bool histogram_needed = st.palette_interval < kFewFramesInterval || st.palette_mode != 0 || ps.current_depth > 8;
+    const bool histogram_needed =
+        st.palette_interval < kFewFramesInterval || st.palette_mode != 0 || ps.current_depth > 8;
     if (!histogram_needed) {
         // The palette file's own colours.
         std::memcpy(out + w.first * 3, st.source_palette.data() + w.first * 3, size_t{w.count} * 3);
@@ -167,7 +173,8 @@ uint32_t best_palette(FrameSource& ps, uint8_t* out, const uint8_t* picture, uin
     bool first_line = true;
     const std::vector<Rgb> colours =
         palette::reduce_colours(distinct_colours(histogram), n, [&](uint32_t splits) {
-            const std::string text = "Reducing the number of colors (" + std::to_string(splits * 100 / n + 1) + "%)...";
+            const std::string text =
+                "Reducing the number of colors (" + std::to_string(splits * 100 / n + 1) + "%)...";
             const bool go_on = send(ps, text, first_line ? MESSAGE_PROGRESS_FIRST : MESSAGE_PROGRESS) == 0;
             first_line = false;
             return go_on;

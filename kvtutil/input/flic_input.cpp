@@ -40,7 +40,9 @@ public:
         return changed ? ReadResult::new_palette : ReadResult::same_palette;
     }
 
-    void rewind(FrameSource&) override { KVTFlicGoto(reader_.get(), 0, buffer_.empty() ? nullptr : buffer_.data()); }
+    void rewind(FrameSource&) override {
+        KVTFlicGoto(reader_.get(), 0, buffer_.empty() ? nullptr : buffer_.data());
+    }
 
 private:
     std::unique_ptr<FlicReader, FlicCloser> reader_;

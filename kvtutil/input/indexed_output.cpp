@@ -74,8 +74,10 @@ uint32_t pixel_colour(const uint8_t* row, uint32_t x, uint32_t depth) {
             const uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
             return (((v >> 10) & 31) << 13) | (((v >> 5) & 31) << 7) | ((v & 31) << 1);
         }
-        case 24: return palette::colour_index(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-        default: return palette::colour_index(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+        case 24:
+            return palette::colour_index(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+        default:
+            return palette::colour_index(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
     }
 }
 
@@ -115,16 +117,16 @@ bool open_palette_source(FrameSource& fs) {
                        nullptr, "Analyzing colors in", st.callback);
     } else if (from_file) {
         ps = GFileOpen(st.palette_file.c_str(), 1, st.requested_force_num, st.requested_force_den,
-                       st.requested_adjust_num, st.requested_adjust_den, 0, 0, 0, 0, 0, 0, 0, 0, st.palette_interval,
-                       st.initial_first, st.initial_count, 0, st.system_colours, 2, nullptr, "Analyzing colors in",
-                       st.callback);
+                       st.requested_adjust_num, st.requested_adjust_den, 0, 0, 0, 0, 0, 0, 0, 0,
+                       st.palette_interval, st.initial_first, st.initial_count, 0, st.system_colours, 2,
+                       nullptr, "Analyzing colors in", st.callback);
     } else {
         ps = GFileOpen(fs.file_name, fs.open_flags, st.requested_force_num, st.requested_force_den,
                        st.requested_adjust_num, st.requested_adjust_den, fs.requested_scale_width,
                        fs.requested_scale_height, fs.requested_crop_x, fs.requested_crop_y, fs.output_width,
-                       fs.output_height, st.first_frame + 1, st.first_frame + fs.frame_count, st.palette_interval,
-                       st.initial_first, st.initial_count, 0, st.system_colours, st.halftone, nullptr,
-                       "Analyzing colors in", st.callback);
+                       fs.output_height, st.first_frame + 1, st.first_frame + fs.frame_count,
+                       st.palette_interval, st.initial_first, st.initial_count, 0, st.system_colours,
+                       st.halftone, nullptr, "Analyzing colors in", st.callback);
     }
     if (!ps) {
         send(fs, "Error opening palette graphics file.", MESSAGE_ERROR);
@@ -165,10 +167,10 @@ bool compute_palette(FrameSource& fs, bool& changed) {
     rotate_window(fs);
     const Filters neutral{};
     const Filters& f = st.palette_from_file ? neutral : st.filters;
-    const uint32_t n = GFileBestPalette(st.palette_source.get(), fs.output_palette, fs.output, fs.output_width,
-                                        fs.output_height, fs.output_pitch, fs.destination_x, fs.destination_y,
-                                        fs.right_pad, fs.bottom_pad, f.denoise, f.smooth, f.contrast, f.brightness,
-                                        f.gamma, f.black_clamp);
+    const uint32_t n = GFileBestPalette(st.palette_source.get(), fs.output_palette, fs.output,
+                                        fs.output_width, fs.output_height, fs.output_pitch, fs.destination_x,
+                                        fs.destination_y, fs.right_pad, fs.bottom_pad, f.denoise, f.smooth,
+                                        f.contrast, f.brightness, f.gamma, f.black_clamp);
     if (n == 0) {
         st.palette_source.reset();
         return false;
@@ -177,7 +179,8 @@ bool compute_palette(FrameSource& fs, bool& changed) {
     if (st.palette_countdown > kLastCountdown) st.palette_source.reset();
     const uint32_t first = std::min<uint32_t>(st.palette_first, 256);
     const uint32_t count = std::min<uint32_t>(st.palette_count, 256 - first);
-    if (std::memcmp(kept.data() + first * 3, fs.output_palette + first * 3, size_t{count} * 3) != 0) changed = true;
+    if (std::memcmp(kept.data() + first * 3, fs.output_palette + first * 3, size_t{count} * 3) != 0)
+        changed = true;
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace fw::input {
 namespace {
 
 constexpr const char* kCrashWarning =
-    "QuickTime crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "QuickTime crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to "
+    "work around "
     "the crash.";
 std::atomic<bool> g_warn_quicktime{true};
 
@@ -48,7 +49,8 @@ private:
 }  // namespace
 
 bool probe_quicktime(Probe& p) {
-    QTFileReader* reader = QTFileOpen(p.candidate.c_str(), p.state.requested_force_num, p.state.requested_force_den);
+    QTFileReader* reader =
+        QTFileOpen(p.candidate.c_str(), p.state.requested_force_num, p.state.requested_force_den);
     if (!reader) return false;
     FrameSource& fs = p.fs;
     fs.kind = FRAME_SOURCE_QUICKTIME;

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint32_t kOpenFlags = ORVO_READER_SYNC | ORVO_READER_ALPHA | ORVO_READER_TRACK_LIST;
 constexpr const char* kCrashWarning =
-    "Crashed while reading this Orvo file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "Crashed while reading this Orvo file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+    "around "
     "the crash.";
 std::atomic<bool> g_warn_orvo{true};
 

@@ -13,11 +13,12 @@ namespace {
 // opened as sound-only inputs at once; any other sound a sound source reads
 // is tried after GIF.
 constexpr ProbeEntry kProbes[] = {
-    {".wav", probe_wave_file}, {nullptr, probe_flic}, {".zmb", probe_zembra}, {".orv", probe_orvo}, {".y4m", probe_y4m},
-    {nullptr, probe_program_file}, {".rla", probe_rla},
-    {".bmp", probe_bmp},   {".pcx", probe_pcx}, {".tga", probe_tga},
-    {".png", probe_png},   {".avi", probe_avi}, {".tif", probe_tif}, {".jpg", probe_jpeg},
-    {".mov", probe_quicktime}, {".gif", probe_gif},   {nullptr, probe_sound_only}, {".raw", probe_raw},
+    {".wav", probe_wave_file}, {nullptr, probe_flic},       {".zmb", probe_zembra},
+    {".orv", probe_orvo},      {".y4m", probe_y4m},         {nullptr, probe_program_file},
+    {".rla", probe_rla},       {".bmp", probe_bmp},         {".pcx", probe_pcx},
+    {".tga", probe_tga},       {".png", probe_png},         {".avi", probe_avi},
+    {".tif", probe_tif},       {".jpg", probe_jpeg},        {".mov", probe_quicktime},
+    {".gif", probe_gif},       {nullptr, probe_sound_only}, {".raw", probe_raw},
 };
 
 }  // namespace

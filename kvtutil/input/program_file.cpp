@@ -43,7 +43,8 @@ uint64_t read_u64(const uint8_t* p) {
 // The movie offset from the trailer at the end of the file; false without one.
 bool read_trailer(int fd, uint64_t size, uint64_t& offset) {
     uint8_t t[kTrailerBytes];
-    if (size < kTrailerBytes || ::pread(fd, t, sizeof t, static_cast<off_t>(size - kTrailerBytes)) != sizeof t)
+    if (size < kTrailerBytes ||
+        ::pread(fd, t, sizeof t, static_cast<off_t>(size - kTrailerBytes)) != sizeof t)
         return false;
     if (std::memcmp(t + 16, kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
     offset = read_u64(t);

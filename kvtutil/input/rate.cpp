@@ -19,7 +19,8 @@ uint32_t bound_to_frame(int32_t value, uint32_t rate_num, uint32_t rate_den) {
     if (value >= 0) return static_cast<uint32_t>(value);
     const uint64_t ms = static_cast<uint64_t>(-static_cast<int64_t>(value));
     if (rate_den == 0) return 1;
-    return static_cast<uint32_t>(std::min<uint64_t>(ms * rate_num / (uint64_t{rate_den} * 1000) + 1, kLastFrame));
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(ms * rate_num / (uint64_t{rate_den} * 1000) + 1, kLastFrame));
 }
 
 }  // namespace
@@ -71,9 +72,10 @@ void apply_rates(FrameSource& fs, uint32_t force_num, uint32_t force_den, uint32
             fs.adjust_den = adjust_den;
         }
     }
-    fs.output_period = fs.adjust_num ? -static_cast<int32_t>(static_cast<uint32_t>(
-                                           uint64_t{100000} * fs.adjust_den / fs.adjust_num))
-                                     : 0;
+    fs.output_period =
+        fs.adjust_num
+            ? -static_cast<int32_t>(static_cast<uint32_t>(uint64_t{100000} * fs.adjust_den / fs.adjust_num))
+            : 0;
     const uint64_t count = output_frames_for(fs, fs.frame_count);
     fs.output_frame_count = static_cast<uint32_t>(std::clamp<uint64_t>(count, 1, UINT32_MAX));
 }

@@ -18,7 +18,8 @@ constexpr uint32_t kPaletteTag = 0, kPictureTag = 1;
 
 class RawInput final : public InputReader {
 public:
-    RawInput(FilePtr file, uint32_t width, uint32_t height) : file_(std::move(file)), width_(width), height_(height) {}
+    RawInput(FilePtr file, uint32_t width, uint32_t height)
+        : file_(std::move(file)), width_(width), height_(height) {}
 
     ReadResult read(FrameSource& fs, CurrentFrame& frame, bool) override {
         const uint32_t pitch = (width_ + 3) & ~3u;

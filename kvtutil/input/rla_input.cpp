@@ -10,7 +10,8 @@ namespace fw::input {
 namespace {
 
 constexpr const char* kCrashWarning =
-    "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Framewright will attempt to work around the "
+    "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+    "around the "
     "crash.";
 std::atomic<bool> g_warn_rla{true};
 

@@ -16,7 +16,7 @@ uint32_t resolve_scale(int32_t requested, uint32_t source) {
     const uint32_t magnitude = static_cast<uint32_t>(-static_cast<int64_t>(requested));
     // Sizes past 32 bits stay too large (the open refuses them) instead of wrapping.
     const uint64_t size = requested < -1000 ? uint64_t{magnitude - 1000} * source / 1000  // thousandths
-                                            : uint64_t{magnitude} * source;              // a multiple
+                                            : uint64_t{magnitude} * source;               // a multiple
     return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
 }
 

@@ -73,7 +73,8 @@ void row_from_16(const uint8_t* in, uint32_t* out, uint32_t n) {
 }
 
 void row_from_24(const uint8_t* in, uint32_t* out, uint32_t n) {
-    for (uint32_t x = 0; x < n; ++x) out[x] = in[x * 3] | (in[x * 3 + 1] << 8) | (uint32_t{in[x * 3 + 2]} << 16);
+    for (uint32_t x = 0; x < n; ++x)
+        out[x] = in[x * 3] | (in[x * 3 + 1] << 8) | (uint32_t{in[x * 3 + 2]} << 16);
 }
 
 void row_from_32(const uint8_t* in, uint32_t* out, uint32_t n, bool alpha) {
@@ -89,10 +90,18 @@ void copy_true_colour(FrameSource& fs, const CurrentFrame& f, uint8_t* dest) {
     for (uint32_t y = 0; y < fs.copy_height; ++y, in += f.pitch, dest += fs.output_pitch) {
         auto* out = reinterpret_cast<uint32_t*>(dest);
         switch (f.depth) {
-            case 8: row_from_8(in, out, fs.copy_width, palette); break;
-            case 16: row_from_16(in, out, fs.copy_width); break;
-            case 24: row_from_24(in, out, fs.copy_width); break;
-            default: row_from_32(in, out, fs.copy_width, alpha); break;
+            case 8:
+                row_from_8(in, out, fs.copy_width, palette);
+                break;
+            case 16:
+                row_from_16(in, out, fs.copy_width);
+                break;
+            case 24:
+                row_from_24(in, out, fs.copy_width);
+                break;
+            default:
+                row_from_32(in, out, fs.copy_width, alpha);
+                break;
         }
     }
 }
@@ -114,7 +123,8 @@ bool frame_progress(const FrameSource& fs, uint64_t read, uint32_t kind) {
 
 void skipping_progress(const FrameSource& fs, uint32_t i) {
     const uint64_t n = output_frames_for(fs, i) + 1;
-    send(fs, "Skipping frame " + std::to_string(n) + "...", i == 0 ? MESSAGE_PROGRESS_FIRST : MESSAGE_PROGRESS);
+    send(fs, "Skipping frame " + std::to_string(n) + "...",
+         i == 0 ? MESSAGE_PROGRESS_FIRST : MESSAGE_PROGRESS);
 }
 
 ReadResult step_source(FrameSource& fs, const Filters& filters) {
@@ -162,8 +172,8 @@ uint8_t fetch(FrameSource* fs, const Filters& filters) {
 
 }  // namespace
 
-FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
-                        float gamma, uint32_t black_clamp) {
+FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast,
+                        uint32_t brightness, float gamma, uint32_t black_clamp) {
     if (!fs || !fs->state || !fs->state->reader) return 0;
     const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
     try {

@@ -31,7 +31,8 @@ uint32_t deinterlace_of(uint32_t flags) {
 bool halftone_wanted(const FrameSource& fs, uint32_t depth) {
     const FrameSourceState& st = *fs.state;
     if (st.halftone == kHalftoneAlways) return true;
-    return st.halftone == kHalftoneAuto && !fs.true_colour && depth >= 9 && fs.frame_count >= kHalftoneMinFrames;
+    return st.halftone == kHalftoneAuto && !fs.true_colour && depth >= 9 &&
+           fs.frame_count >= kHalftoneMinFrames;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace fw::input {
 
 namespace {
 
-constexpr uint32_t kListFlagMask = GFILE_ALPHA | GFILE_BILINEAR | GFILE_NEAREST | GFILE_EVEN_LINES |
-                                   GFILE_ODD_LINES | GFILE_BLENDED;
+constexpr uint32_t kListFlagMask =
+    GFILE_ALPHA | GFILE_BILINEAR | GFILE_NEAREST | GFILE_EVEN_LINES | GFILE_ODD_LINES | GFILE_BLENDED;
 // Lists inside lists deeper than this are refused, so that a list naming
 // itself (directly or through others) ends with an error instead of
 // exhausting the stack.
@@ -52,9 +52,9 @@ struct Deleter {
 using Record = std::unique_ptr<FrameSource, Deleter>;
 
 // The record with the caller's settings.
-Record make_record(const Request& r, uint32_t palette_interval, uint32_t palette_first, uint32_t palette_count,
-                   uint32_t rotation, uint32_t system_colours, uint32_t halftone, const char* palette_file,
-                   MessageCallback callback) {
+Record make_record(const Request& r, uint32_t palette_interval, uint32_t palette_first,
+                   uint32_t palette_count, uint32_t rotation, uint32_t system_colours, uint32_t halftone,
+                   const char* palette_file, MessageCallback callback) {
     Record fs(new (std::nothrow) FrameSource{});
     if (!fs) return fs;
     fs->state = new (std::nothrow) FrameSourceState;
@@ -243,8 +243,8 @@ FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_n
                               uint32_t palette_rotation, uint32_t system_colours, uint32_t halftone,
                               const char* palette_file, const char* status_text, MessageCallback callback) {
     if (!name) return nullptr;
-    const Request r{name,       flags,       force_num, force_den,  adjust_num, adjust_den, scale_width,
-                    scale_height, crop_x,    crop_y,    crop_width, crop_height, start_frame, end_frame};
+    const Request r{name,         flags,  force_num, force_den,  adjust_num,  adjust_den,  scale_width,
+                    scale_height, crop_x, crop_y,    crop_width, crop_height, start_frame, end_frame};
     try {
         Record fs = make_record(r, palette_interval, palette_first, palette_count, palette_rotation,
                                 system_colours, halftone, palette_file, callback);

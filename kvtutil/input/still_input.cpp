@@ -15,7 +15,8 @@ namespace {
 constexpr uint32_t kMaxProbeSide = 4096;
 constexpr uint64_t kMaxJpegBytes = 1500000;
 constexpr const char* kCrashWarning =
-    "Crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around the "
+    "Crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "the "
     "crash.";
 std::atomic<bool> g_warn_still{true};
 
@@ -68,7 +69,8 @@ public:
         frame.reuse_output = false;
         frame.depth = picture_->bits;
         frame.pitch = static_cast<int32_t>(picture_->pitch);
-        frame.pixels = picture_->pixels + size_t{fs.crop_y} * picture_->pitch + size_t{fs.crop_x} * (bits / 8);
+        frame.pixels =
+            picture_->pixels + size_t{fs.crop_y} * picture_->pitch + size_t{fs.crop_x} * (bits / 8);
         if (bits != 8) return ReadResult::same_palette;
         const bool changed = std::memcmp(st.source_palette.data(), picture_->palette, 768) != 0;
         std::memcpy(st.source_palette.data(), picture_->palette, 768);
@@ -166,7 +168,8 @@ bool probe_jpeg(Probe& p) {
     if (has_movie_extension(p.candidate) || kvtfilesize(p.candidate.c_str()) >= kMaxJpegBytes) return false;
     ImageInfo info{};
     if (jpeginfo(p.candidate.c_str(), &info) != IMAGEKIT_OK || info.frame_type == -1) return false;
-    return open_still(p, {FRAME_SOURCE_JPEG, "JPEG still image", jpeginfo, loadjpg, kMaxProbeSide}, info, nullptr);
+    return open_still(p, {FRAME_SOURCE_JPEG, "JPEG still image", jpeginfo, loadjpg, kMaxProbeSide}, info,
+                      nullptr);
 }
 
 }  // namespace fw::input

@@ -6,10 +6,12 @@
 
 namespace fw::input {
 
-inline constexpr uint8_t kSystemLow[30] = {0,   0,   0,   128, 0,   0,   0,   128, 0,   128, 128, 0,   0,   0,   128,
-                                           128, 0,   128, 0,   128, 128, 192, 192, 192, 192, 220, 192, 166, 202, 240};
-inline constexpr uint8_t kSystemHigh[30] = {255, 251, 240, 160, 160, 164, 128, 128, 128, 255, 0,   0,   0,   255, 0,
-                                            255, 255, 0,   0,   0,   255, 255, 0,   255, 0,   255, 255, 255, 255, 255};
+inline constexpr uint8_t kSystemLow[30] = {0,   0,   0,   128, 0,   0,   0,   128, 0,   128,
+                                           128, 0,   0,   0,   128, 128, 0,   128, 0,   128,
+                                           128, 192, 192, 192, 192, 220, 192, 166, 202, 240};
+inline constexpr uint8_t kSystemHigh[30] = {255, 251, 240, 160, 160, 164, 128, 128, 128, 255,
+                                            0,   0,   0,   255, 0,   255, 255, 0,   0,   0,
+                                            255, 255, 0,   255, 0,   255, 255, 255, 255, 255};
 
 inline void put_system_colours(uint8_t* palette) {
     std::memcpy(palette, kSystemLow, sizeof kSystemLow);

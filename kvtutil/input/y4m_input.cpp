@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "probes.h"
 #include "kvtutil/input/y4m/y4m.h"
 #include "kvtutil/input/y4m/y4m_pixels.h"
+#include "probes.h"
 
 namespace fw::input {
 
@@ -37,7 +37,8 @@ public:
         }
         // A frame that can't be read (the stream changed since it was counted)
         // leaves the previous picture.
-        if (reader_->read_frame(bytes_) == Reader::Result::frame) converter_.convert(bytes_, pixels_.data(), h.width);
+        if (reader_->read_frame(bytes_) == Reader::Result::frame)
+            converter_.convert(bytes_, pixels_.data(), h.width);
         return first_of_pass ? ReadResult::new_palette : ReadResult::same_palette;
     }
 
@@ -88,8 +89,9 @@ bool probe_y4m(Probe& p) {
     // in the middle, and is refused rather than silently shortened.
     if (ending == Reader::Result::bad_frame) {
         send(fs,
-             "Frame " + std::to_string(count + 1) + " of the input does not start with FRAME: the input is damaged "
-             "there.",
+             "Frame " + std::to_string(count + 1) +
+                 " of the input does not start with FRAME: the input is damaged "
+                 "there.",
              MESSAGE_ERROR);
         return false;
     }

@@ -13,7 +13,8 @@ namespace fw::input {
 namespace {
 
 constexpr const char* kCrashWarning =
-    "Crashed while reading this Zembra file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "Crashed while reading this Zembra file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+    "around "
     "the crash.";
 // The skip loop and the reading each warn once per process.
 std::atomic<bool> g_warn_zembra_skip{true};
@@ -77,7 +78,8 @@ private:
 bool probe_zembra(Probe& p) { return open_zembra(p, -1); }
 
 bool open_zembra(Probe& p, int fd) {
-    ZembMovie* m = fd >= 0 ? ZembOpen(ZEMB_FD_SOURCE(fd), ZEMB_OPEN_HANDLE, 0) : ZembOpen(p.candidate.c_str(), 0, 0);
+    ZembMovie* m =
+        fd >= 0 ? ZembOpen(ZEMB_FD_SOURCE(fd), ZEMB_OPEN_HANDLE, 0) : ZembOpen(p.candidate.c_str(), 0, 0);
     if (!m) return false;
     FrameSource& fs = p.fs;
     fs.kind = FRAME_SOURCE_ZEMBRA;

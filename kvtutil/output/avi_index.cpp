@@ -37,9 +37,9 @@ std::vector<uint8_t> build_standard_index(uint32_t ix_fourcc, uint32_t chunk_fou
     const uint64_t base = entries.empty() ? 0 : entries.front().data_offset;
     put_u32(out, ix_fourcc);
     put_u32(out, static_cast<uint32_t>(24 + entries.size() * 8));
-    put_u16(out, 2);     // longs per entry
-    out.push_back(0);    // sub type
-    out.push_back(1);    // AVI_INDEX_OF_CHUNKS
+    put_u16(out, 2);   // longs per entry
+    out.push_back(0);  // sub type
+    out.push_back(1);  // AVI_INDEX_OF_CHUNKS
     put_u32(out, static_cast<uint32_t>(entries.size()));
     put_u32(out, chunk_fourcc);
     put_u64(out, base);
@@ -57,9 +57,9 @@ std::vector<uint8_t> build_super_index(uint32_t chunk_fourcc, std::span<const Su
     std::vector<uint8_t> out;
     put_u32(out, fourcc("indx"));
     put_u32(out, 24 + capacity * 16);
-    put_u16(out, 4);     // longs per entry
+    put_u16(out, 4);  // longs per entry
     out.push_back(0);
-    out.push_back(0);    // AVI_INDEX_OF_INDEXES
+    out.push_back(0);  // AVI_INDEX_OF_INDEXES
     put_u32(out, static_cast<uint32_t>(entries.size()));
     put_u32(out, chunk_fourcc);
     put_u32(out, 0);

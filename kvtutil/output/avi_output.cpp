@@ -96,8 +96,9 @@ void avi_put(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palette
             for (size_t i = 0; i < 768; ++i) g[i] = static_cast<uint8_t>(i / 3);
             return g;
         }();
-        ok = w.depth == 8 ? s.avi.put_frame(s.frame, palette ? std::span<const uint8_t, 768>(palette, 768) : kGrey)
-                          : s.avi.put_frame(s.frame);
+        ok = w.depth == 8
+                 ? s.avi.put_frame(s.frame, palette ? std::span<const uint8_t, 768>(palette, 768) : kGrey)
+                 : s.avi.put_frame(s.frame);
     }
     if (!ok) w.error = 1;
     ++w.frame_number;
@@ -105,7 +106,6 @@ void avi_put(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palette
 }
 
 }  // namespace fw::output
-
 
 FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32_t bits, uint32_t channels) {
     if (!writer || writer->kind != OUTPUT_AVI) return 0;
@@ -122,14 +122,16 @@ FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32
         const uint32_t block = s.sound.block_align();
         w.sound_preload_bytes = preload_samples * block;
         const uint64_t total = uint64_t{w.rate_den} * w.frame_count * s.sound.bytes_per_second() / w.rate_num;
-        w.sound_bytes_total = static_cast<uint32_t>(std::min<uint64_t>(total / block * block, 0xFFFFFFFFu / block * block));
+        w.sound_bytes_total =
+            static_cast<uint32_t>(std::min<uint64_t>(total / block * block, 0xFFFFFFFFu / block * block));
         w.sound_bytes_allowed = w.sound_bytes_total;
     }
     // Sound due by the end of the next frame: the preload plus one frame's
     // worth per submission so far, in whole sample blocks (a part of a block
     // would shift every later sample of a stereo or 16-bit track).
     const uint32_t block = s.sound.block_align();
-    const uint64_t timed = uint64_t{s.sound.bytes_per_second()} * w.sound_submissions * w.rate_den / w.rate_num;
+    const uint64_t timed =
+        uint64_t{s.sound.bytes_per_second()} * w.sound_submissions * w.rate_den / w.rate_num;
     const uint64_t due_total = timed / block * block + w.sound_preload_bytes;
     const uint64_t due = due_total > w.sound_bytes_written ? due_total - w.sound_bytes_written : 0;
     return static_cast<uint32_t>(std::min<uint64_t>(w.sound_bytes_allowed, due));

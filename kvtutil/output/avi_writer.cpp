@@ -53,7 +53,8 @@ bool AviWriter::put_frame(std::span<const uint8_t> data, std::span<const uint8_t
     } else if (!std::equal(palette.begin(), palette.end(), palette_.begin())) {
         // AVIPALCHANGE: first entry, count (0 = 256), flags, then R, G, B, flags per entry.
         std::vector<uint8_t> change = {0, 0, 0, 0};
-        for (size_t i = 0; i < 256; ++i) change.insert(change.end(), {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0});
+        for (size_t i = 0; i < 256; ++i)
+            change.insert(change.end(), {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0});
         if (!write_chunk(video_stream_, fourcc("00pc"), change, kNoTime, 0, false)) return false;
         std::copy(palette.begin(), palette.end(), palette_.begin());
         palette_changes_ = true;
@@ -72,7 +73,8 @@ void AviWriter::add_sound(const PcmFormat& format, uint32_t initial_samples) {
 bool AviWriter::put_sound(std::span<const uint8_t> data) {
     if (!sound_) return false;
     const uint32_t block = sound_->format.block_align();
-    return write_chunk(sound_stream_, sound_stream_.fourcc, data, kKeyFrame, block ? data.size() / block : 0, true);
+    return write_chunk(sound_stream_, sound_stream_.fourcc, data, kKeyFrame, block ? data.size() / block : 0,
+                       true);
 }
 
 uint64_t AviWriter::segment_overhead(uint64_t extra) const {
@@ -91,7 +93,8 @@ bool AviWriter::write_chunk(Stream& stream, uint32_t id, std::span<const uint8_t
     const Segment& seg = segments_.back();
     const uint64_t riff_after = file_.size() + padded + segment_overhead(1) - seg.riff_offset - 8;
     const bool segment_has_data = file_.size() > seg.movi_offset + 12;
-    if (riff_after > riff_limit_ && segment_has_data && !(end_segment() && begin_segment())) return failed_ = true, false;
+    if (riff_after > riff_limit_ && segment_has_data && !(end_segment() && begin_segment()))
+        return failed_ = true, false;
 
     AviIndexEntry entry{id, file_.size() + 8, static_cast<uint32_t>(data.size()), flags};
     std::vector<uint8_t> head;
@@ -139,7 +142,8 @@ bool AviWriter::write_standard_index(Stream& stream, uint32_t ix_fourcc) {
 bool AviWriter::end_segment() {
     const Segment seg = segments_.back();
     bool ok = write_standard_index(video_stream_, fourcc("ix00"));
-    if (ok && sound_ && !sound_stream_.pending.empty()) ok = write_standard_index(sound_stream_, fourcc("ix01"));
+    if (ok && sound_ && !sound_stream_.pending.empty())
+        ok = write_standard_index(sound_stream_, fourcc("ix01"));
     std::vector<uint8_t> size;
     put_u32(size, static_cast<uint32_t>(file_.size() - seg.movi_offset - 8));
     ok = ok && file_.write_at(seg.movi_offset + 4, size);
@@ -183,8 +187,8 @@ std::vector<uint8_t> AviWriter::header_list() const {
     put_fourcc(strh, "vids");
     put_fourcc(strh, mjpeg ? "MJPG" : "MSVC");
     put_u32(strh, palette_changes_ ? 0x10000 : 0);  // AVISF_VIDEO_PALCHANGES
-    put_u32(strh, 0);  // priority, language
-    put_u32(strh, 0);  // initial frames
+    put_u32(strh, 0);                               // priority, language
+    put_u32(strh, 0);                               // initial frames
     put_u32(strh, video_.rate_den);
     put_u32(strh, video_.rate_num);
     put_u32(strh, 0);
@@ -210,7 +214,8 @@ std::vector<uint8_t> AviWriter::header_list() const {
     put_u32(strf, 0);
     if (bits == 8)
         for (size_t i = 0; i < 256; ++i)
-            strf.insert(strf.end(), {first_palette_[i * 3 + 2], first_palette_[i * 3 + 1], first_palette_[i * 3], 0});
+            strf.insert(strf.end(),
+                        {first_palette_[i * 3 + 2], first_palette_[i * 3 + 1], first_palette_[i * 3], 0});
     put_chunk(strl, fourcc("strh"), strh);
     put_chunk(strl, fourcc("strf"), strf);
     std::vector<SuperIndexEntry> super;

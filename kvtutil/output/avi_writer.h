@@ -19,7 +19,7 @@ namespace fw::output {
 
 struct AviVideoFormat {
     uint32_t width = 0, height = 0;
-    uint32_t bits = 24;        // 8 or 24
+    uint32_t bits = 24;  // 8 or 24
     bool mjpeg = false;
     uint32_t rate_num = 1, rate_den = 1;
     uint32_t frame_bytes = 0;  // size of an uncompressed frame (suggested buffer size)
@@ -36,7 +36,7 @@ struct AviIndexEntry {
     uint32_t fourcc;
     uint64_t data_offset;  // file offset of the chunk data (after its 8-byte header)
     uint32_t size;
-    uint32_t flags;        // idx1 flags: 0x10 key frame, 0x100 no time (palette change)
+    uint32_t flags;  // idx1 flags: 0x10 key frame, 0x100 no time (palette change)
 };
 
 class AviWriter {
@@ -65,7 +65,10 @@ private:
         uint32_t fourcc;  // chunk id of its data
         uint32_t ticks_per_chunk_unit;
         std::vector<AviIndexEntry> pending;  // chunks of the open segment
-        struct Super { uint64_t offset; uint32_t size, duration; };
+        struct Super {
+            uint64_t offset;
+            uint32_t size, duration;
+        };
         std::vector<Super> super;  // one standard index per segment
         uint64_t length = 0;       // frames, or sound blocks
         uint32_t largest = 0;

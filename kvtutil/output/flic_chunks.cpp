@@ -98,9 +98,13 @@ bool byte_delta(std::span<const uint8_t> picture, std::span<const uint8_t> previ
                 uint32_t height, size_t limit, Bytes& out) {
     out.clear();
     uint32_t first = 0;
-    while (first < height && last_change(&picture[size_t{first} * width], &previous[size_t{first} * width], width) < 0) ++first;
+    while (first < height &&
+           last_change(&picture[size_t{first} * width], &previous[size_t{first} * width], width) < 0)
+        ++first;
     uint32_t last = height;
-    while (last > first && last_change(&picture[size_t{last - 1} * width], &previous[size_t{last - 1} * width], width) < 0) --last;
+    while (last > first &&
+           last_change(&picture[size_t{last - 1} * width], &previous[size_t{last - 1} * width], width) < 0)
+        --last;
     put16(out, first);
     put16(out, last - first);
     for (uint32_t y = first; y < last; ++y) {
@@ -111,9 +115,7 @@ bool byte_delta(std::span<const uint8_t> picture, std::span<const uint8_t> previ
         out.push_back(0);
         uint32_t packets = 0;
         int64_t x = 0;
-        auto unchanged4 = [&](int64_t i) {
-            return i + 4 <= width && std::memcmp(row + i, old + i, 4) == 0;
-        };
+        auto unchanged4 = [&](int64_t i) { return i + 4 <= width && std::memcmp(row + i, old + i, 4) == 0; };
         auto equal4 = [&](int64_t i) {
             return i + 4 <= end && row[i] == row[i + 1] && row[i] == row[i + 2] && row[i] == row[i + 3];
         };
@@ -184,7 +186,9 @@ bool word_delta(std::span<const uint8_t> picture, std::span<const uint8_t> previ
             }
             if (x + 1 == end || word(row, x) == word(row, x + 1)) {
                 int64_t len = 1;
-                while (x + len < end && len < 127 && word(row, x + len) == word(row, x) && !unchanged2(x + len)) ++len;
+                while (x + len < end && len < 127 && word(row, x + len) == word(row, x) &&
+                       !unchanged2(x + len))
+                    ++len;
                 out.push_back(static_cast<uint8_t>(-static_cast<int>(len)));
                 put16(out, word(row, x));
                 x += len;

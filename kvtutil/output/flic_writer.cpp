@@ -46,8 +46,8 @@ void append_chunk(std::vector<uint8_t>& frame, uint16_t type, std::span<const ui
 
 // The picture chunk of a frame, in the first form that stays below the size
 // of the picture itself; none when the picture did not change.
-void append_picture(FlicWriter& w, std::span<const uint8_t> picture, bool first_frame, std::vector<uint8_t>& frame,
-                    uint16_t& chunks) {
+void append_picture(FlicWriter& w, std::span<const uint8_t> picture, bool first_frame,
+                    std::vector<uint8_t>& frame, uint16_t& chunks) {
     const size_t n = size_t{w.width} * w.height;
     if (!first_frame && std::equal(picture.begin(), picture.end(), w.previous.begin())) return;
     flic::Bytes data;
@@ -96,7 +96,8 @@ bool write_frame(FlicWriter& w, std::span<const uint8_t> picture, const uint8_t*
 }  // namespace
 
 FW_API FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height, int32_t period_code) {
-    if (!name || width == 0 || height == 0 || (width & 1) || width > 0xFFFF || height > 0xFFFF) return nullptr;
+    if (!name || width == 0 || height == 0 || (width & 1) || width > 0xFFFF || height > 0xFFFF)
+        return nullptr;
     auto w = std::make_unique<FlicWriter>();
     w->width = width;
     w->height = height;
@@ -144,7 +145,8 @@ FW_API uint64_t KVTOFlicClose(FlicWriter* writer) {
     set16(header + 6, w->frames - 1);
     set32(header + 84, static_cast<uint32_t>(w->frame2_offset));
     const uint64_t size = w->file.size();
-    if (w->file.size() > 0xFFFFFFFFu || w->frames - 1 > 0xFFFF || !w->file.write_at(0, header) || !w->file.publish())
+    if (w->file.size() > 0xFFFFFFFFu || w->frames - 1 > 0xFFFF || !w->file.write_at(0, header) ||
+        !w->file.publish())
         return 0;
     return size;
 }

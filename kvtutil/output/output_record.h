@@ -34,7 +34,8 @@ void report(const OutputWriter& w, const char* text, uint32_t kind);
 bool may_write(const char* name, uint32_t flags, MessageCallback callback);
 
 // Per kind: creation (false: reported and failed) and one frame.
-bool still_create(OutputWriterState& s, const std::string& name, const std::string& upper_ext, uint32_t flags);
+bool still_create(OutputWriterState& s, const std::string& name, const std::string& upper_ext,
+                  uint32_t flags);
 void still_put(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palette);
 bool avi_create(OutputWriterState& s, uint32_t flags);
 void avi_put(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palette);

@@ -9,7 +9,6 @@
 #include "kvt_strings.h"
 #include "output_record.h"
 
-
 namespace fw::output {
 
 void report(const OutputWriter& w, const char* text, uint32_t kind) {
@@ -52,7 +51,8 @@ bool create_flic(OutputWriterState& s, uint32_t flags) {
     if (!may_write(w.name, flags, w.callback)) return false;
     // Flic periods are in 1/100000 s.
     const int64_t period = -static_cast<int64_t>(uint64_t{100000} * w.rate_den / w.rate_num);
-    w.flic = KVTOFlicCreate(w.name, (w.width + 3) & ~3u, w.height, static_cast<int32_t>(std::max<int64_t>(period, INT32_MIN)));
+    w.flic = KVTOFlicCreate(w.name, (w.width + 3) & ~3u, w.height,
+                            static_cast<int32_t>(std::max<int64_t>(period, INT32_MIN)));
     if (!w.flic) {
         report(w, "Error creating the output flic.", MESSAGE_ERROR);
         return false;
@@ -117,9 +117,15 @@ FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* p
     if (!s || !pixels) return;
     const auto* p = static_cast<const uint8_t*>(pixels);
     switch (writer->kind) {
-    case OUTPUT_FLC: put_flic(*s, p, palette); break;
-    case OUTPUT_AVI: avi_put(*s, p, palette); break;
-    default: still_put(*s, p, palette); break;
+        case OUTPUT_FLC:
+            put_flic(*s, p, palette);
+            break;
+        case OUTPUT_AVI:
+            avi_put(*s, p, palette);
+            break;
+        default:
+            still_put(*s, p, palette);
+            break;
     }
 }
 
@@ -128,9 +134,12 @@ FW_API uint64_t OGFileClose(OutputWriter* writer) {
     if (!s) return 0;
     OutputWriter& w = s->record;
     switch (w.kind) {
-    case OUTPUT_FLC: return KVTOFlicClose(w.flic);
-    case OUTPUT_AVI: return s->avi.finish() ? s->avi.size() : 0;
-    default: return w.bytes_written;
+        case OUTPUT_FLC:
+            return KVTOFlicClose(w.flic);
+        case OUTPUT_AVI:
+            return s->avi.finish() ? s->avi.size() : 0;
+        default:
+            return w.bytes_written;
     }
 }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "kvtutil/util/profile.h"
 #include "output_file.h"
 #include "output_record.h"
-#include "kvtutil/util/profile.h"
 #include "still/still_encode.h"
 
 namespace fw::output {
@@ -40,7 +40,8 @@ int number_digits(uint32_t frame_count) {
 std::string still_name(const OutputWriterState& s, uint32_t number) {
     if (s.still_digits == 0) return s.still_prefix + s.still_extension;
     std::string digits = std::to_string(number);
-    if (digits.size() < static_cast<size_t>(s.still_digits)) digits.insert(0, s.still_digits - digits.size(), '0');
+    if (digits.size() < static_cast<size_t>(s.still_digits))
+        digits.insert(0, s.still_digits - digits.size(), '0');
     return s.still_prefix + digits + s.still_extension;
 }
 
@@ -74,32 +75,43 @@ void load_picture(OutputWriterState& s, const uint8_t* pixels, const uint8_t* pa
 bool encode(const OutputWriterState& s, still::Bytes& out) {
     const still::Picture& p = s.picture;
     switch (s.record.kind) {
-    case OUTPUT_BMP: return still::bmp_encode(p, out);
-    case OUTPUT_JPEG: return still::jpeg_encode(p, static_cast<int>(s.record.jpeg_quality), out);
-    case OUTPUT_TGA: return still::tga_encode(p, out);
-    case OUTPUT_TIFF: return still::tiff_encode(p, out);
-    case OUTPUT_PCX: return still::pcx_encode(p, out);
-    case OUTPUT_GIF: return still::gif_encode(p, out);
-    case OUTPUT_PNG: return still::png_encode(p, out);
-    default: return false;
+        case OUTPUT_BMP:
+            return still::bmp_encode(p, out);
+        case OUTPUT_JPEG:
+            return still::jpeg_encode(p, static_cast<int>(s.record.jpeg_quality), out);
+        case OUTPUT_TGA:
+            return still::tga_encode(p, out);
+        case OUTPUT_TIFF:
+            return still::tiff_encode(p, out);
+        case OUTPUT_PCX:
+            return still::pcx_encode(p, out);
+        case OUTPUT_GIF:
+            return still::gif_encode(p, out);
+        case OUTPUT_PNG:
+            return still::png_encode(p, out);
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-bool still_create(OutputWriterState& s, const std::string& name, const std::string& upper_ext, uint32_t flags) {
+bool still_create(OutputWriterState& s, const std::string& name, const std::string& upper_ext,
+                  uint32_t flags) {
     OutputWriter& w = s.record;
     const StillKind* kind = nullptr;
     for (const StillKind& k : kStillKinds)
         if (upper_ext == k.extension && (!k.needs_8bit || !w.true_colour)) kind = &k;
     if (!kind) {
-        if (!(flags & OGFILE_QUIET_UNSUPPORTED)) report(w, "Unsupported output file type or color depth.", MESSAGE_ERROR);
+        if (!(flags & OGFILE_QUIET_UNSUPPORTED))
+            report(w, "Unsupported output file type or color depth.", MESSAGE_ERROR);
         return false;
     }
     w.kind = kind->kind;
     if (w.kind == OUTPUT_TGA) w.depth = 24;
     if (w.kind == OUTPUT_JPEG)
-        w.jpeg_quality = static_cast<uint32_t>(std::clamp(profile_get_int("Framewright", "JPEGLevel", 100), 1, 100));
+        w.jpeg_quality =
+            static_cast<uint32_t>(std::clamp(profile_get_int("Framewright", "JPEGLevel", 100), 1, 100));
 
     s.picture.width = w.width;
     s.picture.height = w.height;
@@ -121,8 +133,9 @@ bool still_create(OutputWriterState& s, const std::string& name, const std::stri
     s.still_extension = name.substr(cut);
     s.still_digits = number_digits(w.frame_count);
     // The record keeps the naming pattern for callers that show it.
-    const std::string pattern = s.still_digits ? s.still_prefix + "%0" + std::to_string(s.still_digits) + "i" + s.still_extension
-                                               : name;
+    const std::string pattern =
+        s.still_digits ? s.still_prefix + "%0" + std::to_string(s.still_digits) + "i" + s.still_extension
+                       : name;
     if (pattern.size() < sizeof w.name) std::strcpy(w.name, pattern.c_str());
     return may_write(still_name(s, 0).c_str(), flags, w.callback);
 }

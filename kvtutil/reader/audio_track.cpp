@@ -81,8 +81,8 @@ FW_API uint32_t OrvoAudioTrackDecode(OrvoAudioTrack* track, void* dest) FW_NOEXC
         const int16_t* samples = nullptr;
         uint32_t bytes = 0;
         const void* next = nullptr;
-        if (!OrvoAudioDecodeBlock(t.decoder, &samples, &bytes, coded.data(), static_cast<uint32_t>(coded.size()),
-                                  &next)) {
+        if (!OrvoAudioDecodeBlock(t.decoder, &samples, &bytes, coded.data(),
+                                  static_cast<uint32_t>(coded.size()), &next)) {
             break;
         }
         const size_t used = static_cast<const uint8_t*>(next) - coded.data();

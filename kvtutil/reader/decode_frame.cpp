@@ -55,7 +55,8 @@ bool decode_video(OrvoReaderRecord& r, std::span<const uint8_t> packet, size_t p
     if (r.pub.video_flags & ORVO_READER_ALPHA) {
         std::span<const uint8_t> alpha;
         if (!length_field(packet, pos, alpha)) return false;
-        if (t.dst_alpha && !decode_plane(r, alpha, t.dst_alpha, t.ref_alpha, PlaneKind::luma, used)) return false;
+        if (t.dst_alpha && !decode_plane(r, alpha, t.dst_alpha, t.ref_alpha, PlaneKind::luma, used))
+            return false;
     }
     size_t chroma_at;
     if (r.pub.flags & ORVO_READER_OLD_PACKETS) {

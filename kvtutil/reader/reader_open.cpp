@@ -124,7 +124,8 @@ void reader_top_up(OrvoReaderRecord& r) {
     if (!(r.pub.flags & ORVO_READER_PRELOADED)) stream_top_up(r.io);
 }
 
-OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection& tracks, const char*& error) {
+OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection& tracks,
+                        const char*& error) {
     error = "";
     const Failure fail{error};
 
@@ -240,8 +241,8 @@ OrvoReader* reader_open(const void* source, uint32_t flags, const TrackSelection
         r->preload = static_cast<uint8_t*>(utilmalloc(static_cast<uint32_t>(bytes + 32)));
         if (!r->preload) return fail(r->io, r, kOutOfMemory);
         stream_attach(r->io, nullptr, 0, file_size);
-        r->preload_size = stream_read_frame(r->io, static_cast<uint32_t>(first), r->preload,
-                                            static_cast<uint32_t>(bytes));
+        r->preload_size =
+            stream_read_frame(r->io, static_cast<uint32_t>(first), r->preload, static_cast<uint32_t>(bytes));
         stream_close(r->io);
     } else {
         uint64_t packet_max = 0;

@@ -32,18 +32,18 @@ struct OrvoReaderRecord {
     uint32_t chroma_width = 0, chroma_height = 0;
     uint8_t* change_mask = nullptr;
     uint32_t mask_pitch = 0, mask_length = 0;
-    uint32_t largest_packet = 0;   // header value
+    uint32_t largest_packet = 0;  // header value
     uint32_t index_capacity = 0;
     uint32_t track_count = 0;
     uint32_t one_second_volume = 0;
-    uint8_t* packet = nullptr;     // current frame's packet
-    uint32_t packet_size = 0;      // bytes of it that are valid
+    uint8_t* packet = nullptr;  // current frame's packet
+    uint32_t packet_size = 0;   // bytes of it that are valid
     uint32_t packet_buffer_size = 0;
     uint8_t* preload = nullptr;
     uint64_t preload_size = 0;
     uint32_t* index = nullptr;
     OrvoStreamIO io;
-    uint8_t* read_ahead = nullptr; // block holding the ring and the packet buffer
+    uint8_t* read_ahead = nullptr;  // block holding the ring and the packet buffer
     uint32_t read_ahead_size = 0;
     uint32_t header_width = 0, header_height = 0;
     uint32_t revision = 0;
@@ -57,9 +57,7 @@ struct OrvoReaderRecord {
     TrackSelection selection;         // as given to the open
 };
 
-inline OrvoReaderRecord* record_of(OrvoReader* reader) {
-    return reinterpret_cast<OrvoReaderRecord*>(reader);
-}
+inline OrvoReaderRecord* record_of(OrvoReader* reader) { return reinterpret_cast<OrvoReaderRecord*>(reader); }
 inline const OrvoReaderRecord* record_of(const OrvoReader* reader) {
     return reinterpret_cast<const OrvoReaderRecord*>(reader);
 }

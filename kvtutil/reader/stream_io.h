@@ -13,12 +13,12 @@ constexpr uint32_t kStreamCurrent = 0xFFFFFFFFu;  // "where the last read stoppe
 struct OrvoStreamIO {
     int fd = -1;
     bool caller_owned = false;
-    uint64_t base = 0;           // descriptor position at open; added to every offset
-    uint64_t file_size = 0;      // bytes of the movie (offsets 0 .. file_size)
-    uint64_t file_pos = 0;       // next byte the file delivers
-    uint64_t logical_pos = 0;    // next byte the consumer receives
+    uint64_t base = 0;         // descriptor position at open; added to every offset
+    uint64_t file_size = 0;    // bytes of the movie (offsets 0 .. file_size)
+    uint64_t file_pos = 0;     // next byte the file delivers
+    uint64_t logical_pos = 0;  // next byte the consumer receives
     uint8_t* ring = nullptr;
-    uint32_t ring_size = 0;      // multiple of kStreamChunk, 0 when unbuffered
+    uint32_t ring_size = 0;  // multiple of kStreamChunk, 0 when unbuffered
     uint32_t read_pos = 0;
     uint32_t write_pos = 0;
     uint32_t held = 0;

@@ -42,7 +42,9 @@ void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes
     if (!sw || !sh) return;
 
     YuvRowJob job{};
-    job.kind = (flags & kGrayscale) ? YuvKind::gray : (flags & kOldColours) ? YuvKind::old_colour : YuvKind::colour;
+    job.kind = (flags & kGrayscale)    ? YuvKind::gray
+               : (flags & kOldColours) ? YuvKind::old_colour
+                                       : YuvKind::colour;
     job.doubled = mode == 3 || mode == 4 || mode == 5;
     job.x0 = sx;
     job.x1 = sx + sw;
@@ -79,12 +81,14 @@ FW_API void YUV_blit_32bpp(void* dest, int32_t x, int32_t y, int32_t pitch, cons
                            uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
                            uint32_t luma_pitch, uint32_t luma_height, const uint8_t* /*alpha*/,
                            uint32_t flags) FW_NOEXCEPT {
-    fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, nullptr, flags);
+    fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, nullptr,
+             flags);
 }
 
 FW_API void YUV_blit_32abpp(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes,
                             uint32_t src_x, uint32_t src_y, uint32_t src_width, uint32_t src_height,
                             uint32_t luma_pitch, uint32_t luma_height, const uint8_t* alpha,
                             uint32_t flags) FW_NOEXCEPT {
-    fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, alpha, flags);
+    fw::blit(dest, x, y, pitch, planes, src_x, src_y, src_width, src_height, luma_pitch, luma_height, alpha,
+             flags);
 }

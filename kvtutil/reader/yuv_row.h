@@ -21,7 +21,7 @@ struct YuvRowJob {
     uint32_t* out;         // pixel written for source x = x0
     uint32_t x0, x1;       // source columns [x0, x1)
     YuvKind kind;
-    bool doubled;          // each pixel written twice
+    bool doubled;  // each pixel written twice
 };
 
 using YuvRowFn = void (*)(const YuvRowJob& job);

@@ -15,10 +15,10 @@ struct Chroma {
 
 inline Chroma chroma_terms(const uint8_t* c1, const uint8_t* c2) {
     const __m256i bias = _mm256_set1_epi16(128);
-    const __m256i dr = _mm256_sub_epi16(
-        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1))), bias);
-    const __m256i db = _mm256_sub_epi16(
-        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c2))), bias);
+    const __m256i dr =
+        _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c1))), bias);
+    const __m256i db =
+        _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c2))), bias);
     const __m256i ar = _mm256_abs_epi16(dr);
     const __m256i ab = _mm256_abs_epi16(db);
     const __m256i ar2 = _mm256_add_epi16(ar, ar);

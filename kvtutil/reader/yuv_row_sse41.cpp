@@ -16,8 +16,10 @@ struct Chroma {
 
 inline Chroma chroma_terms(const uint8_t* c1, const uint8_t* c2) {
     const __m128i bias = _mm_set1_epi16(128);
-    const __m128i dr = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1))), bias);
-    const __m128i db = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2))), bias);
+    const __m128i dr =
+        _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c1))), bias);
+    const __m128i db =
+        _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c2))), bias);
     const __m128i ar = _mm_abs_epi16(dr);
     const __m128i ab = _mm_abs_epi16(db);
     const __m128i ar2 = _mm_add_epi16(ar, ar);
@@ -60,7 +62,8 @@ void yuv_row_sse41(const YuvRowJob& job) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sixteen = _mm_set1_epi8(16);
     for (; x + 16 <= job.x1; x += 16, out += 16 * step) {
-        const __m128i y = _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(job.luma + x)), sixteen);
+        const __m128i y =
+            _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(job.luma + x)), sixteen);
         const __m128i l_lo = luma_term(_mm_unpacklo_epi8(y, zero));
         const __m128i l_hi = luma_term(_mm_unpackhi_epi8(y, zero));
         __m128i b, g, r, a = zero;

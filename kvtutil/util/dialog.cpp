@@ -165,12 +165,17 @@ FW_API int32_t KVTDialogAsk(const char* text, int32_t flags) {
     const bool three = flags >= 32 && flags <= 63;
     const Buttons buttons = three ? Buttons::yes_no_cancel : Buttons::yes_no;
     Reply def = Reply::yes;
-    if ((flags & 31) == 0) def = Reply::no;
-    else if ((flags & 31) == 2 && three) def = Reply::cancel;
+    if ((flags & 31) == 0)
+        def = Reply::no;
+    else if ((flags & 31) == 2 && three)
+        def = Reply::cancel;
     switch (fw::ui::channel().ask(current_caption(), text ? text : "", buttons, def)) {
-        case Reply::yes: return 1;
-        case Reply::no: return 0;
-        default: return 2;
+        case Reply::yes:
+            return 1;
+        case Reply::no:
+            return 0;
+        default:
+            return 2;
     }
 }
 

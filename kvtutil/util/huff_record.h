@@ -8,17 +8,17 @@
 #include "kvt_huff.h"
 
 struct HuffCoder {
-    int32_t total;            // input bytes encoded since the tree (1 per byte symbol, 2 per 16-bit symbol)
-    int32_t bits;             // code bits written since the tree
+    int32_t total;  // input bytes encoded since the tree (1 per byte symbol, 2 per 16-bit symbol)
+    int32_t bits;   // code bits written since the tree
     KVTFile* output;
-    HuffCoder* low;           // byte coders of a 16-bit coder (null in a byte coder)
+    HuffCoder* low;  // byte coders of a 16-bit coder (null in a byte coder)
     HuffCoder* high;
-    uint32_t recent[3];       // last three values, slot 0 the newest
-    uint32_t escapes[3];      // statistics: hits per recent slot; after the tree: the slot's symbol
-    uint32_t* counts;         // statistics: occurrences per symbol
-    uint32_t* codes;          // after the tree: code per symbol, first branch in bit 0
-    uint8_t* lengths;         // after the tree: code length per symbol; kNoCode for an unused escape
-    uint32_t symbols;         // 256 or 65536
+    uint32_t recent[3];   // last three values, slot 0 the newest
+    uint32_t escapes[3];  // statistics: hits per recent slot; after the tree: the slot's symbol
+    uint32_t* counts;     // statistics: occurrences per symbol
+    uint32_t* codes;      // after the tree: code per symbol, first branch in bit 0
+    uint8_t* lengths;     // after the tree: code length per symbol; kNoCode for an unused escape
+    uint32_t symbols;     // 256 or 65536
     uint8_t has_stats;
     uint8_t too_deep;
 };
@@ -50,8 +50,8 @@ struct TreeShape {
 
 // Inserts item of weight w into list[0, n) kept sorted by weight, heaviest
 // first; item goes after every entry of equal or greater weight. Returns n + 1.
-uint32_t list_insert(std::span<uint32_t> list, uint32_t n, uint32_t item, uint64_t w,
-                     const HuffCoder& c, const TreeShape& t);
+uint32_t list_insert(std::span<uint32_t> list, uint32_t n, uint32_t item, uint64_t w, const HuffCoder& c,
+                     const TreeShape& t);
 
 // Merges the sorted list (n >= 2 entries) into a tree.
 void merge_list(std::span<uint32_t> list, uint32_t n, const HuffCoder& c, TreeShape& t);

@@ -24,8 +24,8 @@ bool expand_path(const char* path, std::string& out) {
         full += '/';
     }
     full += path;
-    const bool trailing = full.back() == '/' ||
-                          (full.size() >= 2 && full.compare(full.size() - 2, 2, "/.") == 0);
+    const bool trailing =
+        full.back() == '/' || (full.size() >= 2 && full.compare(full.size() - 2, 2, "/.") == 0);
     std::vector<std::string> parts;
     size_t i = 0;
     while (i < full.size()) {
@@ -105,8 +105,8 @@ FW_API int32_t IsDirectory(char* path, int32_t stay) {
     return fw::is_enterable_directory(full) ? 1 : 0;
 }
 
-FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory,
-                          int32_t want_name, int32_t want_extension) {
+FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory, int32_t want_name,
+                          int32_t want_extension) {
     (void)want_drive;  // no drive letters: the drive piece is empty
     if (!path) return;
     Trim(path);
@@ -114,8 +114,8 @@ FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory
     std::string full;
     if (!fw::expand_path(path, full)) return;
     std::string as_directory;
-    const bool directory = fw::normalise_directory(full.c_str(), as_directory) &&
-                           fw::is_enterable_directory(as_directory);
+    const bool directory =
+        fw::normalise_directory(full.c_str(), as_directory) && fw::is_enterable_directory(as_directory);
     if (directory) {
         full = as_directory;
         if (full.back() != '/') full += '/';

@@ -29,8 +29,10 @@ char* trim(char* s) {
 
 std::string profile_path() {
     if (const char* p = std::getenv("FRAMEWRIGHT_CONFIG"); p && *p) return p;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/framewright/framewright.ini";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/framewright/framewright.ini";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        return std::string(x) + "/framewright/framewright.ini";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.config/framewright/framewright.ini";
     return {};
 }
 
@@ -141,7 +143,8 @@ int32_t profile_get_int(const char* section, const char* key, int32_t fallback) 
     char* stop = nullptr;
     errno = 0;
     const long v = std::strtol(value.c_str(), &stop, 10);
-    if (stop != value.c_str() && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+    if (stop != value.c_str() && errno == 0 && v >= INT32_MIN && v <= INT32_MAX)
+        return static_cast<int32_t>(v);
     return fallback;
 }
 

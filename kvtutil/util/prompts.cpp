@@ -71,8 +71,7 @@ FW_API int32_t CheckForDup(const char* input, const char* output) {
     return 0;
 }
 
-FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size,
-                         const void* data) {
+FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size, const void* data) {
     (void)sender;
     fw::ui::Channel& ch = fw::ui::channel();
     if (target == 0 || ch.mode() != fw::ui::Mode::frontend) return 0;

@@ -137,7 +137,8 @@ FW_API uint8_t StatusAsk(const char* question, int32_t default_no) {
     State& s = fw::status::state();
     const std::string caption = s.exists ? s.caption : std::string();
     const Reply def = (default_no & 0xFF) ? Reply::no : Reply::yes;
-    const bool yes = fw::ui::channel().ask(caption, question ? question : "", Buttons::yes_no, def) == Reply::yes;
+    const bool yes =
+        fw::ui::channel().ask(caption, question ? question : "", Buttons::yes_no, def) == Reply::yes;
     record_answer(s, question, yes);
     StatusCheck();
     return yes ? 1 : 0;
@@ -172,8 +173,8 @@ FW_API int32_t StatusClose(int32_t wait) {
         fw::status::flush(s);
         if (s.owner != 0) {
             const std::string text = fw::status::summary(s);
-            CopyData(s.owner, status_handle(), KVT_STATUS_SUMMARY_TAG,
-                     static_cast<uint32_t>(text.size() + 1), text.c_str());
+            CopyData(s.owner, status_handle(), KVT_STATUS_SUMMARY_TAG, static_cast<uint32_t>(text.size() + 1),
+                     text.c_str());
         }
         const bool waits = !s.never_wait && wait != 0 && s.visible;
         if (ch.mode() == fw::ui::Mode::frontend) ch.record("close", {waits ? "1" : "0"});

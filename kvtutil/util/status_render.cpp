@@ -94,7 +94,8 @@ void render(State& s) {
             return;
         case ui::Mode::frontend:
             if (s.progress.known && s.progress.shown) {
-                ch.record("progress", {std::to_string(s.progress.done), std::to_string(s.progress.total), s.text});
+                ch.record("progress",
+                          {std::to_string(s.progress.done), std::to_string(s.progress.total), s.text});
             } else {
                 ch.record("status", {s.text});
             }

@@ -46,8 +46,7 @@ TextSwitch find_text_switch(const char* line, int32_t letter, size_t capacity) {
             len = close ? static_cast<size_t>(close - (line + begin)) : std::strlen(line + begin);
             end = begin + len + (close ? 1 : 0);
         } else {
-            while (line[begin + len] != 0 && !is_blank(line[begin + len]) && line[begin + len] != '/')
-                ++len;
+            while (line[begin + len] != 0 && !is_blank(line[begin + len]) && line[begin + len] != '/') ++len;
             end = begin + len;
         }
         if (len >= capacity) return false;
@@ -96,9 +95,8 @@ FW_API int32_t GetSwitch(char* line, int32_t letter) {
 
 FW_API int32_t GetSwitchNum(char* line, int32_t letter, int32_t def) {
     if (!line) return def;
-    const size_t at = fw::scan_switches(line, 0, [&](size_t i) {
-        return fw::letter_at(line, i, letter) && fw::number_starts(line + i + 2);
-    });
+    const size_t at = fw::scan_switches(
+        line, 0, [&](size_t i) { return fw::letter_at(line, i, letter) && fw::number_starts(line + i + 2); });
     if (at == fw::kNoSwitch) return def;
     size_t p = at + 2;
     const bool negative = line[p] == '-';
@@ -114,15 +112,13 @@ FW_API int32_t GetSwitchStr(char* line, int32_t letter, char* value, const char*
     return fw::get_switch_str(line, letter, value, static_cast<size_t>(-1), def);
 }
 
-FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size,
-                             const char* def) {
+FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size, const char* def) {
     if (!line || !value || value_size == 0) return 0;
     return fw::get_switch_str(line, letter, value, value_size, def);
 }
 
-FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator,
-                                uint32_t* denominator, int32_t def_numerator,
-                                uint32_t def_denominator) {
+FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator, uint32_t* denominator,
+                                int32_t def_numerator, uint32_t def_denominator) {
     int32_t num = def_numerator;
     uint32_t den = def_denominator;
     if (line) {

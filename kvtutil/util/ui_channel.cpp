@@ -33,40 +33,56 @@ constexpr size_t kMaxAnswerLine = 256;
 
 std::string_view reply_label(Reply r) {
     switch (r) {
-        case Reply::ok: return "OK.";
-        case Reply::yes: return "Yes.";
-        case Reply::no: return "No.";
-        case Reply::cancel: return "Cancel.";
+        case Reply::ok:
+            return "OK.";
+        case Reply::yes:
+            return "Yes.";
+        case Reply::no:
+            return "No.";
+        case Reply::cancel:
+            return "Cancel.";
     }
     return "";
 }
 
 std::string_view reply_word(Reply r) {
     switch (r) {
-        case Reply::ok: return "ok";
-        case Reply::yes: return "yes";
-        case Reply::no: return "no";
-        case Reply::cancel: return "cancel";
+        case Reply::ok:
+            return "ok";
+        case Reply::yes:
+            return "yes";
+        case Reply::no:
+            return "no";
+        case Reply::cancel:
+            return "cancel";
     }
     return "";
 }
 
 std::string_view buttons_word(Buttons b) {
     switch (b) {
-        case Buttons::ok: return "ok";
-        case Buttons::ok_cancel: return "okcancel";
-        case Buttons::yes_no: return "yesno";
-        case Buttons::yes_no_cancel: return "yesnocancel";
+        case Buttons::ok:
+            return "ok";
+        case Buttons::ok_cancel:
+            return "okcancel";
+        case Buttons::yes_no:
+            return "yesno";
+        case Buttons::yes_no_cancel:
+            return "yesnocancel";
     }
     return "";
 }
 
 bool offers(Buttons b, Reply r) {
     switch (b) {
-        case Buttons::ok: return r == Reply::ok;
-        case Buttons::ok_cancel: return r == Reply::ok || r == Reply::cancel;
-        case Buttons::yes_no: return r == Reply::yes || r == Reply::no;
-        case Buttons::yes_no_cancel: return r == Reply::yes || r == Reply::no || r == Reply::cancel;
+        case Buttons::ok:
+            return r == Reply::ok;
+        case Buttons::ok_cancel:
+            return r == Reply::ok || r == Reply::cancel;
+        case Buttons::yes_no:
+            return r == Reply::yes || r == Reply::no;
+        case Buttons::yes_no_cancel:
+            return r == Reply::yes || r == Reply::no || r == Reply::cancel;
     }
     return false;
 }
@@ -216,9 +232,12 @@ void Channel::message(std::string_view caption, std::string_view text, bool erro
 
 Reply Channel::ask(std::string_view caption, std::string_view text, Buttons buttons, Reply def) {
     switch (mode_) {
-        case Mode::terminal: return ask_terminal(caption, text, buttons, def);
-        case Mode::frontend: return ask_frontend(caption, text, buttons, def);
-        case Mode::plain: break;
+        case Mode::terminal:
+            return ask_terminal(caption, text, buttons, def);
+        case Mode::frontend:
+            return ask_frontend(caption, text, buttons, def);
+        case Mode::plain:
+            break;
     }
     std::string line(text);
     line += ' ';
@@ -237,7 +256,9 @@ bool Channel::read_terminal_line(std::string& line, bool stop_on_interrupt) {
     line.clear();
     for (;;) {
         if (stop_on_interrupt && g_interrupted.exchange(false)) return false;
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         const int ready = ::poll(&p, 1, 100);
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) continue;
@@ -270,11 +291,20 @@ Reply Channel::ask_terminal(std::string_view, std::string_view text, Buttons but
         if (p == answer.size()) return def;
         Reply r;
         switch (answer[p] | 0x20) {
-            case 'y': r = Reply::yes; break;
-            case 'n': r = Reply::no; break;
-            case 'c': r = Reply::cancel; break;
-            case 'o': r = Reply::ok; break;
-            default: continue;
+            case 'y':
+                r = Reply::yes;
+                break;
+            case 'n':
+                r = Reply::no;
+                break;
+            case 'c':
+                r = Reply::cancel;
+                break;
+            case 'o':
+                r = Reply::ok;
+                break;
+            default:
+                continue;
         }
         if (offers(buttons, r)) return r;
     }
@@ -282,7 +312,9 @@ Reply Channel::ask_terminal(std::string_view, std::string_view text, Buttons but
 
 void Channel::pump_frontend_input(int timeout_ms) {
     if (input_closed_) return;
-    struct pollfd p {io_.in, POLLIN, 0};
+    struct pollfd p {
+        io_.in, POLLIN, 0
+    };
     const int ready = ::poll(&p, 1, timeout_ms);
     if (ready <= 0) return;
     char buffer[4096];

@@ -25,9 +25,9 @@ enum class Reply { ok, yes, no, cancel };
 enum class Event { none, cancel, close };
 
 struct Io {
-    int in = 0;    // answers (terminal: the terminal; frontend: the front end)
-    int out = 1;   // front-end records
-    int err = 2;   // terminal and plain presentation
+    int in = 0;   // answers (terminal: the terminal; frontend: the front end)
+    int out = 1;  // front-end records
+    int err = 2;  // terminal and plain presentation
 };
 
 class Channel {
@@ -82,12 +82,12 @@ private:
 
     Mode mode_ = Mode::plain;
     Io io_;
-    bool configured_ = false;     // fixed by configure(): select() keeps it
-    bool line_drawn_ = false;     // a terminal status line is on screen
-    int tty_fd_ = -1;             // terminal opened for questions when stdin isn't one
-    std::recursive_mutex lock_;   // output and the front-end input buffer
-    std::string last_line_;       // last line of write_line
-    std::string input_;           // front-end bytes not yet split into lines
+    bool configured_ = false;    // fixed by configure(): select() keeps it
+    bool line_drawn_ = false;    // a terminal status line is on screen
+    int tty_fd_ = -1;            // terminal opened for questions when stdin isn't one
+    std::recursive_mutex lock_;  // output and the front-end input buffer
+    std::string last_line_;      // last line of write_line
+    std::string input_;          // front-end bytes not yet split into lines
     bool input_closed_ = false;
     std::deque<std::string> answers_;
     std::deque<Event> events_;

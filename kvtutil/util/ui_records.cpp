@@ -11,10 +11,18 @@ std::string escape_field(std::string_view text) {
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (b < 32 || b == 127) {
                     char hex[5];
@@ -47,9 +55,15 @@ std::string unescape_field(std::string_view text) {
         }
         const char e = text[++i];
         switch (e) {
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'x':
                 if (i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
                     out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
@@ -58,18 +72,25 @@ std::string unescape_field(std::string_view text) {
                     out += 'x';
                 }
                 break;
-            default: out += e; break;
+            default:
+                out += e;
+                break;
         }
     }
     return out;
 }
 
 bool parse_answer_word(std::string_view word, Reply& reply) {
-    if (word == "yes") reply = Reply::yes;
-    else if (word == "no") reply = Reply::no;
-    else if (word == "ok") reply = Reply::ok;
-    else if (word == "cancel") reply = Reply::cancel;
-    else return false;
+    if (word == "yes")
+        reply = Reply::yes;
+    else if (word == "no")
+        reply = Reply::no;
+    else if (word == "ok")
+        reply = Reply::ok;
+    else if (word == "cancel")
+        reply = Reply::cancel;
+    else
+        return false;
     return true;
 }
 

@@ -18,7 +18,8 @@ uint32_t& place(TreeView& t, uint32_t slot) { return slot == 0 ? t.root : t.node
 // of places still to fill grows by one per internal node at most, so it needs
 // node_limit + 1 entries.
 template <typename ReadLeaf>
-bool read_tree(BitReader& in, TreeView& t, uint32_t node_limit, std::span<uint32_t> stack, ReadLeaf read_leaf) {
+bool read_tree(BitReader& in, TreeView& t, uint32_t node_limit, std::span<uint32_t> stack,
+               ReadLeaf read_leaf) {
     if (stack.size() < uint64_t{node_limit} + 1 || t.nodes.size() < 2ull * node_limit) return false;
     uint32_t top = 0;
     t.internal_count = 0;

@@ -86,7 +86,8 @@ bool take_header(ZembRecord& r, const uint8_t* h) {
     for (uint32_t i = 0; i < kHeaderWords; ++i) words[i] = get_u32(h + 4 * i);
     r.magic4 = h[3] == '4';
     const ZembMovie& m = r.pub;
-    if (m.width == 0 || m.height == 0 || m.width % 4 || m.height % 4 || m.width > kMaxSide || m.height > kMaxSide)
+    if (m.width == 0 || m.height == 0 || m.width % 4 || m.height % 4 || m.width > kMaxSide ||
+        m.height > kMaxSide)
         return false;
     if (m.frames == 0) return false;
     r.table_frames = m.frames + (m.flags & ZEMB_RING_FRAME ? 1 : 0);
@@ -96,7 +97,8 @@ bool take_header(ZembRecord& r, const uint8_t* h) {
 // Frame sizes, types and offsets; null, or the failure message.
 const char* read_tables(ZembRecord& r) {
     const uint32_t m = r.table_frames;
-    if (!r.sizes.allocate(m) || !r.types.allocate(m) || !r.offsets.allocate(uint64_t{m} + 1)) return kNoTables;
+    if (!r.sizes.allocate(m) || !r.types.allocate(m) || !r.offsets.allocate(uint64_t{m} + 1))
+        return kNoTables;
     if (file_read_at(r.file, kHeaderBytes, r.sizes.data(), 4ull * m) != 4ull * m ||
         file_read_at(r.file, kHeaderBytes + 4ull * m, r.types.data(), m) != m)
         return kNotZembra;
@@ -155,8 +157,8 @@ const char* choose_buffering(ZembRecord& r, uint32_t read_ahead) {
     const uint64_t total = r.offsets[m] - r.first_frame;
     uint64_t largest = 0;
     for (uint32_t k = 0; k < m; ++k) largest = std::max<uint64_t>(largest, r.sizes[k]);
-    const uint64_t k_bytes = std::max<uint64_t>(round_up(std::min<uint64_t>(read_ahead, kMaxReadAhead), kIoBlock),
-                                                kMinReadAhead);
+    const uint64_t k_bytes =
+        std::max<uint64_t>(round_up(std::min<uint64_t>(read_ahead, kMaxReadAhead), kIoBlock), kMinReadAhead);
     const uint64_t in_file = r.file.available > r.first_frame ? r.file.available - r.first_frame : 0;
     if (total * 4 / 5 <= k_bytes) {
         if (!r.whole.allocate(total + kSpareBytes)) return kNoIoBuffer;
@@ -182,7 +184,8 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
     const bool trace = trace_enabled();
     if (trace) {
         if (flags & ZEMB_OPEN_HANDLE) {
-            trace_number("ZembOpen - file handle: ", static_cast<uint64_t>(reinterpret_cast<intptr_t>(source)));
+            trace_number("ZembOpen - file handle: ",
+                         static_cast<uint64_t>(reinterpret_cast<intptr_t>(source)));
         } else {
             trace_line("ZembOpen - file: ", source ? static_cast<const char*>(source) : "");
         }
@@ -209,7 +212,8 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
     if (const char* message = read_tables(*r)) return fail(r, nullptr, trace, message);
 
     UtilArray<uint8_t> chunk;
-    if (!chunk.allocate(round_up(r->pub.tree_size, 4) + kSpareBytes)) return fail(r, nullptr, trace, kNoInput);
+    if (!chunk.allocate(round_up(r->pub.tree_size, 4) + kSpareBytes))
+        return fail(r, nullptr, trace, kNoInput);
     if (file_read_at(r->file, kHeaderBytes + 5 * m, chunk.data(), r->pub.tree_size) != r->pub.tree_size)
         return fail(r, nullptr, trace, kNotZembra);
     if (!allocate_trees(*r)) return fail(r, nullptr, trace, nullptr);

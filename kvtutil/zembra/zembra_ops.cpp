@@ -4,8 +4,8 @@
 
 using namespace fw::zembra;
 
-FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch, uint32_t height,
-                                 void* buffer, uint32_t flags) {
+FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch,
+                                 uint32_t height, void* buffer, uint32_t flags) {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     r.attached = false;

@@ -7,8 +7,8 @@
 
 #include "kvt_audio.h"
 #include "kvt_zembra.h"
-#include "kvtutil/zembra/code_tree.h"
 #include "kvtutil/util/util_array.h"
+#include "kvtutil/zembra/code_tree.h"
 
 namespace fw::zembra {
 
@@ -41,33 +41,33 @@ struct MovieFile {
     uint64_t ra_start = 0;
     uint32_t ra_fill = 0;
     uint32_t ra_used = 0;
-    uint64_t position = 0;   // movie offset of the next byte a streamed read delivers
+    uint64_t position = 0;  // movie offset of the next byte a streamed read delivers
 };
 
 // Byte ranges of the prepared frame inside its data.
 struct FrameLayout {
-    std::span<const uint8_t> data;                // the whole frame
-    std::array<uint32_t, kTracks> sound{};        // offset of each track's chunk, or kNone
-    uint32_t picture = 0;                         // offset of the picture bitstream
-    bool damaged = false;                         // the chunks do not fit the frame
+    std::span<const uint8_t> data;          // the whole frame
+    std::array<uint32_t, kTracks> sound{};  // offset of each track's chunk, or kNone
+    uint32_t picture = 0;                   // offset of the picture bitstream
+    bool damaged = false;                   // the chunks do not fit the frame
 };
 
 struct ZembRecord {
     ZembMovie pub;  // first: callers see these fields
     uint32_t open_flags = 0;
     MovieFile file;
-    uint32_t table_frames = 0;   // m: frames in the tables (n + 1 with a ring frame)
-    uint64_t first_frame = 0;    // movie offset of frame 0
-    UtilArray<uint32_t> sizes;   // frame byte sizes (low two bits cleared)
-    UtilArray<uint8_t> types;    // frame type bytes
-    UtilArray<uint64_t> offsets; // movie offset of each frame, m + 1 entries
+    uint32_t table_frames = 0;    // m: frames in the tables (n + 1 with a ring frame)
+    uint64_t first_frame = 0;     // movie offset of frame 0
+    UtilArray<uint32_t> sizes;    // frame byte sizes (low two bits cleared)
+    UtilArray<uint8_t> types;     // frame type bytes
+    UtilArray<uint64_t> offsets;  // movie offset of each frame, m + 1 entries
     bool magic4 = false;
     UtilArray<uint32_t> tree_storage;
     std::array<ValueTree, 4> trees;
     bool attached = false;
     Destination dest;
-    UtilArray<uint8_t> whole;    // every frame's data when held in memory
-    uint64_t whole_valid = 0;    // bytes of it the file delivered
+    UtilArray<uint8_t> whole;  // every frame's data when held in memory
+    uint64_t whole_valid = 0;  // bytes of it the file delivered
     UtilArray<uint8_t> frame_buffer;
     FrameLayout frame;
     uint32_t palette_handed_out = kNone;

@@ -58,7 +58,8 @@ void BatchServer::on_readable(QLocalSocket* socket) {
 QByteArray BatchServer::answer(const QByteArray& line) {
     const auto request = parse_link_request(line);
     if (!request) return "reply 0\n";
-    if (request->kind == LinkRequest::Kind::query) return "answer " + QByteArray::number(kSchedulerAnswer) + "\n";
+    if (request->kind == LinkRequest::Kind::query)
+        return "answer " + QByteArray::number(kSchedulerAnswer) + "\n";
     if (request->tag != kJobTag) return "reply 0\n";
     if (auto job = reader_.take(request->text)) scheduler_.add(*job);
     return "reply 1\n";

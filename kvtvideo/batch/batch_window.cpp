@@ -21,8 +21,12 @@ constexpr char kListFilter[] = "Job lists (*.rlst);;All files (*)";
 }
 
 BatchWindow::BatchWindow(Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), scheduler_(scheduler), table_(new QTableWidget(0, 4, this)),
-      start_(new QPushButton(this)), parallel_(new QSpinBox(this)), note_(new QLabel(this)) {
+    : QWidget(parent),
+      scheduler_(scheduler),
+      table_(new QTableWidget(0, 4, this)),
+      start_(new QPushButton(this)),
+      parallel_(new QSpinBox(this)),
+      note_(new QLabel(this)) {
     setWindowTitle(kSchedulerTitle);
     table_->setHorizontalHeaderLabels({"State", "Folder", "Job", "Note"});
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -37,7 +41,8 @@ BatchWindow::BatchWindow(Scheduler& scheduler, QWidget* parent)
     auto* remove = new QPushButton("&Remove", this);
     auto* close = new QPushButton("Close", this);
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{start_, parallel_, load, save, remove}) buttons->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{start_, parallel_, load, save, remove})
+        buttons->addWidget(w);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +50,10 @@ BatchWindow::BatchWindow(Scheduler& scheduler, QWidget* parent)
     layout->addWidget(note_);
     layout->addLayout(buttons);
 
-    connect(start_, &QPushButton::clicked, this, [this] { scheduler_.set_running(!scheduler_.running()); refresh(); });
+    connect(start_, &QPushButton::clicked, this, [this] {
+        scheduler_.set_running(!scheduler_.running());
+        refresh();
+    });
     connect(parallel_, &QSpinBox::valueChanged, this, [this](int n) { scheduler_.set_parallel(n); });
     connect(load, &QPushButton::clicked, this, &BatchWindow::load_list);
     connect(save, &QPushButton::clicked, this, &BatchWindow::save_list);

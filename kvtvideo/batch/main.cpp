@@ -19,9 +19,12 @@ int main(int argc, char** argv) {
     bool default_list = false;
     int parallel = 1;
     for (const QString& arg : app.arguments().mid(1)) {
-        if (!kvt::is_switch_argument(arg)) list = arg;
-        else if (arg.compare("/D", Qt::CaseInsensitive) == 0) default_list = true;
-        else if (arg.startsWith("/N", Qt::CaseInsensitive)) parallel = arg.mid(2).toInt();
+        if (!kvt::is_switch_argument(arg))
+            list = arg;
+        else if (arg.compare("/D", Qt::CaseInsensitive) == 0)
+            default_list = true;
+        else if (arg.startsWith("/N", Qt::CaseInsensitive))
+            parallel = arg.mid(2).toInt();
     }
     const QString tool_dir = QCoreApplication::applicationDirPath() + "/";
     kvt::Scheduler scheduler(tool_dir);

@@ -13,10 +13,14 @@ namespace kvt {
 
 QString job_state_text(JobState state) {
     switch (state) {
-        case JobState::waiting: return "Waiting";
-        case JobState::running: return "Running";
-        case JobState::done: return "Done";
-        case JobState::failed: return "Failed";
+        case JobState::waiting:
+            return "Waiting";
+        case JobState::running:
+            return "Running";
+        case JobState::done:
+            return "Done";
+        case JobState::failed:
+            return "Failed";
     }
     return {};
 }
@@ -24,7 +28,7 @@ QString job_state_text(JobState state) {
 struct Scheduler::Run {
     int index = 0;
     QProcess* process = nullptr;  // a child of the scheduler, deleted later
-    QByteArray pending;  // output not yet split into lines
+    QByteArray pending;           // output not yet split into lines
     QString last_message;
 };
 
@@ -74,7 +78,8 @@ bool Scheduler::save(const QString& path, QString& error) const {
     for (const QueueEntry& e : entries_)
         if (e.state != JobState::done) pending << e.job;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(job_list_text(pending).toUtf8()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(job_list_text(pending).toUtf8()) < 0 ||
+        !file.commit()) {
         error = QString("Can't save the job list %1: %2").arg(path, file.errorString());
         return false;
     }
@@ -156,14 +161,18 @@ void Scheduler::on_output(Run& run) {
         if (!record) continue;
         QueueEntry& entry = entries_[run.index];
         const QStringList& f = record->fields;
-        if (record->keyword == "status" && !f.isEmpty()) entry.note = f[0];
-        else if (record->keyword == "progress" && f.size() >= 3) entry.note = f[2];
-        else if (record->keyword == "message" && f.size() >= 3) run.last_message = entry.note = f[2];
+        if (record->keyword == "status" && !f.isEmpty())
+            entry.note = f[0];
+        else if (record->keyword == "progress" && f.size() >= 3)
+            entry.note = f[2];
+        else if (record->keyword == "message" && f.size() >= 3)
+            run.last_message = entry.note = f[2];
         else if (record->keyword == "ask" && f.size() >= 4) {
             // Nobody sits at a batch: every question takes its default answer.
             run.process->write(answer_line(f[1]));
             entry.note = f[3] + " " + f[1];
-        } else continue;
+        } else
+            continue;
         emit changed();
     }
 }
@@ -178,7 +187,8 @@ void Scheduler::on_finished(Run& run, bool crashed, int exit_code) {
         QString why = run.last_message;
         const QString err = QString::fromUtf8(run.process->readAllStandardError()).trimmed();
         if (why.isEmpty()) why = err.section('\n', -1);
-        if (why.isEmpty()) why = crashed ? run.process->errorString() : QString("exit code %1").arg(exit_code);
+        if (why.isEmpty())
+            why = crashed ? run.process->errorString() : QString("exit code %1").arg(exit_code);
         entry.note = why;
     } else {
         entry.state = JobState::done;

@@ -1,13 +1,13 @@
 // The local-socket link to the scheduler.
 #include "kvtvideo/core/batch_link.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kvtvideo/core/tool_records.h"
 
@@ -20,7 +20,7 @@ namespace {
 QString private_temp_dir() {
     const QByteArray dir = (QDir::tempPath() + QString("/framewright-%1").arg(::getuid())).toLocal8Bit();
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 077) != 0)
         return {};
@@ -41,12 +41,18 @@ QByteArray escape_text(const QString& text) {
     QByteArray out;
     for (const char c : text.toUtf8()) {
         const auto b = static_cast<unsigned char>(c);
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (b < 32 || b == 127) out += QByteArray("\\x") + QByteArray::number(b, 16).rightJustified(2, '0');
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (b < 32 || b == 127)
+            out += QByteArray("\\x") + QByteArray::number(b, 16).rightJustified(2, '0');
+        else
+            out += c;
     }
     return out;
 }
@@ -98,7 +104,8 @@ bool send_job_line(const QString& line, int wait_ms) {
     QElapsedTimer clock;
     clock.start();
     do {
-        const auto reply = exchange(copy_line(kJobTag, line), std::max(50, wait_ms - static_cast<int>(clock.elapsed())));
+        const auto reply =
+            exchange(copy_line(kJobTag, line), std::max(50, wait_ms - static_cast<int>(clock.elapsed())));
         if (reply && reply->startsWith("reply ") && reply->mid(6).toLongLong() != 0) return true;
         QThread::msleep(20);  // not listening yet: try again shortly
     } while (clock.elapsed() < wait_ms);

@@ -19,7 +19,8 @@ inline constexpr uint32_t kJobTag = 1;
 
 // The socket's path: $XDG_RUNTIME_DIR/framewright-kvtbatch, else the same name
 // in a folder of the temporary folder that only this user may enter (an empty
-// path when that folder belongs to someone else, so nothing connects). $FRAMEWRIGHT_BATCH_SOCKET overrides it (tests).
+// path when that folder belongs to someone else, so nothing connects). $FRAMEWRIGHT_BATCH_SOCKET overrides it
+// (tests).
 QString scheduler_socket_path();
 
 QByteArray escape_text(const QString& text);

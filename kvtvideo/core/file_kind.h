@@ -13,9 +13,9 @@ enum class FileKind { orvo, zembra, outdated_orvo, other };
 
 struct Identified {
     FileKind kind = FileKind::other;
-    uint64_t offset = 0;     // where the movie starts (non-zero only inside a program)
-    bool in_program = false; // the movie was found through a program file's trailer
-    QString player_options;  // options stored with a movie inside a program
+    uint64_t offset = 0;      // where the movie starts (non-zero only inside a program)
+    bool in_program = false;  // the movie was found through a program file's trailer
+    QString player_options;   // options stored with a movie inside a program
 };
 
 // Identifies the file. With look_into_programs, a ".exe" name (any case) is

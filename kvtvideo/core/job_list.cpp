@@ -10,7 +10,8 @@ std::optional<Job> JobReader::take(const QString& raw) {
     if (line.isEmpty() || line.startsWith(';')) return std::nullopt;
     if (line.compare("cd", Qt::CaseInsensitive) == 0 || line.startsWith("cd ", Qt::CaseInsensitive)) {
         QString folder = line.mid(2).trimmed();
-        if (folder.size() >= 2 && folder.startsWith('"') && folder.endsWith('"')) folder = folder.mid(1, folder.size() - 2);
+        if (folder.size() >= 2 && folder.startsWith('"') && folder.endsWith('"'))
+            folder = folder.mid(1, folder.size() - 2);
         folder_ = folder;
         return std::nullopt;
     }
@@ -38,7 +39,8 @@ QString job_list_text(const QList<Job>& jobs) {
     return out;
 }
 
-std::optional<ToolCommand> job_command(const QString& line, const QString& tool_dir, qint64 owner, QString& error) {
+std::optional<ToolCommand> job_command(const QString& line, const QString& tool_dir, qint64 owner,
+                                       QString& error) {
     struct ToolName {
         const char* job_name;
         const char* program;

@@ -36,6 +36,7 @@ QString job_list_text(const QList<Job>& jobs);
 
 // The command a job line runs: its first word names the tool (any case),
 // the rest are its arguments. Nothing, with `error` set, for an unknown tool.
-std::optional<ToolCommand> job_command(const QString& line, const QString& tool_dir, qint64 owner, QString& error);
+std::optional<ToolCommand> job_command(const QString& line, const QString& tool_dir, qint64 owner,
+                                       QString& error);
 
 }  // namespace kvt

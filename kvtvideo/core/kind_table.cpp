@@ -34,14 +34,18 @@ QStringList save_filter_entries(int kind) {
 // which every tool here reads.
 const std::array<MainFilter, 6>& main_filters() {
     static const std::array<MainFilter, 6> filters = {{
-        {"All media files (*.orv;*.zmb;*.wav;*.avi;*.mov;*.qt*;*.lst;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;"
+        {"All media files "
+         "(*.orv;*.zmb;*.wav;*.avi;*.mov;*.qt*;*.lst;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;"
          "*.tif*;*.sgi;*.png;*.pic*;*.jpg;*.jpeg;*.mp4;*.dv*;*.mpg;*.mpeg;*.rla;*.swf;*.mp3;*.raw)",
-         "*.orv;*.zmb;*.wav;*.mp3;*.avi;*.mov;*.qt*;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;*.lst;*.list;"
+         "*.orv;*.zmb;*.wav;*.mp3;*.avi;*.mov;*.qt*;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;*.lst;*."
+         "list;"
          "*.sgi;*.png;*.pic*;*.jpg;*.jpeg;*.mp4;*.dv*;*.mpg;*.mpeg;*.rla;*.swf;*.exe;*.avs;*.rlst;*.raw;"
          "*.y4m;"},
-        {"All graphics files (*.orv;*.zmb;*.avi;*.mov;*.qt*;*.lst;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;"
+        {"All graphics files "
+         "(*.orv;*.zmb;*.avi;*.mov;*.qt*;*.lst;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;"
          "*.sgi;*.png;*.pic*;*.jpg;*.jpeg;*.mp4;*.dv*;*.mpg;*.mpeg;*.rla;*.swf)",
-         "*.orv;*.zmb;*.avi;*.mov;*.qt*;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;*.sgi;*.png;*.lst;*.list;"
+         "*.orv;*.zmb;*.avi;*.mov;*.qt*;*.flc;*.fli;*.bmp;*.gif;*.psd;*.tga;*.pcx;*.tif*;*.sgi;*.png;*.lst;*."
+         "list;"
          "*.pic*;*.jpg;*.jpeg;*.mp4;*.dv*;*.mpg;*.mpeg;*.rla;*.swf;*.exe;"
          "*.y4m;"},
         {"All sound files (*.orv;*.zmb;*.wav;*.mp3;*.avi;*.mov;*.qt*;*.lst;*.mp4;*.dv*;*.raw)",

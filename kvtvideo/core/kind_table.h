@@ -9,8 +9,21 @@
 namespace kvt {
 
 enum OutputKind {
-    kKindOrv, kKindZmb, kKindLst, kKindAvi, kKindWav, kKindFlc, kKindBmp,
-    kKindGif, kKindJpg, kKindTga, kKindTif, kKindPcx, kKindPng, kKindExe, kKindCount
+    kKindOrv,
+    kKindZmb,
+    kKindLst,
+    kKindAvi,
+    kKindWav,
+    kKindFlc,
+    kKindBmp,
+    kKindGif,
+    kKindJpg,
+    kKindTga,
+    kKindTif,
+    kKindPcx,
+    kKindPng,
+    kKindExe,
+    kKindCount
 };
 
 struct KindEntry {

@@ -7,7 +7,8 @@ inline constexpr char kNoticeCaption[] = "Notice...";
 inline constexpr char kNoFile[] = "You haven't highlighted a file.";
 inline constexpr char kBatchCaption[] = "Batch process?";
 inline constexpr char kBatchQuestion[] =
-    "You have selected multiple files, do you want to batch process them one by one into separate output files?";
+    "You have selected multiple files, do you want to batch process them one by one into separate output "
+    "files?";
 inline constexpr char kSingleFileOnly[] =
     "You must only highlight a single file. If you want to process all of the selected files into one output "
     "file, then create a list file first.";
@@ -15,10 +16,13 @@ inline constexpr char kOutdatedOrvo[] =
     "This Orvo file uses an old or beta Orvo file format - please re-Orvo the original video file.";
 inline constexpr char kSequenceCaption[] = "Treat as sequence?";
 inline constexpr char kSequenceQuestion[] =
-    "File, \"%1\", appears to be part of a sequence of files (%2 to %3).\nDo you want to treat the sequence as a "
+    "File, \"%1\", appears to be part of a sequence of files (%2 to %3).\nDo you want to treat the sequence "
+    "as a "
     "single animation?";
-inline constexpr char kMixedKinds[] = "To play multiple files at once, highlight all Orvo files or all Zembra files.";
-inline constexpr char kAdvancedOnlyMovies[] = "Advanced playback options are only available for Orvo and Zembra files.";
+inline constexpr char kMixedKinds[] =
+    "To play multiple files at once, highlight all Orvo files or all Zembra files.";
+inline constexpr char kAdvancedOnlyMovies[] =
+    "Advanced playback options are only available for Orvo and Zembra files.";
 inline constexpr char kAnalyzeOnlyMovies[] = "You can only analyze Orvo or Zembra video files.";
 inline constexpr char kMixerCaption[] = "Orvo or Zembra Mixer";
 inline constexpr char kMixerQuestion[] = "Do you want to use the Orvo mixer (hit No for the Zembra Mixer)?";
@@ -40,7 +44,8 @@ inline constexpr char kVersionNoCheck[] =
     "This version has no automatic update check. New versions come with your system's packages.";
 inline constexpr char kAboutCaption[] = "About Framewright...";
 inline constexpr char kAboutText[] =
-    "Framewright video tools\n\nOrvo format version 1.5x\nZembra format version 4.1e\n\nMade by the Framewright "
+    "Framewright video tools\n\nOrvo format version 1.5x\nZembra format version 4.1e\n\nMade by the "
+    "Framewright "
     "developers.";
 
 // Tool titles, used in "Error loading the %1." and "%1 command:".

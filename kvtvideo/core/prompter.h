@@ -12,7 +12,8 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     // A message box; `detail` is extra text shown below the message.
-    virtual void notice(const QString& caption, const QString& text, bool error, const QString& detail = {}) = 0;
+    virtual void notice(const QString& caption, const QString& text, bool error,
+                        const QString& detail = {}) = 0;
     // A question with Yes/No (and Cancel when with_cancel).
     virtual Answer ask(const QString& caption, const QString& text, bool with_cancel) = 0;
 };

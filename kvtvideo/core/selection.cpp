@@ -41,9 +41,12 @@ SelectionCheck check_selection(const QStringList& names, bool batch_ok, Prompter
     if (names.size() == 1) return SelectionCheck::single;
     if (batch_ok) {
         switch (prompter.ask(text::kBatchCaption, text::kBatchQuestion, true)) {
-            case Answer::yes: return SelectionCheck::batch;
-            case Answer::cancel: return SelectionCheck::stop;
-            case Answer::no: break;
+            case Answer::yes:
+                return SelectionCheck::batch;
+            case Answer::cancel:
+                return SelectionCheck::stop;
+            case Answer::no:
+                break;
         }
     }
     prompter.notice(text::kNoticeCaption, text::kSingleFileOnly, false);

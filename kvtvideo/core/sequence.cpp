@@ -1,8 +1,8 @@
 // Finding the run of numbered files around a name.
 #include "kvtvideo/core/sequence.h"
 
-#include <QFile>
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <vector>
 
@@ -20,7 +20,7 @@ constexpr int kMaxCountingDigits = 18;
 struct Pattern {
     QString text;
     std::vector<qsizetype> places;  // positions of the '?', left to right
-    long long value = 0;           // the name's own number in them
+    long long value = 0;            // the name's own number in them
 };
 
 std::vector<qsizetype> digit_positions(const QString& name) {
@@ -73,7 +73,8 @@ Sequence shorten(const QString& name, const Pattern& p, long long first, long lo
         const long long unit = power_of_ten(k);
         if (first / unit != last / unit) continue;
         QString text = p.text;
-        for (int i = 0; i < count - k; ++i) text[p.places[static_cast<size_t>(i)]] = name[p.places[static_cast<size_t>(i)]];
+        for (int i = 0; i < count - k; ++i)
+            text[p.places[static_cast<size_t>(i)]] = name[p.places[static_cast<size_t>(i)]];
         return {text, first % unit, last % unit};
     }
     return {p.text, first, last};
@@ -110,4 +111,3 @@ QString offer_sequence(const QString& name, Prompter& prompter, const FileExists
 }
 
 }  // namespace kvt
-

@@ -13,7 +13,8 @@ constexpr size_t kDateBytes = 14;
 constexpr size_t kPathBytes = 4095;
 
 QString get(const char* key, const QString& fallback, size_t max_bytes = kTextBytes) {
-    return QString::fromStdString(fw::profile_get_string(kProfileSection, key, fallback.toStdString(), max_bytes));
+    return QString::fromStdString(
+        fw::profile_get_string(kProfileSection, key, fallback.toStdString(), max_bytes));
 }
 
 bool put(const char* key, const QString& value) {

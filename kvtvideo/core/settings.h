@@ -10,16 +10,16 @@ inline constexpr char kProfileSection[] = "Framewright";
 inline constexpr char kBuildDate[] = "2003-08-27";
 
 struct Settings {
-    QString orvo_comp;             // "OrvoComp"
-    QString zemb_comp = "/l104";   // "ZembComp"
-    QString orvo_conv = "/z";      // "OrvoConv"
-    QString orvo_mix;              // "OrvoMix"
-    QString zemb_mix = "/l104";    // "ZembMix"
-    QString orvo_play;             // "OrvoPlay"
-    QString zemb_play;             // "ZembPlay"
-    QString path;                  // "Path": the folder last shown
-    int x = 100, y = 100;          // "X", "Y"
-    int w = 0, h = 0;              // "W", "H": 0 keeps the window's own size
+    QString orvo_comp;                        // "OrvoComp"
+    QString zemb_comp = "/l104";              // "ZembComp"
+    QString orvo_conv = "/z";                 // "OrvoConv"
+    QString orvo_mix;                         // "OrvoMix"
+    QString zemb_mix = "/l104";               // "ZembMix"
+    QString orvo_play;                        // "OrvoPlay"
+    QString zemb_play;                        // "ZembPlay"
+    QString path;                             // "Path": the folder last shown
+    int x = 100, y = 100;                     // "X", "Y"
+    int w = 0, h = 0;                         // "W", "H": 0 keeps the window's own size
     QString last_version_check = kBuildDate;  // "LastVersionCheckDate"
 
     // Reads every value; a missing one takes its default.

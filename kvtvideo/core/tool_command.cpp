@@ -7,15 +7,15 @@ bool is_switch_argument(const QString& arg) {
     if (!arg.startsWith('/')) return false;
     bool quoted = false;
     for (qsizetype i = 1; i < arg.size(); ++i) {
-        if (arg[i] == '"') quoted = !quoted;
-        else if (arg[i] == '/' && !quoted) return false;
+        if (arg[i] == '"')
+            quoted = !quoted;
+        else if (arg[i] == '/' && !quoted)
+            return false;
     }
     return true;
 }
 
-QString name_argument(const QString& name) {
-    return is_switch_argument(name) ? "/." + name : name;
-}
+QString name_argument(const QString& name) { return is_switch_argument(name) ? "/." + name : name; }
 
 QStringList option_arguments(const QString& options) {
     QStringList out;
@@ -23,8 +23,8 @@ QStringList option_arguments(const QString& options) {
     bool quoted = false;
     auto flush = [&] {
         if (item.isEmpty()) return;
-        const bool one_name = item.size() >= 2 && item.startsWith('"') && item.endsWith('"') &&
-                              item.count('"') == 2;
+        const bool one_name =
+            item.size() >= 2 && item.startsWith('"') && item.endsWith('"') && item.count('"') == 2;
         out << (one_name ? name_argument(item.mid(1, item.size() - 2)) : item);
         item.clear();
     };
@@ -42,9 +42,7 @@ QStringList option_arguments(const QString& options) {
 
 namespace {
 
-QString argument_text(const QString& arg) {
-    return is_switch_argument(arg) ? arg : '"' + arg + '"';
-}
+QString argument_text(const QString& arg) { return is_switch_argument(arg) ? arg : '"' + arg + '"'; }
 
 }  // namespace
 
@@ -70,7 +68,8 @@ ToolCommand CommandBuilder::compressor(const char* program, const QString& input
     return c;
 }
 
-ToolCommand CommandBuilder::converter(const QString& input, const QString& output, const QString& options) const {
+ToolCommand CommandBuilder::converter(const QString& input, const QString& output,
+                                      const QString& options) const {
     ToolCommand c{path(program::kOrvoConv), {name_argument(input), name_argument(output)}};
     c.arguments << option_arguments(options) << owner_switch();
     return c;
@@ -83,7 +82,8 @@ ToolCommand CommandBuilder::mixer(const char* program, const QString& movie, con
     return c;
 }
 
-ToolCommand CommandBuilder::player(const char* program, const QStringList& movies, const QString& options) const {
+ToolCommand CommandBuilder::player(const char* program, const QStringList& movies,
+                                   const QString& options) const {
     ToolCommand c{path(program), {}};
     for (const QString& m : movies) c.arguments << name_argument(m);
     c.arguments << option_arguments(options) << owner_switch();

@@ -10,8 +10,8 @@
 namespace kvt {
 
 struct ToolCommand {
-    QString program;       // full path of the program
-    QStringList arguments; // names unquoted, switches as written
+    QString program;        // full path of the program
+    QStringList arguments;  // names unquoted, switches as written
 
     // "program arg arg ...", names quoted.
     QString text() const;
@@ -56,8 +56,8 @@ public:
 
     // Compressors: input, output, options, then the hint file (a temporary
     // file the program deletes after reading) when there is one.
-    ToolCommand compressor(const char* program, const QString& input, const QString& output, const QString& options,
-                           const QString& hint_file = {}) const;
+    ToolCommand compressor(const char* program, const QString& input, const QString& output,
+                           const QString& options, const QString& hint_file = {}) const;
     ToolCommand converter(const QString& input, const QString& output, const QString& options) const;
     ToolCommand mixer(const char* program, const QString& movie, const QString& sound, const QString& output,
                       const QString& options) const;

@@ -29,8 +29,8 @@ bool read_count(const QString& text, qint64& value) {
 }  // namespace
 
 bool is_record_keyword(const QString& word) {
-    static const QStringList kKeywords = {"open",    "show",   "status", "progress", "message", "ask",
-                                          "summary", "data",   "close",  "dialog",   "done",    "end"};
+    static const QStringList kKeywords = {"open",    "show", "status", "progress", "message", "ask",
+                                          "summary", "data", "close",  "dialog",   "done",    "end"};
     return kKeywords.contains(word);
 }
 
@@ -44,9 +44,15 @@ QString unescape_field(const QByteArray& field) {
         }
         const char e = field[++i];
         switch (e) {
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'x':
                 if (i + 2 < field.size() && hex_digit(field[i + 1]) >= 0 && hex_digit(field[i + 2]) >= 0) {
                     out += static_cast<char>(hex_digit(field[i + 1]) * 16 + hex_digit(field[i + 2]));
@@ -55,7 +61,9 @@ QString unescape_field(const QByteArray& field) {
                     out += 'x';
                 }
                 break;
-            default: out += e; break;
+            default:
+                out += e;
+                break;
         }
     }
     return QString::fromUtf8(out);

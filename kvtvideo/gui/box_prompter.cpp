@@ -5,7 +5,8 @@
 namespace kvt {
 
 void BoxPrompter::notice(const QString& caption, const QString& text, bool error, const QString& detail) {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, caption, text, QMessageBox::Ok, owner_);
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, caption, text, QMessageBox::Ok,
+                    owner_);
     if (!detail.isEmpty()) box.setInformativeText(detail);
     box.exec();
 }

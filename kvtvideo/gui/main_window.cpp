@@ -2,8 +2,6 @@
 #include "kvtvideo/gui/main_window.h"
 
 #include <QCloseEvent>
-#include <cerrno>
-#include <cstring>
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
@@ -23,6 +21,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 
 #include "kvtvideo/core/kind_table.h"
 #include "kvtvideo/core/messages.h"
@@ -38,11 +38,19 @@
 namespace kvt {
 
 MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QWidget* parent)
-    : QWidget(parent), settings_(std::move(settings)), tool_dir_(std::move(tool_dir)), argument_(argument.trimmed()),
-      boxes_(std::make_unique<BoxPrompter>(this)), prompter_(boxes_.get()),
-      dialogs_(std::make_unique<OptionDialogs>()), launcher_(new ToolLauncher(this, *boxes_, tool_dir_)),
-      model_(new QFileSystemModel(this)), view_(new QTreeView(this)), folder_edit_(new QLineEdit(this)),
-      name_box_(new QLineEdit(this)), filter_(new QComboBox(this)) {
+    : QWidget(parent),
+      settings_(std::move(settings)),
+      tool_dir_(std::move(tool_dir)),
+      argument_(argument.trimmed()),
+      boxes_(std::make_unique<BoxPrompter>(this)),
+      prompter_(boxes_.get()),
+      dialogs_(std::make_unique<OptionDialogs>()),
+      launcher_(new ToolLauncher(this, *boxes_, tool_dir_)),
+      model_(new QFileSystemModel(this)),
+      view_(new QTreeView(this)),
+      folder_edit_(new QLineEdit(this)),
+      name_box_(new QLineEdit(this)),
+      filter_(new QComboBox(this)) {
     setWindowTitle("Framewright");
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
     model_->setNameFilterDisables(false);
@@ -95,16 +103,19 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
 
     connect(view_, &QTreeView::activated, this, &MainWindow::on_activated);
     connect(view_, &QTreeView::doubleClicked, this, &MainWindow::on_activated);
-    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::on_selection_changed);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::on_selection_changed);
     connect(folder_edit_, &QLineEdit::returnPressed, this, [this] { set_folder(folder_edit_->text()); });
-    connect(up, &QToolButton::clicked, this, [this] { set_folder(QFileInfo(settings_.path).absolutePath()); });
+    connect(up, &QToolButton::clicked, this,
+            [this] { set_folder(QFileInfo(settings_.path).absolutePath()); });
     connect(filter_, &QComboBox::currentIndexChanged, this, &MainWindow::apply_filter);
     connect(play, &QPushButton::clicked, this, &MainWindow::plain_play);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     filter_->setCurrentIndex(kStartFilter);
     apply_filter(kStartFilter);
-    set_folder(settings_.path.isEmpty() || !QFileInfo(settings_.path).isDir() ? QDir::currentPath() : settings_.path);
+    set_folder(settings_.path.isEmpty() || !QFileInfo(settings_.path).isDir() ? QDir::currentPath()
+                                                                              : settings_.path);
     resize(900, 560);
 }
 
@@ -160,7 +171,8 @@ void MainWindow::build_panel(QWidget* panel) {
     }
     connect(buttons_["&Orvo"], &QPushButton::clicked, this, [this] { compress(true); });
     connect(buttons_["&Zemb"], &QPushButton::clicked, this, [this] { compress(false); });
-    connect(buttons_["Ad&vanced play"], &QPushButton::clicked, this, [this] { advanced_play(selected_names()); });
+    connect(buttons_["Ad&vanced play"], &QPushButton::clicked, this,
+            [this] { advanced_play(selected_names()); });
     connect(buttons_["&Help"], &QPushButton::clicked, this, [this] { help(false); });
     connect(buttons_["FA&Qs"], &QPushButton::clicked, this, [this] { help(true); });
     grid->setRowStretch(row / 2 + 2, 1);
@@ -261,10 +273,11 @@ void MainWindow::convert() {
         return;
     }
     const QString input = offer_sequence(names[0], *prompter_);
-    const auto request = dialogs_->converter(input, default_output_name(input, kKindAvi), settings_.orvo_conv);
+    const auto request =
+        dialogs_->converter(input, default_output_name(input, kKindAvi), settings_.orvo_conv);
     if (!request) return;
-    launcher_->run(launcher_->builder().converter(input, request->output, request->options), text::kOrvoConverter,
-                   settings_.path);
+    launcher_->run(launcher_->builder().converter(input, request->output, request->options),
+                   text::kOrvoConverter, settings_.path);
 }
 
 // ---- playing ---------------------------------------------------------------
@@ -307,8 +320,8 @@ void MainWindow::advanced_play(const QStringList& names) {
     const auto options = dialogs_->player(program, selection_text(movies), saved);
     saved = kept;
     if (!options) return;
-    launcher_->run(launcher_->builder().player(program, movies, *options), orvo ? text::kOrvoPlayer : text::kZembraPlayer,
-                   settings_.path);
+    launcher_->run(launcher_->builder().player(program, movies, *options),
+                   orvo ? text::kOrvoPlayer : text::kZembraPlayer, settings_.path);
 }
 
 void MainWindow::plain_play() {
@@ -321,8 +334,10 @@ void MainWindow::plain_play() {
     QStringList orvo, zembra;
     for (const QString& n : names) {
         const FileKind kind = identify_file(n, false).kind;
-        if (kind == FileKind::orvo) orvo << n;
-        else if (kind == FileKind::zembra) zembra << n;
+        if (kind == FileKind::orvo)
+            orvo << n;
+        else if (kind == FileKind::zembra)
+            zembra << n;
         else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(settings_.path).absoluteFilePath(n))))
             prompter_->notice(text::kNoticeCaption, text::kErrorOpeningFile, true, n);
     }
@@ -345,7 +360,8 @@ void MainWindow::mix_in_sound() {
     if (zembra && counts.count(FileKind::orvo))
         zembra = prompter_->ask(text::kMixerCaption, text::kMixerQuestion, false) == Answer::no;
     const QString title = zembra ? text::kZembraMixer : text::kOrvoMixer;
-    if (!dialogs_->has_mixer()) prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(title), false);
+    if (!dialogs_->has_mixer())
+        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(title), false);
 }
 
 void MainWindow::analyze() {
@@ -357,8 +373,8 @@ void MainWindow::analyze() {
         prompter_->notice(text::kNoticeCaption, text::kAnalyzeOnlyMovies, false);
         return;
     }
-    launcher_->start_detached(launcher_->builder().analyzer(QString("%1|%2").arg(names[0]).arg(id.offset)), "KVTAna",
-                              settings_.path, text::kErrorLoadingAnalyzer);
+    launcher_->start_detached(launcher_->builder().analyzer(QString("%1|%2").arg(names[0]).arg(id.offset)),
+                              "KVTAna", settings_.path, text::kErrorLoadingAnalyzer);
 }
 
 void MainWindow::list_files() { prompter_->notice(text::kNoticeCaption, text::kListEditorNotYet, false); }
@@ -371,7 +387,8 @@ void MainWindow::file_info() {
 }
 
 void MainWindow::system_info() {
-    launcher_->run(launcher_->builder().system_info(), "KVT System Info", settings_.path, text::kErrorLoadingSystemInfo);
+    launcher_->run(launcher_->builder().system_info(), "KVT System Info", settings_.path,
+                   text::kErrorLoadingSystemInfo);
 }
 
 void MainWindow::batch() {
@@ -397,8 +414,10 @@ void MainWindow::about() { prompter_->notice(text::kAboutCaption, text::kAboutTe
 // ---- window life -----------------------------------------------------------
 
 void MainWindow::restore_placement() {
-    if (settings_.w > 0 && settings_.h > 0) setGeometry(settings_.x, settings_.y, settings_.w, settings_.h);
-    else move(settings_.x, settings_.y);
+    if (settings_.w > 0 && settings_.h > 0)
+        setGeometry(settings_.x, settings_.y, settings_.w, settings_.h);
+    else
+        move(settings_.x, settings_.y);
 }
 
 void MainWindow::check_version() {
@@ -413,8 +432,10 @@ void MainWindow::process_argument() {
     if (argument_.isEmpty()) return;
     const QString arg = argument_;
     argument_.clear();  // once: showing the window again does not replay it
-    if (is_list_name(arg)) list_files();
-    else advanced_play({arg});
+    if (is_list_name(arg))
+        list_files();
+    else
+        advanced_play({arg});
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -30,7 +30,8 @@ public:
         return CompressRequest{default_output, saved_options, {}};
     }
     // Player options for the movies; nothing when cancelled.
-    virtual std::optional<QString> player(const char* program, const QString& movies, QString& saved_options) {
+    virtual std::optional<QString> player(const char* program, const QString& movies,
+                                          QString& saved_options) {
         (void)program;
         (void)movies;
         return saved_options;

@@ -19,10 +19,14 @@ namespace {
 // back to the program's answer word.
 QString answer_word(const Question& q, Answer a) {
     switch (q.buttons) {
-        case AskButtons::ok: return "ok";
-        case AskButtons::ok_cancel: return a == Answer::yes ? "ok" : "cancel";
-        case AskButtons::yes_no: return a == Answer::yes ? "yes" : "no";
-        case AskButtons::yes_no_cancel: return a == Answer::yes ? "yes" : a == Answer::no ? "no" : "cancel";
+        case AskButtons::ok:
+            return "ok";
+        case AskButtons::ok_cancel:
+            return a == Answer::yes ? "ok" : "cancel";
+        case AskButtons::yes_no:
+            return a == Answer::yes ? "yes" : "no";
+        case AskButtons::yes_no_cancel:
+            return a == Answer::yes ? "yes" : a == Answer::no ? "no" : "cancel";
     }
     return q.default_answer;
 }
@@ -30,8 +34,13 @@ QString answer_word(const Question& q, Answer a) {
 }  // namespace
 
 StatusWindow::StatusWindow(QString tool_title, Prompter& prompter, QWidget* parent)
-    : QWidget(parent, Qt::Window), title_(std::move(tool_title)), prompter_(prompter), subtitle_(new QLabel(this)),
-      status_(new QLabel(this)), bar_(new QProgressBar(this)), log_(new QPlainTextEdit(this)),
+    : QWidget(parent, Qt::Window),
+      title_(std::move(tool_title)),
+      prompter_(prompter),
+      subtitle_(new QLabel(this)),
+      status_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      log_(new QPlainTextEdit(this)),
       button_(new QPushButton("&Cancel", this)) {
     setAttribute(Qt::WA_DeleteOnClose);  // closing is refused while the program runs
     setWindowTitle(title_);
@@ -51,7 +60,8 @@ StatusWindow::StatusWindow(QString tool_title, Prompter& prompter, QWidget* pare
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     button_->setDefault(true);
     connect(button_, &QPushButton::clicked, this, &StatusWindow::on_button);
-    connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { feed(process_.readAllStandardOutput()); });
+    connect(&process_, &QProcess::readyReadStandardOutput, this,
+            [this] { feed(process_.readAllStandardOutput()); });
     connect(&process_, &QProcess::finished, this, &StatusWindow::on_finished);
     resize(480, 260);
     refresh();
@@ -159,12 +169,15 @@ void StatusWindow::on_finished(int code, QProcess::ExitStatus status) {
         status_->setText(crashed_ ? QString("%1 stopped unexpectedly.").arg(title_)
                                   : QString("%1 failed (exit code %2).").arg(title_).arg(code));
     }
-    if (succeeded() && tracker_.percent() >= 0) bar_->setValue(100);  // the last record counts frames before the last one
+    if (succeeded() && tracker_.percent() >= 0)
+        bar_->setValue(100);  // the last record counts frames before the last one
     button_->setText("&Done");
     // A program that closed its status without asking to keep it, and did
     // fine, leaves nothing to look at.
-    if (succeeded() && s.closed && !s.keep_open) close();
-    else if (!isVisible() && (!succeeded() || s.visible)) show();
+    if (succeeded() && s.closed && !s.keep_open)
+        close();
+    else if (!isVisible() && (!succeeded() || s.visible))
+        show();
     emit tool_finished(succeeded());
 }
 

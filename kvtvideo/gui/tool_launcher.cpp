@@ -24,8 +24,11 @@ constexpr int kSearchMs = 1000;
 }  // namespace
 
 ToolLauncher::ToolLauncher(QWidget* owner, Prompter& prompter, QString tool_dir)
-    : QObject(owner), modifiers([] { return QGuiApplication::queryKeyboardModifiers(); }), owner_(owner),
-      prompter_(&prompter), tool_dir_(std::move(tool_dir)) {}
+    : QObject(owner),
+      modifiers([] { return QGuiApplication::queryKeyboardModifiers(); }),
+      owner_(owner),
+      prompter_(&prompter),
+      tool_dir_(std::move(tool_dir)) {}
 
 ToolLauncher::~ToolLauncher() {
     for (const QPointer<StatusWindow>& w : windows_) delete w.data();
@@ -36,7 +39,9 @@ void ToolLauncher::show_running() {
         if (w && !w->finished()) w->show();
 }
 
-CommandBuilder ToolLauncher::builder() const { return CommandBuilder(tool_dir_, QCoreApplication::applicationPid()); }
+CommandBuilder ToolLauncher::builder() const {
+    return CommandBuilder(tool_dir_, QCoreApplication::applicationPid());
+}
 
 StatusWindow* ToolLauncher::run(const ToolCommand& command, const QString& title, const QString& folder,
                                 const QString& error_text) {
@@ -52,7 +57,8 @@ StatusWindow* ToolLauncher::run(const ToolCommand& command, const QString& title
     QString why;
     if (!window->start(command, folder, why)) {
         delete window;
-        const QString message = error_text.isEmpty() ? QString(text::kErrorLoadingTool).arg(title) : error_text;
+        const QString message =
+            error_text.isEmpty() ? QString(text::kErrorLoadingTool).arg(title) : error_text;
         prompter_->notice(text::kNoticeCaption, message, true, why);
         return nullptr;
     }
@@ -70,8 +76,10 @@ bool ToolLauncher::start_detached(const ToolCommand& command, const QString& tit
         return false;
     }
     QString why;
-    if (!QFileInfo(command.program).isExecutable()) why = QString("No program at %1.").arg(command.program);
-    else if (!QProcess::startDetached(command.program, command.arguments, folder)) why = "It could not be started.";
+    if (!QFileInfo(command.program).isExecutable())
+        why = QString("No program at %1.").arg(command.program);
+    else if (!QProcess::startDetached(command.program, command.arguments, folder))
+        why = "It could not be started.";
     if (why.isEmpty()) return true;
     prompter_->notice(text::kNoticeCaption, error_text, true, why);
     return false;
@@ -87,7 +95,8 @@ bool ToolLauncher::find_scheduler() {
     if (scheduler_answers(kSearchMs)) return true;
     QDir().mkpath(QFileInfo(default_list_path()).absolutePath());
     const ToolCommand start = builder().default_scheduler(default_list_path());
-    if (!QFileInfo(start.program).isExecutable() || !QProcess::startDetached(start.program, start.arguments)) {
+    if (!QFileInfo(start.program).isExecutable() ||
+        !QProcess::startDetached(start.program, start.arguments)) {
         prompter_->notice(text::kNoticeCaption, text::kErrorLoadingScheduler, true,
                           QString("No program at %1.").arg(start.program));
         return false;

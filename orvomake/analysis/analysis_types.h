@@ -55,9 +55,9 @@ struct BlockAnalysis {
     uint16_t param[kMaxBlockCandidates];
     uint32_t bits[kMaxBlockCandidates];
     uint32_t error[kMaxBlockCandidates];
-    uint8_t count;        // candidates held, ordered by increasing bits
-    uint8_t current;      // index of the candidate currently chosen
-    int8_t motion_x;      // best offset of the motion search
+    uint8_t count;    // candidates held, ordered by increasing bits
+    uint8_t current;  // index of the candidate currently chosen
+    int8_t motion_x;  // best offset of the motion search
     int8_t motion_y;
     uint32_t motion_sad;  // SAD at that offset
     // The choice made by the bandwidth allocation.

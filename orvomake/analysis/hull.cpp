@@ -16,7 +16,8 @@ uint32_t next_step(const Candidate* c, uint32_t from, uint32_t n, const Candidat
     uint32_t pick = n;
     for (uint32_t i = from; i < n; ++i) {
         if (c[i].bits <= last.bits || c[i].error >= last.error) continue;
-        if (pick == n || c[i].bits < c[pick].bits || (c[i].bits == c[pick].bits && c[i].error < c[pick].error))
+        if (pick == n || c[i].bits < c[pick].bits ||
+            (c[i].bits == c[pick].bits && c[i].error < c[pick].error))
             pick = i;
     }
     return pick;
@@ -132,7 +133,8 @@ uint32_t candidate_hull(Candidate* c, uint32_t n) {
             // Compare slopes gain / cost exactly.
             const uint64_t gain_in = a.error - b.error, cost_in = b.bits - a.bits;
             const uint64_t gain_out = b.error - r.error, cost_out = r.bits - b.bits;
-            if (static_cast<unsigned __int128>(gain_in) * cost_out >= static_cast<unsigned __int128>(gain_out) * cost_in)
+            if (static_cast<unsigned __int128>(gain_in) * cost_out >=
+                static_cast<unsigned __int128>(gain_out) * cost_in)
                 break;
             --kept;
         }

@@ -25,8 +25,8 @@ MotionResult motion_search_block(const PlaneView& source, const PlaneView& refer
     const uint32_t ny = motion_axis_order(py, reference.height, ys);
     const uint8_t* block = source.at(px, py);
 
-    const MotionScan m = kernels.motion_scan(block, source.stride, reference.at(px, py), reference.stride, xs, nx,
-                                             ys, ny);
+    const MotionScan m =
+        kernels.motion_scan(block, source.stride, reference.at(px, py), reference.stride, xs, nx, ys, ny);
     MotionResult best;
     best.x = m.x;
     best.y = m.y;

@@ -11,7 +11,8 @@ namespace {
 
 uint32_t split_cost_c(const uint8_t s[64], uint32_t split, uint8_t lower, uint8_t upper) {
     uint32_t cost = 0;
-    for (uint32_t k = 0; k < 64; ++k) cost += static_cast<uint32_t>(std::abs((k < split ? lower : upper) - s[k]));
+    for (uint32_t k = 0; k < 64; ++k)
+        cost += static_cast<uint32_t>(std::abs((k < split ? lower : upper) - s[k]));
     return cost;
 }
 
@@ -49,7 +50,8 @@ inline uint8_t sorted_median(const uint8_t* s, uint32_t from, uint32_t to) {
 
 }  // namespace
 
-bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper, const PatternKernels& pk) {
+bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper,
+                           const PatternKernels& pk) {
     if (sorted[0] == sorted[63]) return false;
     uint32_t best_cost = ~0u;
     int prev_lo = -1, prev_hi = -1;

@@ -31,7 +31,9 @@ uint32_t split_cost_sse41(const uint8_t s[64], uint32_t split, uint8_t lower, ui
     return hsum_sad(acc);
 }
 
-inline __m128i absdiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+inline __m128i absdiff(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
 
 uint32_t two_color_map_sse41(const uint8_t block[64], uint8_t first, uint8_t second, uint8_t out[64]) {
     const __m128i c0 = _mm_set1_epi8(static_cast<char>(first));
@@ -41,7 +43,8 @@ uint32_t two_color_map_sse41(const uint8_t block[64], uint8_t first, uint8_t sec
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
         const __m128i d0 = absdiff(v, c0), d1 = absdiff(v, c1);
         // d0 < d1 exactly when min(d0, d1) == d0 and d0 != d1.
-        const __m128i take0 = _mm_andnot_si128(_mm_cmpeq_epi8(d0, d1), _mm_cmpeq_epi8(_mm_min_epu8(d0, d1), d0));
+        const __m128i take0 =
+            _mm_andnot_si128(_mm_cmpeq_epi8(d0, d1), _mm_cmpeq_epi8(_mm_min_epu8(d0, d1), d0));
         const __m128i color = _mm_blendv_epi8(c1, c0, take0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), color);
         acc = _mm_add_epi64(acc, _mm_sad_epu8(color, v));
@@ -51,6 +54,8 @@ uint32_t two_color_map_sse41(const uint8_t block[64], uint8_t first, uint8_t sec
 
 }  // namespace
 
-void pattern_init_sse41(PatternKernels& k) { k = PatternKernels{split_cost_sse41, two_color_map_sse41, "sse4.1"}; }
+void pattern_init_sse41(PatternKernels& k) {
+    k = PatternKernels{split_cost_sse41, two_color_map_sse41, "sse4.1"};
+}
 
 }  // namespace fw

@@ -31,7 +31,8 @@ BlockContext context_of(const PlaneAnalysisJob& job) {
 void motion_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
     BlockAnalysis& rec = w.job->blocks[item];
-    const MotionResult m = motion_search_block(w.ctx.source, w.ctx.reference, item % w.columns, item / w.columns);
+    const MotionResult m =
+        motion_search_block(w.ctx.source, w.ctx.reference, item % w.columns, item / w.columns);
     rec.motion_x = m.x;
     rec.motion_y = m.y;
     rec.motion_sad = m.sad;

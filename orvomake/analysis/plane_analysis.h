@@ -12,7 +12,7 @@ namespace fw {
 
 struct PlaneAnalysisJob {
     PlaneView source;
-    PlaneView reference;     // same size as source; ignored in key frames
+    PlaneView reference;  // same size as source; ignored in key frames
     bool key_frame = true;
     CostModel costs;
     BlockAnalysis* blocks = nullptr;  // (width / 8) x (height / 8), row by row

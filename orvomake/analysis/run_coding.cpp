@@ -64,7 +64,8 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     // doubling steps; for the minimum the lanes shifted in are 255.
     const __m128i lanes = lane_index();
     __m128i low_lanes[4];
-    for (int i = 0; i < 4; ++i) low_lanes[i] = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(1 << i)), lanes);
+    for (int i = 0; i < 4; ++i)
+        low_lanes[i] = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(1 << i)), lanes);
     for (uint32_t s = 0; s < 64; ++s) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + s));
         __m128i lo = v, hi = v;
@@ -77,7 +78,8 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
         lo = _mm_min_epu8(lo, _mm_or_si128(_mm_slli_si128(lo, 8), low_lanes[3]));
         hi = _mm_max_epu8(hi, _mm_slli_si128(hi, 8));
         // Lanes past the end of the sequence read 255.
-        const __m128i past = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(63 - static_cast<int>(s))));
+        const __m128i past =
+            _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(63 - static_cast<int>(s))));
         _mm_store_si128(reinterpret_cast<__m128i*>(spread_[s]), _mm_or_si128(_mm_sub_epi8(hi, lo), past));
     }
 }
@@ -93,7 +95,8 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         // within the tolerance (a prefix, as spreads only grow), at most 16
         // and not past the end.
         const __m128i sp = _mm_load_si128(reinterpret_cast<const __m128i*>(spread_[start]));
-        const uint32_t within = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sp, t), sp)));
+        const uint32_t within =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sp, t), sp)));
         const uint32_t room = std::min<uint32_t>(16, 64 - start);
         // The lanes within are a prefix: count its trailing ones.
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
@@ -111,7 +114,8 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
                 const __m128i median = _mm_set1_epi8(static_cast<char>(m));
                 const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + start));
-                const __m128i group = _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, median));
+                const __m128i group =
+                    _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, median));
                 const __m128i sad = _mm_sad_epu8(group, median);
                 median_[start][n - 1] = m;
                 sad_[start][n - 1] =
@@ -162,7 +166,8 @@ uint32_t run_bits(const uint8_t seq[64], const CostModel& costs) {
         equal |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << k;
     }
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 48));
-    const uint32_t tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1))));
+    const uint32_t tail =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1))));
     equal |= static_cast<uint64_t>(tail & 0x7FFFu) << 48;
     // Literal runs also stop at position 63.
     const uint64_t stops = equal | (uint64_t{1} << 63);

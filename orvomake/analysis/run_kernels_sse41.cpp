@@ -28,7 +28,9 @@ struct GatherMasks {
 
 constexpr GatherMasks kGatherMasks{};
 
-inline __m128i absdiff(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+inline __m128i absdiff(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
 
 uint32_t choose_pattern_sse41(const uint8_t block[64]) {
     const GatherMasks& gm = kGatherMasks;
@@ -42,9 +44,12 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
         for (int c = 0; c < 4; ++c) {
             const uint8_t(*m)[16] = gm.m[p][c];
             __m128i v = _mm_shuffle_epi8(q[0], _mm_load_si128(reinterpret_cast<const __m128i*>(m[0])));
-            v = _mm_or_si128(v, _mm_shuffle_epi8(q[1], _mm_load_si128(reinterpret_cast<const __m128i*>(m[1]))));
-            v = _mm_or_si128(v, _mm_shuffle_epi8(q[2], _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
-            v = _mm_or_si128(v, _mm_shuffle_epi8(q[3], _mm_load_si128(reinterpret_cast<const __m128i*>(m[3]))));
+            v = _mm_or_si128(v,
+                             _mm_shuffle_epi8(q[1], _mm_load_si128(reinterpret_cast<const __m128i*>(m[1]))));
+            v = _mm_or_si128(v,
+                             _mm_shuffle_epi8(q[2], _mm_load_si128(reinterpret_cast<const __m128i*>(m[2]))));
+            v = _mm_or_si128(v,
+                             _mm_shuffle_epi8(q[3], _mm_load_si128(reinterpret_cast<const __m128i*>(m[3]))));
             _mm_store_si128(reinterpret_cast<__m128i*>(seq + 16 * c), v);
         }
         seq[64] = seq[63];  // the step past the end is 0
@@ -55,7 +60,8 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c + 1));
             const __m128i d = absdiff(a, b);
             sum = _mm_add_epi64(sum, _mm_sad_epu8(d, zero));
-            zero_steps = _mm_add_epi64(zero_steps, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(d, zero), one), zero));
+            zero_steps =
+                _mm_add_epi64(zero_steps, _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(d, zero), one), zero));
         }
         // 64 lanes were compared, the last one a zero step by construction.
         const uint32_t zeros = static_cast<uint32_t>(_mm_cvtsi128_si32(zero_steps)) +
@@ -85,7 +91,8 @@ constexpr SortTables make_sort_tables() {
     int stage = 0;
     for (int k = 2; k <= 16; k <<= 1)
         for (int j = k >> 1; j > 0; j >>= 1, ++stage)
-            for (int i = 0; i < 16; ++i) t.take_min[stage][i] = (((i & j) == 0) == ((i & k) == 0)) ? 0xFF : 0x00;
+            for (int i = 0; i < 16; ++i)
+                t.take_min[stage][i] = (((i & j) == 0) == ((i & k) == 0)) ? 0xFF : 0x00;
     return t;
 }
 
@@ -94,7 +101,8 @@ alignas(16) constexpr uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10
 
 // One compare-exchange stage between lanes i and i ^ (1 << lj).
 inline __m128i exchange(__m128i v, int lj, int stage) {
-    const __m128i other = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kSort.partner[lj])));
+    const __m128i other =
+        _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(kSort.partner[lj])));
     const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kSort.take_min[stage]));
     return _mm_blendv_epi8(_mm_max_epu8(v, other), _mm_min_epu8(v, other), mask);
 }

@@ -35,8 +35,8 @@ uint32_t sad_enlarged_c(const uint8_t* small64, const uint8_t* area256) {
     return sum;
 }
 
-MotionScan motion_scan_c(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin, ptrdiff_t ref_stride,
-                         const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+MotionScan motion_scan_c(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                         ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
     MotionScan best{0, 0, ~0u};
     for (uint32_t j = 0; j < ny; ++j) {
         const uint8_t* row = origin + static_cast<ptrdiff_t>(ys[j]) * ref_stride;

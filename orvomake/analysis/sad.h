@@ -34,7 +34,8 @@ struct SadKernels {
     // SAD and stops at the first SAD of 0 whose x is a multiple of 4. Every
     // offset visited must lie inside the reference plane.
     MotionScan (*motion_scan)(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
-                              ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny);
+                              ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys,
+                              uint32_t ny);
     const char* name;
 };
 

@@ -59,7 +59,8 @@ uint32_t sad_enlarged_sse41(const uint8_t* small64, const uint8_t* area256) {
 // The offset-by-offset scan for any list of offsets: the block's rows stay in
 // four registers; each offset costs four psadbw with a check after every row.
 MotionScan motion_scan_offsets(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
-                               ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+                               ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys,
+                               uint32_t ny) {
     const __m128i b0 = two_rows(block, block_stride);
     const __m128i b1 = two_rows(block + 2 * block_stride, block_stride);
     const __m128i b2 = two_rows(block + 4 * block_stride, block_stride);
@@ -131,12 +132,14 @@ inline __m128i eight_sads(const __m128i rows[8], const uint8_t* r, ptrdiff_t str
 // row is looked at offset by offset only when its minimum beats the best so
 // far.
 MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
-                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys, uint32_t ny) {
+                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys,
+                             uint32_t ny) {
     int lo = 0, hi = 0;
     if (!contiguous_range(xs, nx, lo, hi) || hi - lo < 8)
         return motion_scan_offsets(block, block_stride, origin, ref_stride, xs, nx, ys, ny);
     __m128i rows[8];
-    for (int y = 0; y < 8; ++y) rows[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + y * block_stride));
+    for (int y = 0; y < 8; ++y)
+        rows[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + y * block_stride));
     const __m128i b0 = _mm_unpacklo_epi64(rows[0], rows[1]), b1 = _mm_unpacklo_epi64(rows[2], rows[3]);
     const __m128i b2 = _mm_unpacklo_epi64(rows[4], rows[5]), b3 = _mm_unpacklo_epi64(rows[6], rows[7]);
     // SADs by x - lo; the lanes past hi stay at 0xFFFF for the row minimum.
@@ -152,7 +155,8 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
         // itself is summed on its own.
         for (int x0 = lo;; x0 += 8) {
             const int at = x0 + 8 <= hi ? x0 : hi - 8;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sads + (at - lo)), eight_sads(rows, row + at, ref_stride));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sads + (at - lo)),
+                             eight_sads(rows, row + at, ref_stride));
             if (at != x0 || x0 + 8 == hi) break;
         }
         const uint8_t* r = row + hi;
@@ -163,7 +167,8 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
         sads[hi - lo] = static_cast<uint16_t>(hsum_sad(s));
 
         __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
-        for (int c = 1; c < chunks; ++c) low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
+        for (int c = 1; c < chunks; ++c)
+            low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
         const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
         if (row_min >= best.sad) continue;
         uint32_t i = 0;

@@ -40,7 +40,8 @@ AudioTrackSetupResult AudioTrackSetup(TrackState& track, const AudioTrackParams&
     const bool dct = p.quality < 100;
     const uint32_t bytes_per_second = AudioBytesPerSecond(p.rate, channels);
     const uint64_t total = AudioTrackTotal(bytes_per_second, frames, rate_num, rate_den);
-    if (AudioLeastCodedBytes(p.rate, channels, dct, total) > kFileLimit) return AudioTrackSetupResult::kTooLong;
+    if (AudioLeastCodedBytes(p.rate, channels, dct, total) > kFileLimit)
+        return AudioTrackSetupResult::kTooLong;
     OrvoAudioEncoder* encoder = OrvoAudioEncoderOpen(p.rate, channels, dct ? 1 : 0);
     if (!encoder) return AudioTrackSetupResult::kOutOfMemory;
 

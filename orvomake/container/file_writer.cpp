@@ -1,10 +1,10 @@
 // Buffered output file of an encoder session.
 #include "orvomake/container/file_writer.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "common/runtime/runtime.h"
 

@@ -21,8 +21,8 @@ struct FileWriter {
     // Writes that would reach past this size fail: the container addresses
     // packets with 32-bit offsets, so a larger file could not be indexed.
     uint64_t limit = 0xFFFFFFFFull;
-    bool failed = false;              // sticky: a write, seek or commit failed
-    int reason = 0;                   // errno of the first failure (EFBIG past `limit`)
+    bool failed = false;  // sticky: a write, seek or commit failed
+    int reason = 0;       // errno of the first failure (EFBIG past `limit`)
 };
 
 // Creates (or truncates) `path` for reading and writing. False when it cannot.

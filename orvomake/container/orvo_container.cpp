@@ -7,7 +7,8 @@ namespace {
 // Writes the three track tables one after the other.
 bool write_track_tables(FileWriter& w, const OrvoTrackView& tracks, bool with_sizes) {
     bool ok = true;
-    for (uint32_t i = 0; i < tracks.count; ++i) ok = ok && FileWriterPut32(w, with_sizes ? tracks[i].max_decoded : 0u);
+    for (uint32_t i = 0; i < tracks.count; ++i)
+        ok = ok && FileWriterPut32(w, with_sizes ? tracks[i].max_decoded : 0u);
     for (uint32_t i = 0; i < tracks.count; ++i) ok = ok && FileWriterPut32(w, tracks[i].format);
     for (uint32_t i = 0; i < tracks.count; ++i) ok = ok && FileWriterPut32(w, tracks[i].id);
     return ok;

@@ -20,7 +20,7 @@ struct OrvoHeaderInfo {
     uint32_t height = 0;
     uint32_t rate_num = 0;
     uint32_t rate_den = 0;
-    uint32_t flags = 0;     // video flags word, scaling code included
+    uint32_t flags = 0;  // video flags word, scaling code included
 };
 
 // The track table entries of every track, in track order, wherever the

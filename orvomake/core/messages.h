@@ -7,7 +7,7 @@ namespace fw {
 extern const char kMsgTempFile[];
 extern const char kMsgOutOfMemory[];
 extern const char kMsgRename[];
-extern const char kMsgBadTrack[];  // a track descriptor that cannot be written
+extern const char kMsgBadTrack[];      // a track descriptor that cannot be written
 extern const char kMsgSoundTooLong[];  // frame rate numerator, denominator
 extern const char kMsgFrameFailed[];   // 1-based frame number
 extern const char kMsgAborted[];       // 1-based frame number

@@ -14,9 +14,9 @@ namespace fw {
 
 struct MixInput {
     int fd = -1;
-    uint64_t base = 0;       // file offset of the movie's first byte
-    uint64_t available = 0;  // bytes from base to the end of the file
-    OrvoHeader header;       // as read, through the one header check
+    uint64_t base = 0;                                // file offset of the movie's first byte
+    uint64_t available = 0;                           // bytes from base to the end of the file
+    OrvoHeader header;                                // as read, through the one header check
     std::vector<uint32_t> max_decoded, formats, ids;  // one entry per track
     std::vector<uint32_t> index;                      // capacity + 1 entries
     uint32_t largest_packet = 0;                      // largest packet the index describes

@@ -8,7 +8,7 @@
 namespace fw {
 namespace {
 
-constexpr int kTrees = 23;          // block types, sub-block types, 16 color contexts, colors, patterns, x, y, runs
+constexpr int kTrees = 23;  // block types, sub-block types, 16 color contexts, colors, patterns, x, y, runs
 constexpr uint32_t kBlockFill = 6;
 
 // Packs fields least significant bit first into little-endian 32-bit words of
@@ -88,7 +88,8 @@ uint32_t FillPlaneEncode(const uint8_t* src, uint32_t width, uint32_t height, st
             uint8_t* r = recon + size_t{by} * 8 * width + 8 * bx;
             for (size_t y = 0; y < 8; ++y) {
                 std::memset(r + y * width, static_cast<int>(color), 8);
-                for (int x = 0; x < 8; ++x) error += static_cast<uint64_t>(std::abs(int{b[y * width + x]} - int(color)));
+                for (int x = 0; x < 8; ++x)
+                    error += static_cast<uint64_t>(std::abs(int{b[y * width + x]} - int(color)));
             }
         }
         if (by == 0) {

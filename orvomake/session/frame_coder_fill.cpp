@@ -27,7 +27,8 @@ bool code_frame(Session& s, uint32_t slot) {
         const uint32_t w = chroma ? s.chroma_width : s.luma_width;
         const uint32_t h = chroma ? s.chroma_height : s.luma_height;
         uint64_t error = 0;
-        bytes[p] = FillPlaneEncode(s.source[p][slot], w, h, {s.output[p], s.output_bytes[p]}, s.recon[next][p], error);
+        bytes[p] = FillPlaneEncode(s.source[p][slot], w, h, {s.output[p], s.output_bytes[p]},
+                                   s.recon[next][p], error);
         if (bytes[p] == 0) return false;
         total_error += error;
     }

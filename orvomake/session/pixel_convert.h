@@ -9,8 +9,8 @@
 namespace fw {
 
 struct PlaneTargets {
-    uint8_t* y = nullptr;      // luma_width x luma_height
-    uint8_t* cr = nullptr;     // chroma_width x chroma_height; with cb, null to skip chroma
+    uint8_t* y = nullptr;   // luma_width x luma_height
+    uint8_t* cr = nullptr;  // chroma_width x chroma_height; with cb, null to skip chroma
     uint8_t* cb = nullptr;
     uint8_t* alpha = nullptr;  // luma size; null to skip alpha
     uint32_t luma_width = 0, luma_height = 0;

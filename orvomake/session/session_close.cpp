@@ -54,7 +54,8 @@ static uint64_t close_session(OrvoMakeSession* handle, int32_t discard) {
     if (keep) keep = move_to_output(s);
     if (!keep && file.reason != 0) {
         // The system's reason: a full disk and a lost drive read alike otherwise.
-        const std::string text = std::string("Couldn't write ") + s.name + ": " + std::strerror(file.reason) + ".";
+        const std::string text =
+            std::string("Couldn't write ") + s.name + ": " + std::strerror(file.reason) + ".";
         session_message(&s, s.callback, text.c_str());
     }
     if (!keep) {

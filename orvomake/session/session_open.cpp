@@ -1,7 +1,7 @@
 // OrvoMake: opening an encoder session.
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -65,7 +65,9 @@ bool compute_sizes(uint32_t announced, const PlaneSizes& ps, bool gray, bool alp
 }
 
 void plan_buffers(BlockPlan& plan, const BufferSizes& sz, uint32_t preview, BufferSlots& slots) {
-    auto add = [&plan](auto*& slot, uint64_t bytes) { block_plan_add(plan, slot, static_cast<uint32_t>(bytes)); };
+    auto add = [&plan](auto*& slot, uint64_t bytes) {
+        block_plan_add(plan, slot, static_cast<uint32_t>(bytes));
+    };
     add(slots.index, sz.index);
     add(slots.frame_error, sz.frame_error);
     for (uint32_t i = 0; i < preview; ++i)
@@ -94,7 +96,8 @@ bool make_temp_name(const char* name, char (&out)[256]) {
 bool open_output(const char* name, PublishFile& output, FileWriter& file, OrvoMakeCallback callback) {
     PublishResult opened = output.Open(name, OutputUse::kSeekable);
     int fd = -1;
-    if (opened && (fd = fcntl(output.fd(), F_DUPFD_CLOEXEC, 0)) < 0) opened = {PublishError::kSystem, errno, {}};
+    if (opened && (fd = fcntl(output.fd(), F_DUPFD_CLOEXEC, 0)) < 0)
+        opened = {PublishError::kSystem, errno, {}};
     if (!opened) {
         session_message(nullptr, callback, kMsgTempFile);
         session_message(nullptr, callback, PublishErrorText(opened, name).c_str());

@@ -4,14 +4,16 @@
 #include <cstdio>
 
 #include "orvomake/container/orvo_container.h"
-#include "orvomake/session/audio_packets.h"
 #include "orvomake/core/messages.h"
+#include "orvomake/session/audio_packets.h"
 #include "orvomake/session/session.h"
 
 namespace fw {
 namespace {
 
-std::atomic_ref<int32_t> error_flag(const Session& s) { return std::atomic_ref<int32_t>(const_cast<int32_t&>(s.error)); }
+std::atomic_ref<int32_t> error_flag(const Session& s) {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(s.error));
+}
 std::atomic_ref<int32_t> cancel_field(Session& s) { return std::atomic_ref<int32_t>(s.cancel); }
 
 }  // namespace

@@ -37,12 +37,12 @@ struct PlaneWriteStat {
 inline constexpr int kStatKinds = 8;
 
 struct PlaneWriteJob {
-    PlaneView source;                        // the plane being coded
-    PlaneView reference;                     // previous reconstruction (same size)
+    PlaneView source;                          // the plane being coded
+    PlaneView reference;                       // previous reconstruction (same size)
     std::span<const BlockDecision> decisions;  // (width / 8) x (height / 8), row by row
-    uint8_t* recon = nullptr;                // receives the reconstruction
+    uint8_t* recon = nullptr;                  // receives the reconstruction
     ptrdiff_t recon_stride = 0;
-    std::span<uint8_t> out;                  // receives the bitstream
+    std::span<uint8_t> out;  // receives the bitstream
 };
 
 enum class PlaneWriteStatus {

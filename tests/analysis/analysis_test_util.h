@@ -15,7 +15,8 @@ struct TestPlane {
     uint32_t width = 0, height = 0, stride = 0;
     std::vector<uint8_t> data;
 
-    TestPlane(uint32_t w, uint32_t h, uint32_t extra = 0) : width(w), height(h), stride(w + extra), data(stride * h) {}
+    TestPlane(uint32_t w, uint32_t h, uint32_t extra = 0)
+        : width(w), height(h), stride(w + extra), data(stride * h) {}
     uint8_t& at(uint32_t x, uint32_t y) { return data[y * stride + x]; }
     uint8_t at(uint32_t x, uint32_t y) const { return data[y * stride + x]; }
     fw::PlaneView view() const { return {data.data(), width, height, static_cast<ptrdiff_t>(stride)}; }
@@ -31,8 +32,8 @@ inline TestPlane textured_plane(uint32_t w, uint32_t h, uint32_t seed) {
         for (uint32_t x = 0; x < w; ++x) {
             int v = static_cast<int>((x * 3 + y * 2 + seed) % 200);
             if (((x / 8) + (y / 8) + seed) % 5 == 0) v = (x + y) % 2 ? 30 : 220;  // two-value blocks
-            if (((x / 8) * 3 + (y / 8) + seed) % 7 == 0) v = 90;                   // flat blocks
-            if (((x / 8) + 2 * (y / 8) + seed) % 4 == 1) v += noise(rng);          // noisy blocks
+            if (((x / 8) * 3 + (y / 8) + seed) % 7 == 0) v = 90;                  // flat blocks
+            if (((x / 8) + 2 * (y / 8) + seed) % 4 == 1) v += noise(rng);         // noisy blocks
             p.at(x, y) = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     return p;

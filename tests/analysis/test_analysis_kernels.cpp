@@ -19,10 +19,18 @@ std::vector<uint8_t> sample_buffer(int kind, size_t n, std::mt19937& rng) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) {
         switch (kind) {
-            case 0: v[i] = static_cast<uint8_t>(rng()); break;
-            case 1: v[i] = 0; break;
-            case 2: v[i] = 255; break;
-            default: v[i] = (i + kind) % 2 ? 255 : 0; break;
+            case 0:
+                v[i] = static_cast<uint8_t>(rng());
+                break;
+            case 1:
+                v[i] = 0;
+                break;
+            case 2:
+                v[i] = 255;
+                break;
+            default:
+                v[i] = (i + kind) % 2 ? 255 : 0;
+                break;
         }
     }
     return v;
@@ -37,8 +45,9 @@ TEST(SadKernels, SimdMatchesReference) {
         const auto a = sample_buffer(round % 5, 24 * 16, rng);
         const auto b = sample_buffer((round / 5) % 5, 24 * 16, rng);
         const ptrdiff_t sa = 8 + rng() % 16, sb = 8 + rng() % 16;
-        const uint32_t limits[] = {0, 1, static_cast<uint32_t>(rng() % 4000), static_cast<uint32_t>(rng() % 16320),
-                                   16320, 0xFFFFFFFFu};
+        const uint32_t limits[] = {
+            0,     1,          static_cast<uint32_t>(rng() % 4000), static_cast<uint32_t>(rng() % 16320),
+            16320, 0xFFFFFFFFu};
         for (uint32_t limit : limits)
             ASSERT_EQ(simd->sad8x8_limit(a.data(), sa, b.data(), sb, limit),
                       ref.sad8x8_limit(a.data(), sa, b.data(), sb, limit))
@@ -68,12 +77,18 @@ TEST(PatternKernels, SimdMatchesReference) {
     for (int round = 0; round < 3000; ++round) {
         const auto s = sample_buffer(round % 6, 64, rng);
         const uint8_t colors[][2] = {{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())},
-                                     {0, 255}, {255, 0}, {100, 100}, {100, 102}, {0, 0}};
+                                     {0, 255},
+                                     {255, 0},
+                                     {100, 100},
+                                     {100, 102},
+                                     {0, 0}};
         for (const auto& c : colors) {
             for (uint32_t split = 0; split <= 64; split += 1 + rng() % 8)
-                ASSERT_EQ(simd->split_cost(s.data(), split, c[0], c[1]), ref.split_cost(s.data(), split, c[0], c[1]));
+                ASSERT_EQ(simd->split_cost(s.data(), split, c[0], c[1]),
+                          ref.split_cost(s.data(), split, c[0], c[1]));
             uint8_t o1[64], o2[64];
-            ASSERT_EQ(simd->two_color_map(s.data(), c[0], c[1], o1), ref.two_color_map(s.data(), c[0], c[1], o2));
+            ASSERT_EQ(simd->two_color_map(s.data(), c[0], c[1], o1),
+                      ref.two_color_map(s.data(), c[0], c[1], o2));
             for (int i = 0; i < 64; ++i) ASSERT_EQ(o1[i], o2[i]) << "sample " << i;
         }
     }
@@ -82,7 +97,8 @@ TEST(PatternKernels, SimdMatchesReference) {
 TEST(PatternKernels, TieGoesToTheSecondColor) {
     uint8_t block[64], out[64];
     for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(10 + i % 3 * 5);  // 10, 15, 20
-    for (const fw::PatternKernels* k : {&fw::pattern_kernels_at(0), fw::kernels_if_sse41(fw::pattern_kernels_at)}) {
+    for (const fw::PatternKernels* k :
+         {&fw::pattern_kernels_at(0), fw::kernels_if_sse41(fw::pattern_kernels_at)}) {
         if (!k) continue;
         EXPECT_EQ(k->two_color_map(block, 10, 20, out), 21u * 5) << k->name;  // 21 samples of 15
         EXPECT_EQ(out[1], 20) << k->name;
@@ -107,7 +123,8 @@ TEST(RunKernels, SimdMatchesReference) {
         ASSERT_EQ(simd->choose_pattern(v.data()), ref.choose_pattern(v.data())) << "round " << round;
         for (uint32_t n = 1; n <= 16; ++n) {
             const uint32_t at = rng() % 48;
-            ASSERT_EQ(simd->median16(v.data() + at, n), ref.median16(v.data() + at, n)) << "round " << round << " n " << n;
+            ASSERT_EQ(simd->median16(v.data() + at, n), ref.median16(v.data() + at, n))
+                << "round " << round << " n " << n;
         }
     }
 }
@@ -131,7 +148,8 @@ TEST(RunKernels, MedianEdgeValues) {
         for (const Case& c : cases) {
             uint8_t buf[16] = {};
             std::copy(c.v.begin(), c.v.end(), buf);
-            EXPECT_EQ(k->median16(buf, static_cast<uint32_t>(c.v.size())), c.median) << k->name << " n " << c.v.size();
+            EXPECT_EQ(k->median16(buf, static_cast<uint32_t>(c.v.size())), c.median)
+                << k->name << " n " << c.v.size();
         }
     }
 }

@@ -97,10 +97,18 @@ bool brute_reconstruct(uint8_t type, uint16_t param, const std::vector<uint8_t>&
                        uint32_t px, uint32_t py, int mx, int my, std::vector<uint8_t>& out) {
     out.assign(64, 0);
     switch (type) {
-        case fw::kBlockSkip: out = block_of(*ref, px, py, 8); return true;
-        case fw::kBlockMotion: out = block_of(*ref, px + mx, py + my, 8); return true;
-        case fw::kBlockFill: std::fill(out.begin(), out.end(), static_cast<uint8_t>(param)); return true;
-        case fw::kBlockRaw: out = block; return true;
+        case fw::kBlockSkip:
+            out = block_of(*ref, px, py, 8);
+            return true;
+        case fw::kBlockMotion:
+            out = block_of(*ref, px + mx, py + my, 8);
+            return true;
+        case fw::kBlockFill:
+            std::fill(out.begin(), out.end(), static_cast<uint8_t>(param));
+            return true;
+        case fw::kBlockRaw:
+            out = block;
+            return true;
         case fw::kBlockPattern: {
             const int c0 = param & 255, c1 = param >> 8;
             for (int i = 0; i < 64; ++i)
@@ -115,7 +123,8 @@ bool brute_reconstruct(uint8_t type, uint16_t param, const std::vector<uint8_t>&
             for (int k = 0; k < 64; ++k) out[fw::kRunPatterns[p][k]] = g[k];
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -168,7 +177,8 @@ uint32_t sad(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 uint32_t sad_enlarged(const std::vector<uint8_t>& small, const std::vector<uint8_t>& area) {
     uint32_t s = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) s += static_cast<uint32_t>(std::abs(small[(y / 2) * 8 + x / 2] - area[y * 16 + x]));
+        for (int x = 0; x < 16; ++x)
+            s += static_cast<uint32_t>(std::abs(small[(y / 2) * 8 + x / 2] - area[y * 16 + x]));
     return s;
 }
 
@@ -274,7 +284,8 @@ TEST(PatternColors, BestSplitMatchesExhaustiveSearch) {
             prev_lo = lo;
             prev_hi = hi;
             uint32_t cost = 0;
-            for (int k = 0; k < 64; ++k) cost += static_cast<uint32_t>(std::abs((k < i ? lo : hi) - sorted[k]));
+            for (int k = 0; k < 64; ++k)
+                cost += static_cast<uint32_t>(std::abs((k < i ? lo : hi) - sorted[k]));
             if (cost < best) {
                 best = cost;
                 best_lo = lo;
@@ -311,8 +322,8 @@ TEST(BlockCandidates, ErrorsMatchBruteForce) {
                     for (uint32_t i = 0; i < rec.count; ++i) {
                         const uint8_t t = rec.type[i];
                         if (!r) {
-                            EXPECT_TRUE(t != fw::kBlockSkip && t != fw::kBlockMotion && t != fw::kBlockResidue &&
-                                        t != fw::kBlockInter)
+                            EXPECT_TRUE(t != fw::kBlockSkip && t != fw::kBlockMotion &&
+                                        t != fw::kBlockResidue && t != fw::kBlockInter)
                                 << int(t);
                         }
                         std::vector<uint8_t> recon;
@@ -321,7 +332,8 @@ TEST(BlockCandidates, ErrorsMatchBruteForce) {
                         const int64_t own = brute_transform(t, rec.param[i], block, moved, recon, dc);
                         if (own >= 0) {
                             ++transform_seen[t];
-                            EXPECT_EQ(rec.error[i], sad(recon, block)) << "type " << int(t) << " q/m " << rec.param[i];
+                            EXPECT_EQ(rec.error[i], sad(recon, block))
+                                << "type " << int(t) << " q/m " << rec.param[i];
                             uint32_t expect = costs.block_type + 256 * static_cast<uint32_t>(own);
                             if (t == fw::kBlockIntra) expect += costs.intra_dc;
                             if (t == fw::kBlockInter) expect += costs.inter_dc + costs.motion_vector;
@@ -402,14 +414,16 @@ TEST(AreaCandidates, ErrorsMatchBruteForce) {
                 std::vector<uint8_t> reduced(64);
                 for (int i = 0; i < 64; ++i) {
                     const int x = 2 * (i % 8), y = 2 * (i / 8);
-                    int q[4] = {area[y * 16 + x], area[y * 16 + x + 1], area[(y + 1) * 16 + x], area[(y + 1) * 16 + x + 1]};
+                    int q[4] = {area[y * 16 + x], area[y * 16 + x + 1], area[(y + 1) * 16 + x],
+                                area[(y + 1) * 16 + x + 1]};
                     std::sort(q, q + 4);
                     reduced[i] = static_cast<uint8_t>((q[1] + q[2]) / 2);
                 }
                 for (uint32_t i = 0; i < rec.count; ++i) {
                     std::vector<uint8_t> recon;
                     int dc = 0;
-                    const int64_t own = brute_transform(rec.type[i], rec.param[i], reduced, reduced, recon, dc);
+                    const int64_t own =
+                        brute_transform(rec.type[i], rec.param[i], reduced, reduced, recon, dc);
                     if (own >= 0) {
                         ++intra_seen;
                         EXPECT_EQ(rec.error[i], sad_enlarged(recon, area)) << "INTRA q " << rec.param[i];
@@ -421,7 +435,8 @@ TEST(AreaCandidates, ErrorsMatchBruteForce) {
                         std::sort(s.begin(), s.end());
                         EXPECT_EQ(rec.param[i], (s[127] + s[128]) / 2);
                     }
-                    if (!brute_reconstruct(rec.type[i], rec.param[i], reduced, nullptr, 0, 0, 0, 0, recon)) continue;
+                    if (!brute_reconstruct(rec.type[i], rec.param[i], reduced, nullptr, 0, 0, 0, 0, recon))
+                        continue;
                     EXPECT_EQ(rec.error[i], sad_enlarged(recon, area)) << "type " << int(rec.type[i]);
                 }
             }
@@ -445,7 +460,8 @@ TEST(InterCandidates, DcBeyondTenBitsIsLeftOut) {
     fw::CandidateBuffer out;
     fw::add_inter_candidates(block, moved, costs, out);
     ASSERT_GT(out.n, 0u);
-    for (uint32_t i = 0; i < out.n; ++i) EXPECT_GE(out.c[i].param, 3) << "q " << out.c[i].param;  // q < 3: DC > 1023
+    for (uint32_t i = 0; i < out.n; ++i)
+        EXPECT_GE(out.c[i].param, 3) << "q " << out.c[i].param;  // q < 3: DC > 1023
 
     for (int i = 0; i < 64; ++i) moved[i] = static_cast<uint8_t>(block[i] - 40);
     fw::CandidateBuffer small;

@@ -36,7 +36,9 @@ TEST(CandidateHull, Table) {
         {"already convex", {{0, 100}, {10, 50}, {30, 20}, {70, 0}}, {{0, 100}, {10, 50}, {30, 20}, {70, 0}}},
         {"unsorted input", {{70, 0}, {10, 50}, {0, 100}, {30, 20}}, {{0, 100}, {10, 50}, {30, 20}, {70, 0}}},
         // (20, 45) lies above the segment from (10, 50) to (30, 20).
-        {"point above chord dropped", {{0, 100}, {10, 50}, {20, 45}, {30, 20}}, {{0, 100}, {10, 50}, {30, 20}}},
+        {"point above chord dropped",
+         {{0, 100}, {10, 50}, {20, 45}, {30, 20}},
+         {{0, 100}, {10, 50}, {30, 20}}},
         {"dominated dropped", {{0, 100}, {5, 120}, {10, 50}, {12, 50}, {20, 60}}, {{0, 100}, {10, 50}}},
         {"equal bits keep smaller error", {{10, 40}, {10, 30}, {20, 0}}, {{10, 30}, {20, 0}}},
         // (10, 50) and (20, 0) have slopes 5 from (0, 100): collinear points,
@@ -59,7 +61,9 @@ TEST(CandidateHull, EqualCandidatesKeepTheFirst) {
 
 TEST(CandidateStaircase, Table) {
     const Case cases[] = {
-        {"keeps non-convex steps", {{0, 100}, {10, 50}, {20, 45}, {30, 20}}, {{0, 100}, {10, 50}, {20, 45}, {30, 20}}},
+        {"keeps non-convex steps",
+         {{0, 100}, {10, 50}, {20, 45}, {30, 20}},
+         {{0, 100}, {10, 50}, {20, 45}, {30, 20}}},
         {"drops worse", {{10, 50}, {0, 100}, {20, 60}, {15, 50}, {25, 40}}, {{0, 100}, {10, 50}, {25, 40}}},
         {"ties on bits take smaller error", {{5, 9}, {5, 7}, {6, 7}, {7, 1}}, {{5, 7}, {7, 1}}},
         {"stops at error 0", {{0, 10}, {5, 0}, {9, 0}}, {{0, 10}, {5, 0}}},
@@ -111,8 +115,8 @@ TEST(CandidateStaircase, MatchesDefinitionOnRandomSets) {
         // the usual sort.
         const uint32_t scale = round % 3 == 2 ? 1u << 24 : 1;
         for (uint32_t i = 0; i < n; ++i)
-            v[i] = fw::Candidate{static_cast<uint32_t>(rng() % range) * scale, static_cast<uint32_t>(rng() % range),
-                                 static_cast<uint16_t>(i), 0};
+            v[i] = fw::Candidate{static_cast<uint32_t>(rng() % range) * scale,
+                                 static_cast<uint32_t>(rng() % range), static_cast<uint16_t>(i), 0};
         // Every fifth set lies close to one long staircase (error falling as
         // bits grow), where the steps are many and few candidates are
         // dominated by an early one.
@@ -126,7 +130,8 @@ TEST(CandidateStaircase, MatchesDefinitionOnRandomSets) {
             const fw::Candidate* pick = nullptr;
             for (const auto& c : v) {
                 if (last && (c.bits <= last->bits || c.error >= last->error)) continue;
-                if (!pick || c.bits < pick->bits || (c.bits == pick->bits && c.error < pick->error)) pick = &c;
+                if (!pick || c.bits < pick->bits || (c.bits == pick->bits && c.error < pick->error))
+                    pick = &c;
             }
             if (!pick) break;
             expect.push_back(pick->param);
@@ -194,7 +199,8 @@ TEST(CandidateHull, MatchesDefinitionOnRandomSets) {
             const fw::Candidate* pick = nullptr;
             for (const auto& c : v) {
                 if (!last) {
-                    if (!pick || c.bits < pick->bits || (c.bits == pick->bits && c.error < pick->error)) pick = &c;
+                    if (!pick || c.bits < pick->bits || (c.bits == pick->bits && c.error < pick->error))
+                        pick = &c;
                     continue;
                 }
                 if (c.bits <= last->bits || c.error >= last->error) continue;

@@ -61,14 +61,15 @@ TEST(MotionSearch, AxisOrderNarrowsToThePlane) {
         {0, 8, {0}},
         {0, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
         {8, 16, {0, -8, -7, -6, -5, -4, -3, -2, -1}},
-        {16, 64, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -15, -14, -13, -12, -11, -10, -9, -8, -7,
-                  -6, -5, -4, -3, -2, -1}},
+        {16, 64, {0,   1,   2,   3,   4,   5,   6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                  -15, -14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1}},
     };
     for (const Case& c : cases) {
         int8_t out[31];
         const uint32_t n = fw::motion_axis_order(c.pos, c.size, out);
         ASSERT_EQ(n, c.expect.size()) << c.pos << "/" << c.size;
-        for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(out[i], c.expect[i]) << c.pos << "/" << c.size << " #" << i;
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_EQ(out[i], c.expect[i]) << c.pos << "/" << c.size << " #" << i;
     }
 }
 
@@ -78,7 +79,8 @@ TEST(MotionSearch, MatchesBruteForce) {
     const fw::SadKernels* kernels[] = {&fw::sad_kernels_at(0), fw::kernels_if_sse41(fw::sad_kernels_at)};
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         const TestPlane ref = fwtest::textured_plane(56, 40, seed);
-        const TestPlane src = fwtest::moved_plane(ref, static_cast<int>(seed % 7) - 3, static_cast<int>(seed % 5) - 2, seed);
+        const TestPlane src =
+            fwtest::moved_plane(ref, static_cast<int>(seed % 7) - 3, static_cast<int>(seed % 5) - 2, seed);
         for (const fw::SadKernels* k : kernels) {
             if (!k) continue;
             for (uint32_t by = 0; by < src.height / 8; ++by)
@@ -110,7 +112,8 @@ TEST(MotionSearch, MatchesBruteForceOnEveryPlaneSize) {
                 for (uint32_t by = 0; by < sz.h / 8; ++by)
                     for (uint32_t bx = 0; bx < sz.w / 8; ++bx)
                         ASSERT_EQ(search(src, ref, bx, by, *k), brute_force(src, ref, bx, by))
-                            << k->name << " " << sz.w << "x" << sz.h << " seed " << seed << " block " << bx << "," << by;
+                            << k->name << " " << sz.w << "x" << sz.h << " seed " << seed << " block " << bx
+                            << "," << by;
             }
         }
     }

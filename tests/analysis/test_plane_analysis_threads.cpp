@@ -22,22 +22,24 @@ TEST(WorkerPool, EveryItemOnceAndThreadCount) {
     struct Case {
         uint32_t processors, items, threads;
     };
-    const Case cases[] = {{0, 10, 0}, {1, 1000, 0}, {2, 1000, 1}, {3, 7, 2}, {8, 1, 7}, {8, 0, 7}, {32, 100, 31},
-                          {40, 100, 31}};
+    const Case cases[] = {{0, 10, 0}, {1, 1000, 0}, {2, 1000, 1},  {3, 7, 2},
+                          {8, 1, 7},  {8, 0, 7},    {32, 100, 31}, {40, 100, 31}};
     for (const Case& c : cases) {
         Counting counting(c.items);
         fw::run_work_items(c.processors, c.items, count_item, &counting);
         EXPECT_EQ(fw::last_run_thread_count(), c.threads) << c.processors;
-        for (uint32_t i = 0; i < c.items; ++i) ASSERT_EQ(counting.hits[i].load(), 1u) << c.processors << " item " << i;
+        for (uint32_t i = 0; i < c.items; ++i)
+            ASSERT_EQ(counting.hits[i].load(), 1u) << c.processors << " item " << i;
     }
 }
 
 bool same_record(const fw::BlockAnalysis& a, const fw::BlockAnalysis& b) {
-    if (a.count != b.count || a.current != b.current || a.motion_x != b.motion_x || a.motion_y != b.motion_y ||
-        a.motion_sad != b.motion_sad)
+    if (a.count != b.count || a.current != b.current || a.motion_x != b.motion_x ||
+        a.motion_y != b.motion_y || a.motion_sad != b.motion_sad)
         return false;
     for (uint32_t i = 0; i < a.count; ++i)
-        if (a.type[i] != b.type[i] || a.param[i] != b.param[i] || a.bits[i] != b.bits[i] || a.error[i] != b.error[i])
+        if (a.type[i] != b.type[i] || a.param[i] != b.param[i] || a.bits[i] != b.bits[i] ||
+            a.error[i] != b.error[i])
             return false;
     return true;
 }

@@ -29,8 +29,8 @@ TEST(RunGrouping, MediansAndNextTolerance) {
     std::vector<Case> cases;
     // Four groups of 16 equal values: groups stop at 16 samples, which is no
     // spread excess.
-    cases.push_back({"groups of 16", seq_of({{5, 16}, {5, 16}, {9, 16}, {9, 16}}), 0,
-                     seq_of({{5, 32}, {9, 32}}), 256});
+    cases.push_back(
+        {"groups of 16", seq_of({{5, 16}, {5, 16}, {9, 16}, {9, 16}}), 0, seq_of({{5, 32}, {9, 32}}), 256});
     {
         // 10, 12, 11 then 40 ... : tolerance 2 groups the first three (median
         // 11); 40 exceeds by spread 30.
@@ -45,8 +45,8 @@ TEST(RunGrouping, MediansAndNextTolerance) {
         std::vector<uint8_t> e = seq_of({{11, 2}, {200, 62}});
         cases.push_back({"even median rounds down", s, 3, e, 190});
     }
-    cases.push_back({"no excess gives 256", seq_of({{0, 8}, {255, 8}, {0, 48}}), 255,
-                     seq_of({{127, 16}, {0, 48}}), 256});
+    cases.push_back(
+        {"no excess gives 256", seq_of({{0, 8}, {255, 8}, {0, 48}}), 255, seq_of({{127, 16}, {0, 48}}), 256});
     for (const Case& c : cases) {
         ASSERT_EQ(c.seq.size(), 64u) << c.name;
         uint8_t out[64];
@@ -171,7 +171,8 @@ namespace {
 // The cached grouping of the analysis walks the same tolerance steps as the
 // plain one, with the same samples, next tolerances and errors; the bit
 // estimate equals the cost of run_cut's runs.
-void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& costs, const std::string& label) {
+void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& costs,
+                                  const std::string& label) {
     fw::RunGrouper grouper(seq);
     uint32_t t = 0;
     for (int steps = 0; steps < 300; ++steps) {
@@ -179,7 +180,8 @@ void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& co
         uint32_t err = 0;
         const uint32_t next = fw::run_group_medians(seq, t, plain);
         ASSERT_EQ(grouper.group(t, cached, err), next) << label << " t " << t;
-        ASSERT_EQ(std::vector<uint8_t>(cached, cached + 64), std::vector<uint8_t>(plain, plain + 64)) << label;
+        ASSERT_EQ(std::vector<uint8_t>(cached, cached + 64), std::vector<uint8_t>(plain, plain + 64))
+            << label;
         uint32_t sad = 0;
         for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
         ASSERT_EQ(err, sad) << label << " t " << t;

@@ -40,9 +40,9 @@ struct OwnedFft {
 namespace fwtest {
 
 struct EncodedStream {
-    std::vector<uint8_t> bytes;            // coded blocks back to back
-    std::vector<uint32_t> block_sizes;     // coded bytes per block
-    std::vector<uint32_t> decoded_sizes;   // decoded bytes per block
+    std::vector<uint8_t> bytes;           // coded blocks back to back
+    std::vector<uint32_t> block_sizes;    // coded bytes per block
+    std::vector<uint32_t> decoded_sizes;  // decoded bytes per block
 };
 
 // Encodes interleaved samples through the area/encode sequence, flushing the
@@ -81,7 +81,8 @@ inline EncodedStream encode_samples(uint32_t rate, uint32_t channels, bool dct, 
 // Decodes a stream through the exported decoder, keeping decoded_sizes[i]
 // bytes of block i. Returns an empty vector when a block fails to decode or
 // does not end where the encoder said it does.
-inline std::vector<int16_t> decode_stream(uint32_t rate, uint32_t channels, bool dct, const EncodedStream& s) {
+inline std::vector<int16_t> decode_stream(uint32_t rate, uint32_t channels, bool dct,
+                                          const EncodedStream& s) {
     std::vector<int16_t> pcm;
     OrvoAudioDecoder* dec = OrvoAudioDecoderOpen(rate, channels, dct ? 1 : 0);
     if (!dec) return pcm;
@@ -130,22 +131,31 @@ inline std::vector<int16_t> make_signal(Signal kind, uint32_t rate, uint32_t cha
             double v = 0;
             const double f = ch ? 660.0 : 440.0;
             switch (kind) {
-                case Signal::kSine: v = 12000 * std::sin(2 * pi * f * t); break;
+                case Signal::kSine:
+                    v = 12000 * std::sin(2 * pi * f * t);
+                    break;
                 case Signal::kChirp: {
                     const double f1 = rate * 0.4;  // sweep up to 80% of the half rate over a second
                     v = 10000 * std::sin(2 * pi * (100 * t + (f1 - 100) * t * t / 2));
                     break;
                 }
-                case Signal::kNoise: v = noise(rng); break;
-                case Signal::kSilence: v = 0; break;
-                case Signal::kSquare: v = std::sin(2 * pi * f / 4 * t) >= 0 ? 32767 : -32768; break;
+                case Signal::kNoise:
+                    v = noise(rng);
+                    break;
+                case Signal::kSilence:
+                    v = 0;
+                    break;
+                case Signal::kSquare:
+                    v = std::sin(2 * pi * f / 4 * t) >= 0 ? 32767 : -32768;
+                    break;
                 case Signal::kBursts: {
                     const double env = std::fmod(t, 0.25) < 0.08 ? 1.0 : 0.0;
                     v = env * (9000 * std::sin(2 * pi * f * t) + noise(rng) / 4);
                     break;
                 }
             }
-            pcm[size_t{i} * channels + ch] = static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
+            pcm[size_t{i} * channels + ch] =
+                static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
         }
     }
     return pcm;

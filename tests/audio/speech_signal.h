@@ -34,8 +34,8 @@ struct Vowel {
     double f1, f2, f3;
 };
 
-constexpr Vowel kVowels[] = {{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240},
-                             {530, 1840, 2480}, {570, 840, 2410}};
+constexpr Vowel kVowels[] = {
+    {730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}, {530, 1840, 2480}, {570, 840, 2410}};
 
 }  // namespace speech_detail
 
@@ -63,7 +63,8 @@ inline std::vector<double> make_speech_mono(uint32_t rate, uint32_t frames, uint
             phase -= std::floor(phase);
             // Rosenberg-like glottal pulse: open for 60% of the period.
             const double open = 0.6;
-            const double pulse = phase < open ? 0.5 * (1 - std::cos(pi * phase / open)) * (1 - phase / open) : 0;
+            const double pulse =
+                phase < open ? 0.5 * (1 - std::cos(pi * phase / open)) * (1 - phase / open) : 0;
             const double glide = in / 0.15;
             const double env = std::sin(pi * glide);  // rise and fall of the syllable
             x = 4 * pulse * env;

@@ -29,19 +29,27 @@ struct LayoutRow {
 };
 
 TEST(AudioLayout, WorkedRows) {
-    const std::vector<uint32_t> full44 = {1,  4,  9,   13,  18,  23,  29,  35,  42,  50,  58,  68,  79,
+    const std::vector<uint32_t> full44 = {1,  4,   9,   13,  18,  23,  29,  35,  42,  50,  58,  68,  79,
                                           92, 107, 125, 146, 171, 204, 246, 297, 357, 441, 557, 719, 1024};
     const std::vector<LayoutRow> rows = {
         {44100, 2, true, 2048, 2048, 25, 8192, 512, full44, {}},
         {22050, 1, true, 1024, 1024, 23, 2048, 128, {1, 4, 9}, {357, 441, 512}},
         {22050, 2, false, 1024, 2048, 25, 4096, 256, full44, {}},
         {11025, 1, true, 512, 512, 20, 1024, 64, {1, 4, 9}, {204, 246, 256}},
-        {16000, 1, false, 512, 512, 22, 1024, 64,
+        {16000,
+         1,
+         false,
+         512,
+         512,
+         22,
+         1024,
+         64,
          {1, 3, 6, 9, 12, 16, 20, 24, 29, 34, 40, 47, 55, 64, 74, 86, 100, 118, 140, 169, 204, 246, 256},
          {}},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(::testing::Message() << r.rate << " Hz, " << r.channels << " ch, " << (r.dct ? "DCT" : "RDFT"));
+        SCOPED_TRACE(::testing::Message()
+                     << r.rate << " Hz, " << r.channels << " ch, " << (r.dct ? "DCT" : "RDFT"));
         AudioLayout l;
         ASSERT_TRUE(fw::audio_layout(r.rate, r.channels, r.dct, BandStart::kDecoder, l));
         EXPECT_EQ(l.frame_length, r.frame_length);
@@ -69,8 +77,8 @@ TEST(AudioLayout, WorkedRows) {
 }
 
 TEST(AudioLayout, FrameLengthThresholdsAndLimits) {
-    const std::pair<uint32_t, uint32_t> cases[] = {
-        {8000, 512}, {22049, 512}, {22050, 1024}, {32000, 1024}, {44099, 1024}, {44100, 2048}, {65535, 2048}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{8000, 512},   {22049, 512},  {22050, 1024}, {32000, 1024},
+                                                   {44099, 1024}, {44100, 2048}, {65535, 2048}};
     for (auto [rate, len] : cases) EXPECT_EQ(fw::audio_frame_length(rate), len) << rate;
     AudioLayout l;
     EXPECT_FALSE(fw::audio_layout(44100, 0, true, BandStart::kDecoder, l));
@@ -125,13 +133,13 @@ TEST(AudioFloat29, Encode) {
         uint32_t code;
     } cases[] = {
         {0.0f, float29(0, 0, 0)},
-        {5.0f, float29(3, 5u << 20, 0)},          // 3 significant bits, mantissa 5 * 2^20
+        {5.0f, float29(3, 5u << 20, 0)},  // 3 significant bits, mantissa 5 * 2^20
         {-1.0f, float29(1, 1u << 22, 1)},
-        {0.25f, float29(0, 1u << 21, 0)},         // rounds to 0: exponent 0
-        {0.5f, float29(0, 1u << 22, 0)},          // ties to even: 0
-        {1.5f, float29(2, 3u << 20, 0)},          // ties to even: 2
+        {0.25f, float29(0, 1u << 21, 0)},  // rounds to 0: exponent 0
+        {0.5f, float29(0, 1u << 22, 0)},   // ties to even: 0
+        {1.5f, float29(2, 3u << 20, 0)},   // ties to even: 2
         {8388607.0f, float29(23, 8388607, 0)},
-        {1e9f, float29(23, 8388607, 0)},          // too large: the largest value
+        {1e9f, float29(23, 8388607, 0)},  // too large: the largest value
         {-1e9f, float29(23, 8388607, 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::audio_float29_encode(c.x), c.code) << c.x;
@@ -149,9 +157,9 @@ TEST(AudioRounding, OutputSamples) {
         float v;
         int16_t want;
     } cases[] = {
-        {0.5f, 0},       {1.5f, 2},          {2.5f, 2},          {-0.5f, 0},       {-1.5f, -2},
-        {-2.5f, -2},     {0.49999997f, 0},   {32766.5f, 32766},  {32767.4f, 32767}, {32767.5f, 32767},
-        {1e9f, 32767},   {-32768.4f, -32768}, {-32768.5f, -32768}, {-1e9f, -32768},  {std::nanf(""), -32768},
+        {0.5f, 0},     {1.5f, 2},           {2.5f, 2},           {-0.5f, 0},        {-1.5f, -2},
+        {-2.5f, -2},   {0.49999997f, 0},    {32766.5f, 32766},   {32767.4f, 32767}, {32767.5f, 32767},
+        {1e9f, 32767}, {-32768.4f, -32768}, {-32768.5f, -32768}, {-1e9f, -32768},   {std::nanf(""), -32768},
     };
     for (const auto& c : cases) EXPECT_EQ(fw::audio_sample_from_float(c.v), c.want) << c.v;
     EXPECT_EQ(fw::round_half_away(2.5f), 3.0f);
@@ -212,7 +220,7 @@ TEST(AudioDecodeBlock, ZeroRunsLeaveOnlyTheFirstCoefficient) {
         b.put(fw::audio_float29_encode(1000.0f), 29);
         b.put(fw::audio_float29_encode(0.0f), 29);
         for (uint32_t i = 0; i < kBands; ++i) b.put(200, 8);  // huge scales: unused
-        b.run(15, 0);                                          // 512 coefficients, cut at n
+        b.run(15, 0);                                         // 512 coefficients, cut at n
         const auto block = b.finish();
         DecoderPtr dec(kRate, 1, dct);
         ASSERT_TRUE(dec.d);
@@ -223,7 +231,8 @@ TEST(AudioDecodeBlock, ZeroRunsLeaveOnlyTheFirstCoefficient) {
         EXPECT_EQ(count, 960u);
         EXPECT_EQ(next, block.data() + block.size());
         // DCT: x = c0 * 2/sqrt(n); RDFT: x = c0/2 * 2/sqrt(n).
-        const int16_t want = static_cast<int16_t>(std::lrint((dct ? 1000.0 : 500.0) * 2.0 / std::sqrt(512.0)));
+        const int16_t want =
+            static_cast<int16_t>(std::lrint((dct ? 1000.0 : 500.0) * 2.0 / std::sqrt(512.0)));
         for (uint32_t i = 0; i < count / 2; ++i) ASSERT_EQ(s[i], want) << i;
     }
 }
@@ -298,9 +307,9 @@ TEST(AudioDecodeBlock, LastRunIsCutAtN) {
 TEST(AudioDecodeBlock, MagnitudesAndSigns) {
     std::vector<uint8_t> scales(kBands, 0);
     const auto out = decode_one(scales, [](BlockBuilder& b) {
-        b.run(-1, 3);      // coefficients 2..9
-        b.put(0, 3);       // c2 = 0 (no sign bit)
-        b.put(5, 3);       // c3 = -5
+        b.run(-1, 3);  // coefficients 2..9
+        b.put(0, 3);   // c2 = 0 (no sign bit)
+        b.put(5, 3);   // c3 = -5
         b.put(1, 1);
         for (int i = 4; i < 10; ++i) b.put(0, 3);
         b.run(15, 0);

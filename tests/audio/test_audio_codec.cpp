@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "common/audio/audio_bitwriter.h"
@@ -73,15 +73,27 @@ std::vector<RoundTrip> round_trips() {
     for (uint32_t rate : {8000u, 11025u, 22050u, 32000u, 44100u, 48000u}) {
         for (uint32_t ch : {1u, 2u}) {
             for (bool dct : {true, false}) {
-                for (Signal s : {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kBursts, Signal::kSquare}) {
+                for (Signal s :
+                     {Signal::kSine, Signal::kChirp, Signal::kNoise, Signal::kBursts, Signal::kSquare}) {
                     double bound = 0;
                     switch (s) {
-                        case Signal::kSine: bound = 10.0; break;
-                        case Signal::kChirp: bound = 8.0; break;
-                        case Signal::kNoise: bound = rate >= 44100 ? 2.5 : rate >= 32000 ? 5.0 : 9.0; break;
-                        case Signal::kBursts: bound = 6.0; break;
-                        case Signal::kSquare: bound = 10.0; break;
-                        default: break;
+                        case Signal::kSine:
+                            bound = 10.0;
+                            break;
+                        case Signal::kChirp:
+                            bound = 8.0;
+                            break;
+                        case Signal::kNoise:
+                            bound = rate >= 44100 ? 2.5 : rate >= 32000 ? 5.0 : 9.0;
+                            break;
+                        case Signal::kBursts:
+                            bound = 6.0;
+                            break;
+                        case Signal::kSquare:
+                            bound = 10.0;
+                            break;
+                        default:
+                            break;
                     }
                     v.push_back({rate, ch, dct, s, bound});
                 }
@@ -154,8 +166,8 @@ TEST(AudioModel, HearingThresholdFrequenciesAndBase) {
         float base;
         bool mirrored;  // the upper half carries the channel difference
     } cases[] = {
-        {44100, 1, true, 12.0f, false},  {44100, 2, true, 12.0f, false},  {44100, 1, false, 12.0f, false},
-        {44100, 2, false, 24.0f, true},  {48000, 2, false, 24.0f, true},  {22050, 2, false, 24.0f, true},
+        {44100, 1, true, 12.0f, false}, {44100, 2, true, 12.0f, false}, {44100, 1, false, 12.0f, false},
+        {44100, 2, false, 24.0f, true}, {48000, 2, false, 24.0f, true}, {22050, 2, false, 24.0f, true},
         {8000, 2, false, 24.0f, true},
     };
     for (const auto& c : cases) {
@@ -192,10 +204,11 @@ TEST(AudioCodec, FinestScalesAreNearlyLossless) {
     const struct {
         uint32_t rate, channels;
         bool dct;
-    } cases[] = {{8000, 1, true}, {8000, 2, false}, {22050, 2, true}, {22050, 1, false},
-                 {44100, 2, true}, {48000, 2, false}};
+    } cases[] = {{8000, 1, true},   {8000, 2, false}, {22050, 2, true},
+                 {22050, 1, false}, {44100, 2, true}, {48000, 2, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT"));
         // Quiet enough that no coefficient reaches the 15-bit limit at step 1.
         auto pcm = fwtest::make_signal(Signal::kNoise, c.rate, c.channels, c.rate / 4);
         for (auto& v : pcm) v = static_cast<int16_t>(v / 4);
@@ -216,11 +229,11 @@ TEST(AudioCodec, SilenceStaysSilenceInTheShortestBlocks) {
         uint32_t block_size;
     } cases[] = {
         // 2 reserved bits (DCT) + per transform 58 + 8 * nb + 9 bits per 64-group run.
-        {8000, 1, true, 28},      // 2 + 58 + 8 * 18 + 9 = 213 bits
-        {11025, 2, true, 60},     // 2 + 2 * (58 + 8 * 20 + 9) = 456 bits
-        {22050, 2, false, 40},    // 58 + 8 * 25 + 4 * 9 = 294 bits
-        {44100, 2, false, 44},    // 58 + 8 * 25 + 8 * 9 = 330 bits
-        {48000, 1, true, 40},     // 2 + 58 + 8 * 25 + 4 * 9 = 296 bits
+        {8000, 1, true, 28},    // 2 + 58 + 8 * 18 + 9 = 213 bits
+        {11025, 2, true, 60},   // 2 + 2 * (58 + 8 * 20 + 9) = 456 bits
+        {22050, 2, false, 40},  // 58 + 8 * 25 + 4 * 9 = 294 bits
+        {44100, 2, false, 44},  // 58 + 8 * 25 + 8 * 9 = 330 bits
+        {48000, 1, true, 40},   // 2 + 58 + 8 * 25 + 4 * 9 = 296 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz " << c.channels << " ch");
@@ -244,7 +257,8 @@ TEST(AudioCodec, FullScaleSquareIsCodedLikeAQuieterOne) {
             SCOPED_TRACE(::testing::Message() << (dct ? "DCT" : "RDFT") << " " << ch << " ch");
             const uint32_t rate = 44100;
             const auto pcm = fwtest::make_signal(Signal::kSquare, rate, ch, rate / 2);
-            const auto out = fwtest::decode_stream(rate, ch, dct, fwtest::encode_samples(rate, ch, dct, 4, pcm));
+            const auto out =
+                fwtest::decode_stream(rate, ch, dct, fwtest::encode_samples(rate, ch, dct, 4, pcm));
             ASSERT_EQ(out.size(), pcm.size());
             std::vector<int16_t> quiet(pcm);
             for (auto& v : quiet) v = static_cast<int16_t>(v / 4);
@@ -310,7 +324,8 @@ TEST(AudioCodec, InputAreasAndDecodedCounts) {
 }
 
 TEST(AudioCodec, LevelOffsets) {
-    const std::pair<uint32_t, float> cases[] = {{0, 0.0f}, {1, 9.0f}, {4, 36.0f}, {5, 36.631579f}, {99, 96.0f}};
+    const std::pair<uint32_t, float> cases[] = {
+        {0, 0.0f}, {1, 9.0f}, {4, 36.0f}, {5, 36.631579f}, {99, 96.0f}};
     for (auto [level, m] : cases) EXPECT_NEAR(fw::audio_level_offset(level), m, 1e-4f) << level;
 }
 
@@ -469,7 +484,8 @@ TEST(AudioModel, SteadyToneGetsAFinerScaleOnceItIsPredictable) {
         int first = -1, later = -1;
         for (uint32_t blk = 0; blk < 5; ++blk) {
             for (uint32_t i = 0; i < n; ++i)
-                e->samples[i] = static_cast<float>(std::lrint(12000 * std::sin(2 * M_PI * f * (blk * hop + i) / rate)));
+                e->samples[i] =
+                    static_cast<float>(std::lrint(12000 * std::sin(2 * M_PI * f * (blk * hop + i) / rate)));
             uint8_t index[fw::kAudioMaxBands];
             fw::audio_choose_scales(*e, 0, m, index);
             if (blk == 0) first = index[band];

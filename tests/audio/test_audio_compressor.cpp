@@ -28,7 +28,8 @@ public:
     uint32_t channels() const override { return channels_; }
     uint64_t bytes_left() const override { return pcm_.size() - pos_; }
     uint32_t get(uint8_t* dest, uint32_t count) override {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(count / frame_bytes() * frame_bytes(), pcm_.size() - pos_));
+        const auto n = static_cast<uint32_t>(
+            std::min<size_t>(count / frame_bytes() * frame_bytes(), pcm_.size() - pos_));
         std::memcpy(dest, pcm_.data() + pos_, n);
         pos_ += n;
         return n;
@@ -44,7 +45,8 @@ private:
 std::vector<uint8_t> wave(size_t bytes, uint32_t bits, double speed) {
     std::vector<uint8_t> out(bytes);
     for (size_t i = 0; i < bytes; i += bits / 8) {
-        const double s = std::sin(static_cast<double>(i) * speed) * 0.8 + std::sin(static_cast<double>(i) * 0.37) * 0.1;
+        const double s =
+            std::sin(static_cast<double>(i) * speed) * 0.8 + std::sin(static_cast<double>(i) * 0.37) * 0.1;
         if (bits == 16) {
             const auto v = static_cast<uint16_t>(static_cast<int16_t>(s * 32000));
             out[i] = static_cast<uint8_t>(v);
@@ -69,14 +71,15 @@ struct Compressed {
 
 // Opens a compressor over pcm, puts the given byte counts and splits the
 // output into its chunks.
-Compressed compress(const ScratchDir& dir, std::vector<uint8_t> pcm, uint32_t rate, uint32_t bits, uint32_t channels,
-             const CompressorSettings& s, const std::vector<uint32_t>& puts) {
+Compressed compress(const ScratchDir& dir, std::vector<uint8_t> pcm, uint32_t rate, uint32_t bits,
+                    uint32_t channels, const CompressorSettings& s, const std::vector<uint32_t>& puts) {
     Compressed run;
     const std::string path = dir.file("chunks.bin");
     std::vector<uint32_t> sizes;
     {
         FilePtr f(KVTFileCreate(4096, path.c_str()));
-        CSFileRecord* c = fw::compressor_open(std::make_unique<MemoryFeed>(std::move(pcm), rate, bits, channels), s);
+        CSFileRecord* c =
+            fw::compressor_open(std::make_unique<MemoryFeed>(std::move(pcm), rate, bits, channels), s);
         EXPECT_NE(c, nullptr);
         if (!c) return run;
         fw::compressor_set_output(*c, f.get());
@@ -98,7 +101,8 @@ Compressed compress(const ScratchDir& dir, std::vector<uint8_t> pcm, uint32_t ra
     for (uint32_t size : sizes) {
         if (size == 0) continue;
         EXPECT_EQ(size % 4, 0u);
-        EXPECT_EQ(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24, static_cast<int>(size));
+        EXPECT_EQ(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24,
+                  static_cast<int>(size));
         run.chunks.push_back({size, {bytes.begin() + at, bytes.begin() + at + size}});
         at += size;
     }
@@ -126,13 +130,13 @@ TEST(AudioCompressor, CodingChosenByLevelAndSource) {
         uint32_t quality, mask, limit;
     };
     const std::vector<Case> cases = {
-        {104, 22050, 16, true, 4, 0xFFFF, 1},    // the default: DCT at quality 4
-        {104, 22050, 8, false, 4, 0xFF, 0},      // 8-bit source: delta coding, 8-bit tables
-        {104, 11025, 16, false, 4, 0xFFFF, 1},   // below 16000 Hz: delta coding
-        {204, 44100, 16, true, 4, 0xFFFF, 1},    // RDFT
-        {0, 44100, 16, false, 0, 0xFFFF, 0},     // lossless
-        {57, 8000, 8, false, 57, 0xF8, 7},       // 6 + (8 - 6) * 7 / 10
-        {99, 8000, 16, false, 99, 0xF800, 2969}, // 2048 + 1024 * 9 / 10
+        {104, 22050, 16, true, 4, 0xFFFF, 1},     // the default: DCT at quality 4
+        {104, 22050, 8, false, 4, 0xFF, 0},       // 8-bit source: delta coding, 8-bit tables
+        {104, 11025, 16, false, 4, 0xFFFF, 1},    // below 16000 Hz: delta coding
+        {204, 44100, 16, true, 4, 0xFFFF, 1},     // RDFT
+        {0, 44100, 16, false, 0, 0xFFFF, 0},      // lossless
+        {57, 8000, 8, false, 57, 0xF8, 7},        // 6 + (8 - 6) * 7 / 10
+        {99, 8000, 16, false, 99, 0xF800, 2969},  // 2048 + 1024 * 9 / 10
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.level);
@@ -151,11 +155,13 @@ TEST(AudioCompressor, DeltaChunksDecodeLosslesslyOrWithinTheLimit) {
     for (uint32_t bits : {8u, 16u}) {
         for (uint32_t channels : {1u, 2u}) {
             for (uint32_t level : {0u, 50u}) {
-                SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels, level " << level);
+                SCOPED_TRACE(testing::Message()
+                             << bits << " bits, " << channels << " channels, level " << level);
                 const auto pcm = wave(6000 * channels * bits / 8, bits, 0.02);
                 CompressorSettings s;
                 s.level = level;
-                const Compressed r = compress(dir, pcm, 11025, bits, channels, s, {2000, 0, 3000, 100000, 500});
+                const Compressed r =
+                    compress(dir, pcm, 11025, bits, channels, s, {2000, 0, 3000, 100000, 500});
                 std::vector<uint8_t> out;
                 for (const Chunk& c : r.chunks) {
                     const auto d = decode_delta(c);
@@ -240,7 +246,12 @@ TEST(AudioCompressor, SilenceLengthLoopAndRepeat) {
         {"loop", true, false, 0, 100, {10000}, cat({pcm, pcm, pcm, pcm, {pcm.begin(), pcm.begin() + 410}})},
         {"no loop", false, false, 0, 100, {10000}, cat({pcm, std::vector<uint8_t>(3410, 0)})},
         // 20 ms of silence and a length of 50 ms (2206 bytes), repeated.
-        {"repeat", false, true, 20, 50, {3000, 2000},
+        {"repeat",
+         false,
+         true,
+         20,
+         50,
+         {3000, 2000},
          cat({std::vector<uint8_t>(882, 0), pcm, std::vector<uint8_t>(324, 0), std::vector<uint8_t>(882, 0),
               pcm, std::vector<uint8_t>(324, 0), std::vector<uint8_t>(588, 0)})},
     };

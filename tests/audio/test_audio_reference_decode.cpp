@@ -65,7 +65,8 @@ struct ModelDecoder {
                         s += c[2 * i] * std::cos(a) + c[2 * i + 1] * std::sin(a);
                     }
                 }
-                const double v = std::clamp(std::nearbyint(s * 2.0 / std::sqrt(double(n))), -32768.0, 32767.0);
+                const double v =
+                    std::clamp(std::nearbyint(s * 2.0 / std::sqrt(double(n))), -32768.0, 32767.0);
                 out[l.dct ? size_t{x} * t_count + t : x] = int(v);
             }
         }
@@ -94,7 +95,8 @@ TEST(AudioReferenceDecode, DecoderMatchesTheModel) {
         {11025, 1, false, fwtest::Signal::kSine, 99}, {16000, 2, false, fwtest::Signal::kChirp, 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT"));
         const auto pcm = fwtest::make_signal(c.signal, c.rate, c.channels, 2500);
         const auto stream = fwtest::encode_samples(c.rate, c.channels, c.dct, c.level, pcm);
         ModelDecoder model;

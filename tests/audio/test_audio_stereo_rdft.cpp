@@ -37,11 +37,13 @@ TEST(StereoRdft, OppositeChannelsKeepTheirLevel) {
         const uint32_t frames = rate;  // one second
         std::vector<int16_t> pcm(size_t{frames} * 2);
         for (uint32_t i = 0; i < frames; ++i) {
-            const auto v = static_cast<int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * 1000 * i / rate)));
+            const auto v =
+                static_cast<int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * 1000 * i / rate)));
             pcm[2 * size_t{i}] = v;
             pcm[2 * size_t{i} + 1] = static_cast<int16_t>(-v);
         }
-        const auto out = fwtest::decode_stream(rate, 2, false, fwtest::encode_samples(rate, 2, false, 4, pcm));
+        const auto out =
+            fwtest::decode_stream(rate, 2, false, fwtest::encode_samples(rate, 2, false, 4, pcm));
         ASSERT_EQ(out.size(), pcm.size());
         const double source = difference_db(pcm, frames / 8, frames);
         const double decoded = difference_db(out, frames / 8, frames);
@@ -64,7 +66,8 @@ TEST(StereoRdft, SpeechAsGoodAsTheDctVariant) {
         const auto stream = fwtest::encode_samples(rate, 2, dct, 4, pcm);
         const auto out = fwtest::decode_stream(rate, 2, dct, stream);
         ASSERT_EQ(out.size(), pcm.size());
-        for (uint32_t ch = 0; ch < 2; ++ch) snr[variant][ch] = fwtest::snr_db(channel(pcm, ch), channel(out, ch));
+        for (uint32_t ch = 0; ch < 2; ++ch)
+            snr[variant][ch] = fwtest::snr_db(channel(pcm, ch), channel(out, ch));
         std::printf("  speech %s: SNR left %.2f dB, right %.2f dB, %.1f:1\n", dct ? "DCT " : "RDFT",
                     snr[variant][0], snr[variant][1], double(pcm.size() * 2) / double(stream.bytes.size()));
     }

@@ -36,8 +36,10 @@ std::vector<double> direct(Kind kind, const std::vector<float>& in) {
                     re += in[j] * cosq[a];
                     im += in[j] * sinq[a];
                 }
-                if (k == 0) out[0] = re;
-                else if (k == n / 2) out[1] = re;
+                if (k == 0)
+                    out[0] = re;
+                else if (k == n / 2)
+                    out[1] = re;
                 else {
                     out[2 * k] = re;
                     out[2 * k + 1] = im;
@@ -74,10 +76,18 @@ std::vector<double> direct(Kind kind, const std::vector<float>& in) {
 
 void run(Kind kind, fw::AudioFft& fft, const float* in, float* out) {
     switch (kind) {
-        case Kind::kRdftForward: fw::audio_rdft_forward(fft, in, out); break;
-        case Kind::kRdftInverse: fw::audio_rdft_inverse(fft, in, out); break;
-        case Kind::kDctForward: fw::audio_dct_forward(fft, in, out); break;
-        case Kind::kDctInverse: fw::audio_dct_inverse(fft, in, out); break;
+        case Kind::kRdftForward:
+            fw::audio_rdft_forward(fft, in, out);
+            break;
+        case Kind::kRdftInverse:
+            fw::audio_rdft_inverse(fft, in, out);
+            break;
+        case Kind::kDctForward:
+            fw::audio_dct_forward(fft, in, out);
+            break;
+        case Kind::kDctInverse:
+            fw::audio_dct_inverse(fft, in, out);
+            break;
     }
 }
 

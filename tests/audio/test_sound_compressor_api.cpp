@@ -45,7 +45,8 @@ Compressed compress(const ScratchDir& dir, SoundCompressor* c, uint32_t per_put,
         } else {
             const uint32_t n = u32(bytes, at + 4);
             std::vector<uint8_t> out(n);
-            EXPECT_EQ(fw::zembra::decode_delta_sound(std::span(bytes).subspan(at + 8, size - 8), n, out.data()), n);
+            EXPECT_EQ(
+                fw::zembra::decode_delta_sound(std::span(bytes).subspan(at + 8, size - 8), n, out.data()), n);
             run.decoded.insert(run.decoded.end(), out.begin(), out.end());
         }
         at += size;
@@ -90,7 +91,8 @@ TEST(SoundCompressorApi, HeaderlessSoundIsWrittenUncompressed) {
     file.insert(file.begin(), 10, 0xEE);
     write_file(dir.file("s.pcm"), file);
     const uint32_t format = 8000 << 3 | SOUND_RAW_16BIT;
-    SoundCompressor* c = CSFileOpen(dir.file("s.pcm").c_str(), 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, format, 10, nullptr);
+    SoundCompressor* c =
+        CSFileOpen(dir.file("s.pcm").c_str(), 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, format, 10, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->source->output_rate, 8000u);
     EXPECT_EQ(compress(dir, c, 200, true).decoded, pcm);  // 200-byte chunks: no padding
@@ -111,13 +113,14 @@ TEST(SoundCompressorApi, SwitchesAndRefusal) {
     EXPECT_EQ(raw, 8000u * 8 + 2);
     EXPECT_EQ(skip, 12u);
     std::string defaults = "in.wav";
-    CSFileCommandline(defaults.data(), &level, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
+    CSFileCommandline(defaults.data(), &level, &p, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr);
     EXPECT_EQ(level, 104u);
     EXPECT_EQ(p, 0u);
 
     sound_messages().clear();
-    EXPECT_EQ(CSFileOpen("/nonexistent/x.wav", 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, record_sound_message), nullptr);
+    EXPECT_EQ(CSFileOpen("/nonexistent/x.wav", 104, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, record_sound_message),
+              nullptr);
     ASSERT_FALSE(sound_messages().empty());
     EXPECT_EQ(sound_messages().back().first.rfind("Error opening the audio input file.", 0), 0u);
 }

@@ -39,10 +39,10 @@ TEST(OrvoContainer, CreationWritesHeaderTablesAndZeroIndex) {
 
     Bytes expected;
     put_all(expected, {0x6956524Fu, 0, 0, 0, 3, 321, 241, 30000, 1001, 0x10100000u, 2});
-    put_all(expected, {0, 0});                          // maximum decoded sizes start at zero
-    put_all(expected, {0x60005622u, 0x10001F40u});      // format words
-    put_all(expected, {0xA1, 0xB2});                    // identifiers
-    put_all(expected, {0, 0, 0, 0});                    // capacity + 1 index entries
+    put_all(expected, {0, 0});                      // maximum decoded sizes start at zero
+    put_all(expected, {0x60005622u, 0x10001F40u});  // format words
+    put_all(expected, {0xA1, 0xB2});                // identifiers
+    put_all(expected, {0, 0, 0, 0});                // capacity + 1 index entries
     EXPECT_EQ(fwtest::read_file(path), expected);
     EXPECT_EQ(std::memcmp(expected.data(), "ORVi", 4), 0);
     EXPECT_EQ(fw::OrvoFirstPacketOffset(2, 3), expected.size());
@@ -61,7 +61,8 @@ TEST(OrvoContainer, HeaderUpdatePatchesGrowingFieldsAndKeepsWritePosition) {
 
     // Two packets of a colour file: [Y+4][Y][Cr][Cb] with 8, 4 and 4 bytes, then 4, 4, 8.
     const uint8_t y0[8] = {1, 2, 3, 4, 5, 6, 7, 8}, c0[4] = {9, 9, 9, 9}, c1[4] = {10, 10, 10, 10};
-    const uint8_t y1[4] = {11, 12, 13, 14}, d0[4] = {15, 15, 15, 15}, d1[8] = {16, 16, 16, 16, 17, 17, 17, 17};
+    const uint8_t y1[4] = {11, 12, 13, 14}, d0[4] = {15, 15, 15, 15},
+                  d1[8] = {16, 16, 16, 16, 17, 17, 17, 17};
     const uint8_t* planes0[4] = {y0, c0, c1, nullptr};
     const uint8_t* planes1[4] = {y1, d0, d1, nullptr};
     const uint32_t bytes0[4] = {8, 4, 4, 0}, bytes1[4] = {4, 4, 8, 0};
@@ -192,19 +193,19 @@ TEST(FileWriter, RefusesToGrowPastItsLimitAndStaysFailed) {
     const uint8_t data[12] = {};
     EXPECT_TRUE(fw::FileWriterWrite(w, data, 12));
     EXPECT_TRUE(fw::FileWriterWrite(w, nullptr, 0));  // an empty write needs no data
-    EXPECT_TRUE(fw::FileWriterPut32(w, 7));    // ends exactly at the limit
-    EXPECT_FALSE(fw::FileWriterPut32(w, 8));   // would pass it
+    EXPECT_TRUE(fw::FileWriterPut32(w, 7));           // ends exactly at the limit
+    EXPECT_FALSE(fw::FileWriterPut32(w, 8));          // would pass it
     EXPECT_TRUE(w.failed);
     fw::FileWriterSeek(w, 0);
-    EXPECT_FALSE(fw::FileWriterPut32(w, 9));   // a failed file takes nothing more
+    EXPECT_FALSE(fw::FileWriterPut32(w, 9));  // a failed file takes nothing more
     EXPECT_FALSE(fw::FileWriterClose(w));
 }
 
 TEST(FileWriter, CreateFailsWhereNoFileCanBe) {
     fwtest::ScratchDir dir;
     FileWriter w;
-    EXPECT_FALSE(fw::FileWriterCreate(w, dir.path().c_str()));                        // a directory
-    EXPECT_FALSE(fw::FileWriterCreate(w, dir.file("missing/sub/x.orv").c_str()));     // no such folder
+    EXPECT_FALSE(fw::FileWriterCreate(w, dir.path().c_str()));                     // a directory
+    EXPECT_FALSE(fw::FileWriterCreate(w, dir.file("missing/sub/x.orv").c_str()));  // no such folder
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ using fw::PublishError;
 using fw::PublishFile;
 using fw::PublishResult;
 
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,7 +67,10 @@ TEST_F(PublishFileTest, WhatOpenFindsAndDoes) {
              write_text(dir + "/victim", "precious");
              fs::create_symlink(dir + "/victim", temp);
          },
-         OutputUse::kSeekable, {}, {}, PublishError::kTempNotOurs,
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kTempNotOurs,
          [](const std::string&, const std::string& temp, const std::string& dir) {
              EXPECT_EQ(read_text(dir + "/victim"), "precious");
              EXPECT_TRUE(fs::is_symlink(temp));
@@ -74,7 +79,10 @@ TEST_F(PublishFileTest, WhatOpenFindsAndDoes) {
          [](const std::string&, const std::string& temp, const std::string& dir) {
              fs::create_symlink(dir + "/made", temp);
          },
-         OutputUse::kSeekable, {}, {}, PublishError::kTempNotOurs,
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kTempNotOurs,
          [](const std::string&, const std::string&, const std::string& dir) {
              EXPECT_FALSE(fs::exists(dir + "/made"));
          }},
@@ -83,25 +91,42 @@ TEST_F(PublishFileTest, WhatOpenFindsAndDoes) {
              write_text(dir + "/other", "linked");
              fs::create_hard_link(dir + "/other", temp);
          },
-         OutputUse::kSeekable, {}, {}, PublishError::kTempNotOurs,
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kTempNotOurs,
          [](const std::string&, const std::string&, const std::string& dir) {
              EXPECT_EQ(read_text(dir + "/other"), "linked");
          }},
         {"folder at the temporary name",
          [](const std::string&, const std::string& temp, const std::string&) { fs::create_directory(temp); },
-         OutputUse::kSeekable, {}, {}, PublishError::kTempNotOurs, nothing},
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kTempNotOurs,
+         nothing},
         {"stale temporary of ours",
          [](const std::string&, const std::string& temp, const std::string&) { write_text(temp, "half"); },
-         OutputUse::kSeekable, {}, {}, PublishError::kNone, nothing},
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kNone,
+         nothing},
         {"an input at the temporary name",
          [](const std::string&, const std::string& temp, const std::string&) { write_text(temp, "input"); },
-         OutputUse::kSeekable, {"out.orv.tmp"}, {}, PublishError::kIsInput,
+         OutputUse::kSeekable,
+         {"out.orv.tmp"},
+         {},
+         PublishError::kIsInput,
          [](const std::string&, const std::string& temp, const std::string&) {
              EXPECT_EQ(read_text(temp), "input");
          }},
         {"a replaceable input at the temporary name",
          [](const std::string&, const std::string& temp, const std::string&) { write_text(temp, "input"); },
-         OutputUse::kSeekable, {}, {"out.orv.tmp"}, PublishError::kIsInput,
+         OutputUse::kSeekable,
+         {},
+         {"out.orv.tmp"},
+         PublishError::kIsInput,
          [](const std::string&, const std::string& temp, const std::string&) {
              EXPECT_EQ(read_text(temp), "input");
          }},
@@ -110,30 +135,52 @@ TEST_F(PublishFileTest, WhatOpenFindsAndDoes) {
              write_text(out, "input");
              fs::create_hard_link(out, dir + "/alias");
          },
-         OutputUse::kSeekable, {"alias"}, {}, PublishError::kIsInput,
-         [](const std::string& out, const std::string&, const std::string&) { EXPECT_EQ(read_text(out), "input"); }},
+         OutputUse::kSeekable,
+         {"alias"},
+         {},
+         PublishError::kIsInput,
+         [](const std::string& out, const std::string&, const std::string&) {
+             EXPECT_EQ(read_text(out), "input");
+         }},
         {"a replaceable input is the output",
          [](const std::string& out, const std::string&, const std::string&) { write_text(out, "movie"); },
-         OutputUse::kSeekable, {}, {"out.orv"}, PublishError::kNone, nothing},
+         OutputUse::kSeekable,
+         {},
+         {"out.orv"},
+         PublishError::kNone,
+         nothing},
         {"folder at the output name",
          [](const std::string& out, const std::string&, const std::string&) { fs::create_directory(out); },
-         OutputUse::kSeekable, {}, {}, PublishError::kNotAFile, nothing},
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kNotAFile,
+         nothing},
         {"FIFO output for a format that seeks",
-         [](const std::string& out, const std::string&, const std::string&) { ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0); },
-         OutputUse::kSeekable, {}, {}, PublishError::kNeedsSeeking,
+         [](const std::string& out, const std::string&, const std::string&) {
+             ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+         },
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kNeedsSeeking,
          [](const std::string& out, const std::string& temp, const std::string&) {
              EXPECT_TRUE(fs::is_fifo(out));
              EXPECT_FALSE(fs::exists(temp));
          }},
         {"symlink to a device for a format that seeks",
-         [](const std::string& out, const std::string&, const std::string&) { fs::create_symlink("/dev/null", out); },
-         OutputUse::kSeekable, {}, {}, PublishError::kNeedsSeeking,
+         [](const std::string& out, const std::string&, const std::string&) {
+             fs::create_symlink("/dev/null", out);
+         },
+         OutputUse::kSeekable,
+         {},
+         {},
+         PublishError::kNeedsSeeking,
          [](const std::string& out, const std::string&, const std::string&) {
              EXPECT_TRUE(fs::is_symlink(out));
              EXPECT_TRUE(fs::is_character_file("/dev/null"));
          }},
-        {"missing folder",
-         nothing, OutputUse::kSeekable, {}, {}, PublishError::kSystem, nothing},
+        {"missing folder", nothing, OutputUse::kSeekable, {}, {}, PublishError::kSystem, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +238,7 @@ TEST_F(PublishFileTest, ReplacesTheOldOutputInOneMoveAndKeepsItsPermissions) {
 TEST_F(PublishFileTest, SymlinkOutputsAreWrittenThroughToTheirTarget) {
     fs::create_directory(dir_.file("real"));
     write_text(dir_.file("real/movie.orv"), "old");
-    fs::create_symlink("real/movie.orv", out());           // relative link
+    fs::create_symlink("real/movie.orv", out());  // relative link
     fs::create_symlink(dir_.file("real/new.orv"), dir_.file("dangling.orv"));
     for (const std::string& link : {out(), dir_.file("dangling.orv")}) {
         SCOPED_TRACE(link);

@@ -58,8 +58,10 @@ inline std::vector<uint32_t> synthetic_frame(uint32_t width, uint32_t height, ui
             g = add(g);
             b = add(b);
             for (const Shape& s : shapes) {
-                const int sx = static_cast<int>((s.x0 + s.dx * static_cast<int>(f)) % static_cast<int>(width + 40)) - 20;
-                const int sy = static_cast<int>((s.y0 + s.dy * static_cast<int>(f) + 4 * height) % (height + 40)) - 20;
+                const int sx =
+                    static_cast<int>((s.x0 + s.dx * static_cast<int>(f)) % static_cast<int>(width + 40)) - 20;
+                const int sy =
+                    static_cast<int>((s.y0 + s.dy * static_cast<int>(f) + 4 * height) % (height + 40)) - 20;
                 const int ix = static_cast<int>(x) - sx, iy = static_cast<int>(y) - sy;
                 if (ix >= 0 && iy >= 0 && ix < s.size && iy < s.size) {
                     r = s.r;

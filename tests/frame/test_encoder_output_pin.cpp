@@ -34,8 +34,8 @@ uint64_t fnv1a(const std::vector<char>& bytes) {
 
 std::vector<char> encode(const PinnedClip& c, const std::string& path, int32_t processors) {
     const int32_t before = OrvoMakeSetMaxCPUs(processors);
-    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height, c.frames, 0,
-                                  c.option, 25, 1, 0, nullptr, c.preview, nullptr);
+    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(c.width * 4), c.width, c.height,
+                                  c.frames, 0, c.option, 25, 1, 0, nullptr, c.preview, nullptr);
     if (s) {
         for (uint32_t f = 0; f < c.frames; ++f) {
             const std::vector<uint32_t> px = fwtest::synthetic_frame(c.width, c.height, f, c.frames);
@@ -58,8 +58,8 @@ TEST(EncoderOutput, PinnedOnSyntheticClips) {
         for (int32_t processors : {1, 2}) {
             const std::vector<char> file = encode(c, dir.file("pin.orv"), processors);
             ASSERT_FALSE(file.empty()) << c.name;
-            EXPECT_EQ(fnv1a(file), c.hash) << c.name << ", " << processors << " processors, " << file.size()
-                                           << " bytes";
+            EXPECT_EQ(fnv1a(file), c.hash)
+                << c.name << ", " << processors << " processors, " << file.size() << " bytes";
         }
     }
 }

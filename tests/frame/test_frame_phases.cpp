@@ -49,7 +49,8 @@ int32_t callback(int32_t kind, OrvoMakeSession* s, const char* text) {
 // code; returns the closed file's length.
 uint64_t encode(const std::string& path, uint32_t option, uint32_t frames, uint32_t preview,
                 OrvoMakeSession** out = nullptr) {
-    OrvoMakeSession* s = OrvoMake(path.c_str(), 48 * 4, 48, 40, frames, 0, option, 25, 1, 0, nullptr, preview, callback);
+    OrvoMakeSession* s =
+        OrvoMake(path.c_str(), 48 * 4, 48, 40, frames, 0, option, 25, 1, 0, nullptr, preview, callback);
     if (!s) return 0;
     for (uint32_t f = 0; f < frames; ++f) {
         const std::vector<uint32_t> px = fwtest::synthetic_frame(48, 40, f, frames);
@@ -107,7 +108,8 @@ TEST(FramePhases, ReportedInOrderForEachKindOfSession) {
 }
 
 TEST(FramePhases, CancelDuringAPhaseKeepsTheFrameAndStops) {
-    const char* phases[] = {"Compressing Cb plane", "Allocating bandwidth", "Encoding Y plane", "Encoding Cb plane"};
+    const char* phases[] = {"Compressing Cb plane", "Allocating bandwidth", "Encoding Y plane",
+                            "Encoding Cb plane"};
     fwtest::ScratchDir dir;
     for (const char* phase : phases) {
         SCOPED_TRACE(phase);
@@ -128,8 +130,12 @@ TEST(FramePhases, CancelDuringAPhaseKeepsTheFrameAndStops) {
 }
 
 TEST(FramePhases, AbortDuringAPhaseFailsTheFrameAndDiscardsTheFile) {
-    const char* phases[] = {"Compressing", "Compressing Y plane", "Compressing Cr high-plane", "Merging multi-resolution planes",
-                            "Encoding Cr plane", "Encoding Cb plane"};
+    const char* phases[] = {"Compressing",
+                            "Compressing Y plane",
+                            "Compressing Cr high-plane",
+                            "Merging multi-resolution planes",
+                            "Encoding Cr plane",
+                            "Encoding Cb plane"};
     fwtest::ScratchDir dir;
     for (const char* phase : phases) {
         SCOPED_TRACE(phase);

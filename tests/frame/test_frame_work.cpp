@@ -23,8 +23,16 @@ TEST(FrameWork, RecordsOfTheCodedPlanesInPlaneOrder) {
     const Case cases[] = {
         {"colour", {true, true, true, false}, {true, true, true, false}, {15, 6, 6, 0}, {2, 1, 1, 0}},
         {"grayscale", {true, false, false, false}, {true, false, false, false}, {15, 0, 0, 0}, {2, 0, 0, 0}},
-        {"colour and alpha", {true, true, true, true}, {true, true, true, false}, {15, 6, 6, 15}, {2, 1, 1, 0}},
-        {"grayscale and alpha", {true, false, false, true}, {true, false, false, false}, {15, 0, 0, 15}, {2, 0, 0, 0}},
+        {"colour and alpha",
+         {true, true, true, true},
+         {true, true, true, false},
+         {15, 6, 6, 15},
+         {2, 1, 1, 0}},
+        {"grayscale and alpha",
+         {true, false, false, true},
+         {true, false, false, false},
+         {15, 0, 0, 15},
+         {2, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +81,8 @@ TEST(PlaneOutput, ErrorIsTheSumOfAbsoluteDifferences) {
     // Rows of 8 samples taken from buffers 16 wide.
     uint64_t half = 0;
     for (size_t y = 0; y < 8; ++y)
-        for (size_t x = 0; x < 8; ++x) half += static_cast<uint64_t>(std::abs(int{a[y * 16 + x]} - int{b[y * 16 + x]}));
+        for (size_t x = 0; x < 8; ++x)
+            half += static_cast<uint64_t>(std::abs(int{a[y * 16 + x]} - int{b[y * 16 + x]}));
     EXPECT_EQ(fw::PlaneError({a.data(), 16, 8, 16}, {b.data(), 16, 8, 16}), expect);
     EXPECT_EQ(fw::PlaneError({a.data(), 8, 8, 16}, {b.data(), 8, 8, 16}), half);
     EXPECT_EQ(fw::PlaneError({a.data(), 16, 8, 16}, {a.data(), 16, 8, 16}), 0u);

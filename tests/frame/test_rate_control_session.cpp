@@ -25,8 +25,8 @@ struct FrameSeen {
 
 struct BatchSeen {
     int64_t balance_before, balance_after;
-    uint64_t targets;        // the window's target sum
-    int64_t unclamped;       // the balance before the limit was applied
+    uint64_t targets;   // the window's target sum
+    int64_t unclamped;  // the balance before the limit was applied
 };
 
 struct Log {
@@ -60,7 +60,8 @@ void stand_in_batch(fw::Session& s, bool final) {
     uint64_t done_targets = 0;
     fw::RateControlBatch(s.rate_view, s.frame_view, final, stand_in_encode);
     for (uint32_t h = 0; h < s.stored - stored; ++h) done_targets += s.target[h];
-    b.unclamped = b.balance_before + static_cast<int64_t>(done_targets) - static_cast<int64_t>(s.file_length - length);
+    b.unclamped =
+        b.balance_before + static_cast<int64_t>(done_targets) - static_cast<int64_t>(s.file_length - length);
     b.balance_after = s.balance;
     g_log.batches.push_back(b);
 }
@@ -75,8 +76,8 @@ protected:
 
     // A grayscale 64 x 64 session.
     OrvoMakeSession* open(uint32_t frames, uint32_t preview) {
-        return OrvoMake(dir_.file("r.orv").c_str(), 64 * 4, 64, 64, frames, 0, 100, 25, 1, 0, nullptr, preview,
-                        nullptr);
+        return OrvoMake(dir_.file("r.orv").c_str(), 64 * 4, 64, 64, frames, 0, 100, 25, 1, 0, nullptr,
+                        preview, nullptr);
     }
 
     fwtest::ScratchDir dir_;
@@ -225,7 +226,8 @@ TEST_F(RateControlSession, OverspendingLeavesLaterFramesTheTenthOfTheirTarget) {
     g_log.luma_bytes = {4400};
     OrvoMakeSession* s = open(12, 3);
     ASSERT_NE(s, nullptr);
-    for (uint32_t f = 0; f < 12; ++f) OrvoMakePutVideo(s, 1000, 50000, f == 0, flat(static_cast<uint8_t>(f * 9)).data());
+    for (uint32_t f = 0; f < 12; ++f)
+        OrvoMakePutVideo(s, 1000, 50000, f == 0, flat(static_cast<uint8_t>(f * 9)).data());
     ASSERT_EQ(g_log.frames.size(), 12u);
     EXPECT_EQ(g_log.frames.back().budget, 100u);
     OrvoMakeClose(s, 1);

@@ -91,8 +91,9 @@ inline std::string all_messages() {
 }
 
 // Opens with the defaults of a plain true-colour read.
-inline FrameSource* open_plain(const std::string& name, uint32_t flags = 0, uint32_t start = 0, uint32_t end = 0,
-                               uint32_t fn = 0, uint32_t fd = 0, uint32_t an = 0, uint32_t ad = 0) {
+inline FrameSource* open_plain(const std::string& name, uint32_t flags = 0, uint32_t start = 0,
+                               uint32_t end = 0, uint32_t fn = 0, uint32_t fd = 0, uint32_t an = 0,
+                               uint32_t ad = 0) {
     return GFileOpen(name.c_str(), flags, fn, fd, an, ad, 0, 0, 0, 0, 0, 0, start, end, 0, 0, 256, 0, 0, 0,
                      nullptr, nullptr, record_message);
 }
@@ -108,7 +109,8 @@ inline uint8_t get(FrameSource* fs) { return GFileGet(fs, 0, 0, 0, 100, 1.0f, 0)
 // chroma), so that each delivered frame tells which source frame it shows.
 inline std::string y4m_clip(uint32_t w, uint32_t h, uint32_t frames, const std::string& rate,
                             uint32_t base = 16, uint32_t step = 1) {
-    std::string s = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F" + rate + " Ip A1:1 C420jpeg\n";
+    std::string s =
+        "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F" + rate + " Ip A1:1 C420jpeg\n";
     const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     for (uint32_t k = 0; k < frames; ++k) {
         s += "FRAME\n";

@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint32_t W = 3, H = 2;
 const std::string kAviCrashWarning =
-    "Windows crashed while reading this AVI file (possibly corrupted)!!\n\nThe Framewright will attempt to work "
+    "Windows crashed while reading this AVI file (possibly corrupted)!!\n\nThe Framewright will attempt to "
+    "work "
     "around the crash.";
 
 // The reference picture of frame k: 0x00RRGGBB per pixel, top row first.
@@ -35,14 +36,20 @@ std::vector<uint8_t> stored_frame(uint32_t k, uint16_t bits, bool top_down) {
             const uint32_t p = ref_pixel(k, x, y);
             const uint8_t b = p & 255, g = (p >> 8) & 255, rr = (p >> 16) & 255;
             switch (bits) {
-                case 8: row[x] = static_cast<uint8_t>(y * W + x); break;
+                case 8:
+                    row[x] = static_cast<uint8_t>(y * W + x);
+                    break;
                 case 16: {
                     const uint32_t v = ((rr >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
                     row[x * 2] = v & 255, row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
                     break;
                 }
-                case 24: row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = rr; break;
-                case 32: row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = rr, row[x * 4 + 3] = 0x77; break;
+                case 24:
+                    row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = rr;
+                    break;
+                case 32:
+                    row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = rr, row[x * 4 + 3] = 0x77;
+                    break;
             }
         }
     }
@@ -95,7 +102,8 @@ TEST_F(AviReaderTest, UncompressedDepthsInBothRowOrders) {
             for (uint32_t k = 0; k < 3; ++k) {
                 ASSERT_EQ(get(fs.get()), 1);
                 for (uint32_t y = 0; y < H; ++y)
-                    for (uint32_t x = 0; x < W; ++x) EXPECT_EQ(pixel(*fs, x, y), expected(k, x, y, bits)) << k;
+                    for (uint32_t x = 0; x < W; ++x)
+                        EXPECT_EQ(pixel(*fs, x, y), expected(k, x, y, bits)) << k;
             }
         }
     }
@@ -125,7 +133,7 @@ TEST_F(AviReaderTest, Rle8KeyAndDeltaFrames) {
     AviVideoSpec v = rgb_clip(8, false, 0);
     v.compression = 1;
     v.frames = {{2, 4, 1, 5, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1},  // bottom: 4 4 5 / top: 1 2 3
-                {0, 2, 2, 1, 1, 0, 0, 1},                                  // (2, 1) from the bottom: top right = 0
+                {0, 2, 2, 1, 1, 0, 0, 1},                    // (2, 1) from the bottom: top right = 0
                 {0, 1}};
     v.key = {true, false, false};
     write_avi(path_, v);

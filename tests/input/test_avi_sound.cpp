@@ -26,7 +26,8 @@ Movie movie(uint16_t bits) {
     for (int f = 0; f < 10; ++f) {
         std::vector<uint8_t> chunk;
         for (int i = 0; i < (f == 9 ? 500 : 800); ++i, ++n)
-            for (uint32_t c = 0; c < 2u * bits / 8; ++c) chunk.push_back(static_cast<uint8_t>(n * 3 + c * 101));
+            for (uint32_t c = 0; c < 2u * bits / 8; ++c)
+                chunk.push_back(static_cast<uint8_t>(n * 3 + c * 101));
         m.all.insert(m.all.end(), chunk.begin(), chunk.end());
         m.sound.chunks.push_back(std::move(chunk));
     }
@@ -70,7 +71,8 @@ TEST_P(AviSoundIndexes, DeliverTheSoundAsWrittenFromAnyPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, AviSoundIndexes,
-                         ::testing::Values(AviIndex::idx1, AviIndex::idx1_absolute, AviIndex::odml, AviIndex::none));
+                         ::testing::Values(AviIndex::idx1, AviIndex::idx1_absolute, AviIndex::odml,
+                                           AviIndex::none));
 
 TEST(AviSound, FilesWithoutAUsableSoundStreamDoNotOpen) {
     ScratchDir dir;

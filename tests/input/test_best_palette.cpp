@@ -4,15 +4,17 @@
 #include <set>
 
 #include "input_test_support.h"
-#include "tests/support/flic_writer.h"
 #include "kvtutil/input/palette/colour_reduction.h"
+#include "tests/support/flic_writer.h"
 
 namespace {
 
 using namespace fw::input::palette;
 using namespace fwtest;
 
-ColourCount colour(uint32_t r6, uint32_t g6, uint32_t b6, uint64_t n) { return {(r6 << 12) | (g6 << 6) | b6, n}; }
+ColourCount colour(uint32_t r6, uint32_t g6, uint32_t b6, uint64_t n) {
+    return {(r6 << 12) | (g6 << 6) | b6, n};
+}
 
 TEST(ColourReduction, FewColoursEndOneBoxEach) {
     // Three colours for eight entries: every colour gets its own box, its
@@ -36,7 +38,8 @@ TEST(ColourReduction, OneBoxIsTheWeightedMean) {
 TEST(ColourReduction, TheHeavierErrorIsSplitFirst) {
     // Two tight pairs far apart; two boxes separate the pairs, not a pair.
     const std::vector<Rgb> got = reduce_colours(
-        {colour(0, 0, 0, 10), colour(1, 0, 0, 10), colour(60, 60, 60, 10), colour(61, 60, 60, 10)}, 2, nullptr);
+        {colour(0, 0, 0, 10), colour(1, 0, 0, 10), colour(60, 60, 60, 10), colour(61, 60, 60, 10)}, 2,
+        nullptr);
     ASSERT_EQ(got.size(), 2u);
     std::set<int> reds = {got[0].r, got[1].r};
     EXPECT_EQ(reds, (std::set<int>{2, 242}));  // means (0 + 1) x 4 / 2 and (60 + 61) x 4 / 2
@@ -61,7 +64,8 @@ TEST(ColourPlacement, BusyEntriesKeepTheirColours) {
     const std::vector<Rgb> colours = {{0, 190, 0}, {198, 0, 0}, {0, 0, 10}};
     EXPECT_EQ(place_colours(colours, current, usage), (std::vector<uint32_t>{2, 0, 1}));
     // Nothing on show: every cost is 0 and the closer pairs win.
-    EXPECT_EQ(place_colours(colours, current, std::vector<uint32_t>{0, 0, 0}), (std::vector<uint32_t>{2, 0, 1}));
+    EXPECT_EQ(place_colours(colours, current, std::vector<uint32_t>{0, 0, 0}),
+              (std::vector<uint32_t>{2, 0, 1}));
 }
 
 // ---- Through frame sources ----------------------------------------------------
@@ -81,11 +85,12 @@ TEST(BestPaletteDelivery, TrueColourPictureAsEightBitExactly) {
     REQUIRE_IMAGEMAGICK();
     ScratchDir dir;
     // Components that survive the 6-bit histogram: 0, 65, 130, 255.
-    const std::vector<uint8_t> rgb = {0, 65, 130, 255, 255, 255, 130, 0, 65, 0, 0, 0, 65, 65, 65, 255, 0, 130};
+    const std::vector<uint8_t> rgb = {0, 65, 130, 255, 255, 255, 130, 0, 65,
+                                      0, 0,  0,   65,  65,  65,  255, 0, 130};
     const std::string png = png_of(dir, "six", 3, 2, rgb);
     messages().clear();
-    Source fs(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
-                        nullptr, record_message));
+    Source fs(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+                        nullptr, nullptr, record_message));
     ASSERT_TRUE(fs) << all_messages();
     EXPECT_EQ(fs->true_colour, 0u);
     ASSERT_EQ(get(fs.get()), 1) << all_messages();
@@ -106,8 +111,8 @@ TEST(BestPaletteDelivery, IntervalSetsTheNextComputation) {
     const std::string clip = dir.file("twelve.y4m");
     write_bytes(clip, y4m_clip(8, 8, 12, "25:1", 40, 10));
     // Palette interval 10: palettes on frames 1 and 11.
-    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 256, 0, 0, 2, nullptr,
-                        nullptr, record_message));
+    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 256, 0, 0, 2,
+                        nullptr, nullptr, record_message));
     ASSERT_TRUE(fs) << all_messages();
     std::vector<uint32_t> computed;
     for (uint32_t k = 1; k <= 12; ++k) {
@@ -138,8 +143,8 @@ TEST(BestPaletteDelivery, NewPaletteOnChangesStartsWhereThePaletteChanged) {
     const std::string path = dir.file("changes.flc");
     write_flic(path, f);
     // Mode "new on changes" (3), an interval of 30, no system colours.
-    Source fs(GFileOpen(path.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 256, 0, 2, 2, nullptr, nullptr,
-                        record_message));
+    Source fs(GFileOpen(path.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 256, 0, 2, 2, nullptr,
+                        nullptr, record_message));
     ASSERT_TRUE(fs) << all_messages();
     std::vector<uint32_t> computed;
     for (uint32_t k = 1; k <= 20; ++k) {
@@ -164,8 +169,8 @@ TEST(BestPaletteDelivery, SystemColoursLeave236Entries) {
     for (uint32_t i = 0; i < 400; ++i)
         rgb.insert(rgb.end(), {uint8_t((i % 20) * 12), uint8_t((i / 20) * 12), uint8_t(((i * 7) % 64) * 4)});
     const std::string png = png_of(dir, "many", 20, 20, rgb);
-    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 2, nullptr,
-                        nullptr, record_message));
+    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 2,
+                        nullptr, nullptr, record_message));
     ASSERT_TRUE(ps) << all_messages();
     std::vector<uint8_t> palette(768, 0);
     ASSERT_EQ(GFileBestPalette(ps.get(), palette.data(), nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 1.0f, 0),
@@ -174,7 +179,8 @@ TEST(BestPaletteDelivery, SystemColoursLeave236Entries) {
     for (uint32_t j = 10; j < 246; ++j)
         colours.insert(uint32_t{palette[j * 3]} << 16 | palette[j * 3 + 1] << 8 | palette[j * 3 + 2]);
     EXPECT_EQ(colours.size(), 236u);
-    EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 3, palette.begin() + 6), (std::vector<uint8_t>{128, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 3, palette.begin() + 6),
+              (std::vector<uint8_t>{128, 0, 0}));
     EXPECT_EQ(std::vector<uint8_t>(palette.end() - 3, palette.end()), (std::vector<uint8_t>{255, 255, 255}));
 }
 
@@ -184,8 +190,8 @@ TEST(BestPaletteDelivery, RotationShiftsEveryOtherWindow) {
     write_bytes(clip, y4m_clip(8, 8, 4, "25:1", 60, 40));
     // 256 entries with a rotation of 16: windows 0..239 and 16..255 in turn,
     // a palette for every frame, no system colours.
-    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 256, 16, 2, 2, nullptr,
-                        nullptr, record_message));
+    Source fs(GFileOpen(clip.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 256, 16, 2, 2,
+                        nullptr, nullptr, record_message));
     ASSERT_TRUE(fs) << all_messages();
     Source plain(open_plain(clip));
     ASSERT_TRUE(plain);
@@ -206,7 +212,8 @@ TEST(BestPaletteDelivery, RotationShiftsEveryOtherWindow) {
         } else {
             EXPECT_GE(index, 16u) << "frame " << k;
         }
-        EXPECT_LE(std::abs(int(fs->output_palette[index * 3 + 1]) - int(gray_level(*plain))), 3) << "frame " << k;
+        EXPECT_LE(std::abs(int(fs->output_palette[index * 3 + 1]) - int(gray_level(*plain))), 3)
+            << "frame " << k;
     }
 }
 
@@ -230,8 +237,8 @@ TEST(BestPaletteDelivery, PaletteFileGivesTheColours) {
     // A palette file that cannot be opened fails the fetch with the message.
     messages().clear();
     const std::string missing = dir.file("missing.png");
-    Source bad(GFileOpen(png.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2, missing.c_str(),
-                         nullptr, record_message));
+    Source bad(GFileOpen(png.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 2, 2,
+                         missing.c_str(), nullptr, record_message));
     ASSERT_TRUE(bad);
     EXPECT_EQ(get(bad.get()), 0);
     EXPECT_TRUE(has_message("Error opening palette graphics file.", MESSAGE_ERROR)) << all_messages();
@@ -246,11 +253,12 @@ TEST(BestPaletteDelivery, StoppedReductionLeavesFewerColours) {
     REQUIRE_IMAGEMAGICK();
     ScratchDir dir;
     std::vector<uint8_t> rgb;
-    for (uint32_t i = 0; i < 64; ++i) rgb.insert(rgb.end(), {uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 2)});
+    for (uint32_t i = 0; i < 64; ++i)
+        rgb.insert(rgb.end(), {uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 2)});
     const std::string png = png_of(dir, "ramp", 64, 1, rgb);
     // A window of 30 entries from 100, no system colours.
-    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 30, 0, 2, 2, nullptr,
-                        nullptr, stop_reducing));
+    Source ps(GFileOpen(png.c_str(), kNewPalette, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 30, 0, 2, 2,
+                        nullptr, nullptr, stop_reducing));
     ASSERT_TRUE(ps);
     std::vector<uint8_t> palette(768, 7);
     g_reductions = 0;

@@ -47,9 +47,10 @@ std::vector<int16_t> read_samples(fw::sound::PacketSound& s, size_t frames) {
 TEST(CodedSound, Mp3ToneDecodesAndReadsTheSameFromAnyPosition) {
     if (!have("lame") || !have("sox")) GTEST_SKIP() << "lame or sox is not installed";
     ScratchDir dir;
-    const ToolRun r = run_shell("sox -n -r 44100 -c 2 -b 16 " + shell_quoted(dir.file("tone.wav")) +
-                                " synth 2 sine 440 sine 660 vol 0.5 && lame --quiet -t -b 128 " +
-                                shell_quoted(dir.file("tone.wav")) + " " + shell_quoted(dir.file("tone.mp3")) + " 2>&1");
+    const ToolRun r =
+        run_shell("sox -n -r 44100 -c 2 -b 16 " + shell_quoted(dir.file("tone.wav")) +
+                  " synth 2 sine 440 sine 660 vol 0.5 && lame --quiet -t -b 128 " +
+                  shell_quoted(dir.file("tone.wav")) + " " + shell_quoted(dir.file("tone.mp3")) + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     fw::sound::PacketList list;
     list.packets = mp3_frames(read_bytes(dir.file("tone.mp3")));
@@ -85,12 +86,14 @@ TEST(CodedSound, Mp3ToneDecodesAndReadsTheSameFromAnyPosition) {
     }
     // From any position exactly what the whole read had there.
     auto again = open();
-    for (uint64_t frame : std::initializer_list<uint64_t>{0, 1, 1151, 1152, 30000, 44100 * 3 / 2, packets * 1152 - 10}) {
+    for (uint64_t frame :
+         std::initializer_list<uint64_t>{0, 1, 1151, 1152, 30000, 44100 * 3 / 2, packets * 1152 - 10}) {
         SCOPED_TRACE(frame);
         again->seek(frame);
         const std::vector<int16_t> piece = read_samples(*again, 3000);
         ASSERT_EQ(piece.size(), std::min<size_t>(6000, all.size() - frame * 2));
-        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), all.begin() + static_cast<std::ptrdiff_t>(frame * 2)));
+        EXPECT_TRUE(
+            std::equal(piece.begin(), piece.end(), all.begin() + static_cast<std::ptrdiff_t>(frame * 2)));
     }
     // The same frames as the sound of an AVI movie (one frame a chunk, timed
     // by blocks of 1152 sample frames) come out the same.

@@ -11,13 +11,15 @@ namespace {
 using namespace fwtest;
 
 constexpr const char* kWarning =
-    "Crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around the crash.";
+    "Crashed while reading this file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
+    "the crash.";
 
 constexpr char kIdat[] = "IDAT";
 
 size_t count(const std::string& text, uint32_t kind) {
-    return static_cast<size_t>(std::count_if(messages().begin(), messages().end(),
-                                             [&](const Message& m) { return m.text == text && m.kind == kind; }));
+    return static_cast<size_t>(std::count_if(messages().begin(), messages().end(), [&](const Message& m) {
+        return m.text == text && m.kind == kind;
+    }));
 }
 
 class Damaged : public ::testing::Test {
@@ -76,7 +78,8 @@ TEST_F(Damaged, BrokenPictureDataIsWorkedAroundAndWarnedOnce) {
         ASSERT_EQ(get(fs.get()), 1);
         // Nothing was delivered before: the picture is black.
         for (uint32_t y = 0; y < fs->output_height; ++y)
-            for (uint32_t x = 0; x < fs->output_width * 4; ++x) ASSERT_EQ(fs->output[y * fs->output_pitch + x], 0);
+            for (uint32_t x = 0; x < fs->output_width * 4; ++x)
+                ASSERT_EQ(fs->output[y * fs->output_pitch + x], 0);
     }
     EXPECT_EQ(count(kWarning, MESSAGE_WARNING), 1u) << all_messages();
     EXPECT_EQ(count("Crash while reading input file...", MESSAGE_PROGRESS), 2u) << all_messages();
@@ -102,7 +105,8 @@ TEST_F(Damaged, ListsOfJunkNameTheMemberThatFailed) {
     write_bytes(list, std::string(kJunk, sizeof kJunk - 1));
     EXPECT_FALSE(Source(open_plain(list)));
     bool named = false;
-    for (const Message& m : messages()) named |= m.kind == MESSAGE_ERROR && m.text.starts_with("Error opening: ");
+    for (const Message& m : messages())
+        named |= m.kind == MESSAGE_ERROR && m.text.starts_with("Error opening: ");
     EXPECT_TRUE(named) << all_messages();
 }
 

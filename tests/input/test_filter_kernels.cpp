@@ -38,8 +38,8 @@ std::vector<uint32_t> random_pixels(size_t n, uint32_t seed) {
     return v;
 }
 
-std::vector<uint32_t> resampled(const FilterKernels& k, const std::vector<uint32_t>& src, uint32_t sw, uint32_t sh,
-                                uint32_t dw, uint32_t dh, Quality q) {
+std::vector<uint32_t> resampled(const FilterKernels& k, const std::vector<uint32_t>& src, uint32_t sw,
+                                uint32_t sh, uint32_t dw, uint32_t dh, Quality q) {
     Resampler r;
     r.prepare(dw, dh, sw, sh, q);
     std::vector<uint32_t> out(size_t{dw} * dh);
@@ -51,8 +51,8 @@ TEST(FilterKernels, ResamplingEqualsPlain) {
     if (levels().empty()) GTEST_SKIP() << "no SIMD level on this processor";
     const struct {
         uint32_t sw, sh, dw, dh;
-    } sizes[] = {{37, 23, 80, 51}, {37, 23, 12, 7}, {64, 48, 64, 17}, {5, 90, 131, 3}, {1, 1, 9, 4},
-                 {200, 3, 1, 1},   {70, 70, 69, 71}};
+    } sizes[] = {{37, 23, 80, 51}, {37, 23, 12, 7}, {64, 48, 64, 17}, {5, 90, 131, 3},
+                 {1, 1, 9, 4},     {200, 3, 1, 1},  {70, 70, 69, 71}};
     const auto src_for = [](uint32_t w, uint32_t h) { return random_pixels(size_t{w} * h, w * 131 + h); };
     for (const Level& l : levels())
         for (const auto& s : sizes)
@@ -70,11 +70,13 @@ TEST(FilterKernels, ToneEqualsPlainForEveryChannelValue) {
     // Every value in every channel, with varied other channels and top bytes.
     std::vector<uint32_t> base = random_pixels(256 * 3 + 13, 7);
     for (uint32_t c = 0; c < 256; ++c)
-        for (uint32_t k = 0; k < 3; ++k) base[c * 3 + k] = (base[c * 3 + k] & ~(0xFFu << (8 * k))) | (c << (8 * k));
+        for (uint32_t k = 0; k < 3; ++k)
+            base[c * 3 + k] = (base[c * 3 + k] & ~(0xFFu << (8 * k))) | (c << (8 * k));
     for (uint32_t v = 0; v < 24; ++v) base.push_back(v * 0x010101u);  // dark greys for the clamp
     std::vector<ToneJob> jobs;
     for (uint32_t h = 0; h <= 128; ++h) jobs.push_back({0, h, 100});
-    for (uint32_t p : {0u, 1u, 3u, 50u, 99u, 101u, 133u, 150u, 255u, 256u, 999u, 25500u, 25600u, 25601u, 4000000000u})
+    for (uint32_t p :
+         {0u, 1u, 3u, 50u, 99u, 101u, 133u, 150u, 255u, 256u, 999u, 25500u, 25600u, 25601u, 4000000000u})
         jobs.push_back({0, 0, p});
     for (uint32_t b : {1u, 7u, 16u, 255u, 300u}) jobs.push_back({b, 0, 100});
     jobs.push_back({9, 40, 120});
@@ -84,8 +86,8 @@ TEST(FilterKernels, ToneEqualsPlainForEveryChannelValue) {
             std::vector<uint32_t> a = base, b = base;
             plain().tone(a.data(), a.size(), j);
             filter_kernels_at(l.flags).tone(b.data(), b.size(), j);
-            ASSERT_EQ(b, a) << l.name << " clamp " << j.black_clamp << " contrast " << j.contrast << " brightness "
-                            << j.brightness;
+            ASSERT_EQ(b, a) << l.name << " clamp " << j.black_clamp << " contrast " << j.contrast
+                            << " brightness " << j.brightness;
         }
 }
 
@@ -112,8 +114,8 @@ TEST(FilterKernels, DenoiseEqualsPlain) {
             std::vector<uint32_t> a(width, 0), b(width, 0);
             const auto* r = reinterpret_cast<const uint8_t*>(rows.data());
             plain().denoise_row(r, r + width * 4, r + width * 8, reinterpret_cast<uint8_t*>(a.data()), width);
-            filter_kernels_at(l.flags).denoise_row(r, r + width * 4, r + width * 8, reinterpret_cast<uint8_t*>(b.data()),
-                                                   width);
+            filter_kernels_at(l.flags).denoise_row(r, r + width * 4, r + width * 8,
+                                                   reinterpret_cast<uint8_t*>(b.data()), width);
             EXPECT_EQ(b, a) << l.name << " width " << width;
         }
         // Every pattern of 0 and 255 (and 250 and 253) over a neighbourhood,
@@ -142,7 +144,8 @@ TEST(FilterKernels, DenoiseEqualsPlain) {
 TEST(FilterKernels, WholeChainOnTinyAndOddPictures) {
     const struct {
         uint32_t sw, sh, dw, dh;
-    } sizes[] = {{1, 1, 1, 1}, {1, 1, 5, 3}, {3, 1, 1, 1}, {2, 2, 2, 3}, {7, 5, 3, 2}, {4, 9, 17, 4}, {33, 3, 2, 31}};
+    } sizes[] = {{1, 1, 1, 1}, {1, 1, 5, 3},  {3, 1, 1, 1},  {2, 2, 2, 3},
+                 {7, 5, 3, 2}, {4, 9, 17, 4}, {33, 3, 2, 31}};
     std::vector<Level> all = levels();
     all.insert(all.begin(), Level{"plain", 0});
     for (const auto& z : sizes)
@@ -153,20 +156,21 @@ TEST(FilterKernels, WholeChainOnTinyAndOddPictures) {
                 ChainSettings s;
                 s.source_width = z.sw, s.source_height = z.sh, s.scaled_width = z.dw, s.scaled_height = z.dh;
                 s.deinterlace = deinterlace;
-                s.denoise = 1, s.smooth = 3000 | (3000u << 16), s.contrast = 9, s.brightness = 130, s.gamma = 0.8f;
+                s.denoise = 1, s.smooth = 3000 | (3000u << 16), s.contrast = 9, s.brightness = 130,
+                s.gamma = 0.8f;
                 s.black_clamp = 20, s.halftone = true;
                 s.copy_width = z.dw, s.copy_height = z.dh;
                 FilterChain chain;
-                const ChainResult r = chain.run({reinterpret_cast<const uint8_t*>(src.data()), ptrdiff_t{z.sw} * 4, 32,
-                                                 nullptr},
-                                                s, filter_kernels_at(l.flags));
+                const ChainResult r = chain.run(
+                    {reinterpret_cast<const uint8_t*>(src.data()), ptrdiff_t{z.sw} * 4, 32, nullptr}, s,
+                    filter_kernels_at(l.flags));
                 ASSERT_TRUE(r.ran);
                 ASSERT_EQ(r.depth, 24u);
                 results.emplace_back(r.pixels, r.pixels + size_t{z.dw} * z.dh * 3);
             }
             for (size_t i = 1; i < results.size(); ++i)
-                EXPECT_EQ(results[i], results[0]) << all[i].name << " " << z.sw << "x" << z.sh << " -> " << z.dw
-                                                  << "x" << z.dh << " de-interlace " << deinterlace;
+                EXPECT_EQ(results[i], results[0]) << all[i].name << " " << z.sw << "x" << z.sh << " -> "
+                                                  << z.dw << "x" << z.dh << " de-interlace " << deinterlace;
         }
 }
 
@@ -174,7 +178,8 @@ TEST(FilterKernels, LineMixesEqualPlain) {
     if (levels().empty()) GTEST_SKIP() << "no SIMD level on this processor";
     for (const Level& l : levels())
         for (uint32_t width : {1u, 4u, 7u, 64u, 67u}) {
-            const std::vector<uint32_t> p = random_pixels(width, 3 * width), q = random_pixels(width, 5 * width);
+            const std::vector<uint32_t> p = random_pixels(width, 3 * width),
+                                        q = random_pixels(width, 5 * width);
             std::vector<uint32_t> a(width), b(width);
             plain().average_rows(p.data(), q.data(), a.data(), width);
             filter_kernels_at(l.flags).average_rows(p.data(), q.data(), b.data(), width);

@@ -251,8 +251,8 @@ TEST(FlicSource, DeliversFramesWithThePalette) {
     f.frames = {{flic_colours(false, 1, {10, 20, 30, 40, 50, 60}), flic_copy({1, 2, 1, 2, 2, 1, 2, 1})},
                 {flic_colours(false, 2, {70, 80, 90})}};
     write_flic(dir.file("anim.flc"), f);
-    FrameSource* fs = GFileOpen(dir.file("anim").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 256, 0, 0, 0,
-                                nullptr, nullptr, nullptr);
+    FrameSource* fs = GFileOpen(dir.file("anim").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 256, 0,
+                                0, 0, nullptr, nullptr, nullptr);
     ASSERT_NE(fs, nullptr);
     EXPECT_EQ(fs->kind, uint32_t{FRAME_SOURCE_FLIC});
     EXPECT_STREQ(fs->type_name, "Flic");

@@ -79,9 +79,9 @@ TEST_F(ClipFrames, RateConversionRepeatsOrDropsFrames) {
         {24, "24:1", 0, 0, 30, 1, 30, 1, 30},
         {30, "30:1", 0, 0, 24, 1, 24, 1, 24},
         {25, "25:1", 0, 0, 30000, 1001, 30000, 1001, 29},
-        {10, "25:1", 10, 1, 30, 1, 30, 1, 30},       // forced to 10, adjusted to 30: each frame three times
-        {100, "25:1", 30, 1, 15, 1, 15, 1, 50},      // forced to 30, adjusted to 15: every other frame
-        {10, "25:1", 0, 0, 1, 1000, 25, 1, 10},      // no frame would be left: the force rate stays
+        {10, "25:1", 10, 1, 30, 1, 30, 1, 30},   // forced to 10, adjusted to 30: each frame three times
+        {100, "25:1", 30, 1, 15, 1, 15, 1, 50},  // forced to 30, adjusted to 15: every other frame
+        {10, "25:1", 0, 0, 1, 1000, 25, 1, 10},  // no frame would be left: the force rate stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames at " + c.rate + " to " + std::to_string(c.an) + "/" +
@@ -94,7 +94,8 @@ TEST_F(ClipFrames, RateConversionRepeatsOrDropsFrames) {
         const std::vector<uint32_t> got = shown(fs.get());
         // Output frame k shows source frame floor(k x force / adjust).
         for (uint32_t k = 0; k < got.size(); ++k) {
-            const uint64_t expected = uint64_t{k} * fs->force_num * fs->adjust_den / (uint64_t{fs->force_den} * fs->adjust_num);
+            const uint64_t expected =
+                uint64_t{k} * fs->force_num * fs->adjust_den / (uint64_t{fs->force_den} * fs->adjust_num);
             EXPECT_EQ(got[k], expected) << "output frame " << k;
         }
         EXPECT_EQ(fs->end_reached, 1u);
@@ -182,9 +183,10 @@ TEST(RawFrames, OpenReadPalettesAndRewind) {
         }
     }
     // A damaged header or a zero period is no raw file.
-    for (const std::string& bad : {std::string("RAWB") + u32(3), "RAWB" + u32(0) + u32(6) + u32(2) + u32(40),
-                                   "RAWB" + u32(1) + u32(6) + u32(2) + u32(0), "RAWX" + u32(1) + u32(6) + u32(2) + u32(40),
-                                   "RAWB" + u32(1) + u32(70000) + u32(2) + u32(40)}) {
+    for (const std::string& bad :
+         {std::string("RAWB") + u32(3), "RAWB" + u32(0) + u32(6) + u32(2) + u32(40),
+          "RAWB" + u32(1) + u32(6) + u32(2) + u32(0), "RAWX" + u32(1) + u32(6) + u32(2) + u32(40),
+          "RAWB" + u32(1) + u32(70000) + u32(2) + u32(40)}) {
         const std::string path = dir.file("bad.raw");
         write_bytes(path, bad);
         messages().clear();
@@ -200,8 +202,13 @@ TEST(Geometry, ScaleValuesResolveAgainstTheSourceSize) {
     struct Case {
         int32_t w, h;
         uint32_t flags, sw, sh;
-    } cases[] = {{-1500, 0, 0, 320, 480}, {-3000, 0, 0, 1280, 480}, {-2, 0, 0, 1280, 480}, {-1, 240, 0, 320, 240},
-                 {200, -1, 0, 200, 150},  {-1, -1, 0, 640, 480},    {0, 0, GFILE_HALVE_HEIGHT, 640, 240},
+    } cases[] = {{-1500, 0, 0, 320, 480},
+                 {-3000, 0, 0, 1280, 480},
+                 {-2, 0, 0, 1280, 480},
+                 {-1, 240, 0, 320, 240},
+                 {200, -1, 0, 200, 150},
+                 {-1, -1, 0, 640, 480},
+                 {0, 0, GFILE_HALVE_HEIGHT, 640, 240},
                  {1, 1, GFILE_HALVE_WIDTH | GFILE_HALVE_HEIGHT, 1, 1}};
     for (const Case& c : cases) {
         fw::input::apply_scaling(fs, c.w, c.h, c.flags);
@@ -221,12 +228,11 @@ TEST(Geometry, CropWindowAgainstThePicture) {
         uint32_t source_origin, copy, pad;
         int32_t destination;
     } cases[] = {
-        {-10, 100, 100, 0, 90, 0, -10},   // black border on the left, the last 10 columns not shown
-        {-10, 120, 100, 0, 100, 10, -10}, // border and pad
-        {-200, 50, 100, 0, 0, 0, -100},   // wholly before the picture
-        {20, 50, 100, 20, 50, 0, 0},
-        {80, 50, 100, 80, 20, 30, 0},     // past the right edge
-        {150, 50, 100, 150, 0, 100, 0},   // wholly after the picture
+        {-10, 100, 100, 0, 90, 0, -10},    // black border on the left, the last 10 columns not shown
+        {-10, 120, 100, 0, 100, 10, -10},  // border and pad
+        {-200, 50, 100, 0, 0, 0, -100},    // wholly before the picture
+        {20, 50, 100, 20, 50, 0, 0},      {80, 50, 100, 80, 20, 30, 0},  // past the right edge
+        {150, 50, 100, 150, 0, 100, 0},                                  // wholly after the picture
     };
     for (const Case& c : cases) {
         const fw::input::CropAxis a = fw::input::crop_axis(c.origin, c.window, c.scaled);
@@ -248,8 +254,8 @@ TEST_F(ClipFrames, CropWindowWithABlackBorder) {
     Source whole(open_plain(path));
     ASSERT_TRUE(whole);
     ASSERT_EQ(get(whole.get()), 1);
-    Source fs(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 0, 0, -3, 1, 16, 2, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
-                        record_message));
+    Source fs(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 0, 0, -3, 1, 16, 2, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                        nullptr, record_message));
     ASSERT_TRUE(fs);
     EXPECT_EQ(fs->output_width, 16u);
     EXPECT_EQ(fs->output_height, 2u);
@@ -268,8 +274,8 @@ TEST_F(ClipFrames, ScaledAndEightBitDeliveryOfAClip) {
     ASSERT_EQ(get(plain.get()), 1);
     const uint32_t level = gray_level(*plain);
     // A flat frame stays flat at any size.
-    Source scaled(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
-                            record_message));
+    Source scaled(GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 8, 4, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                            nullptr, record_message));
     ASSERT_TRUE(scaled) << all_messages();
     EXPECT_EQ(scaled->output_width, 8u);
     EXPECT_EQ(scaled->output_height, 4u);

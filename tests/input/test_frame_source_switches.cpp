@@ -23,8 +23,8 @@ Values read(const std::string& text) {
     std::vector<char> line(text.begin(), text.end());
     line.push_back(0);
     GFileCommandLine(line.data(), &v.flags, &v.fn, &v.fd, &v.an, &v.ad, &v.denoise, &v.smooth, &v.contrast,
-                     &v.brightness, &v.gamma, &v.black, &v.sw, &v.sh, &v.cx, &v.cy, &v.cw, &v.ch, &v.start, &v.end,
-                     &v.interval, &v.first, &v.count, &v.rotation, &v.system, &v.halftone, v.palette);
+                     &v.brightness, &v.gamma, &v.black, &v.sw, &v.sh, &v.cx, &v.cy, &v.cw, &v.ch, &v.start,
+                     &v.end, &v.interval, &v.first, &v.count, &v.rotation, &v.system, &v.halftone, v.palette);
     // What is left, with runs of blanks as one.
     for (const char* p = line.data(); *p; ++p)
         if (*p != ' ' || (!v.rest.empty() && v.rest.back() != ' ')) v.rest += *p;
@@ -109,8 +109,9 @@ TEST(FrameSourceSwitches, RatesPeriodsScalesAndPalettes) {
 }
 
 TEST(FrameSourceSwitches, EverySwitchReadLeavesTheLine) {
-    const Values v = read("\"a b.png\" /z1100 /;9 /f25 /a30 /~1 /:50 /{10 /[90 /]2 /}4 /(100 /)50 /x1 /y2 /w3 /h4 "
-                          "/s5 /e6 /u10 /q64 /i10 /$2 /d1 /t1 /&pal.bmp \"out.orv\" /o");
+    const Values v = read(
+        "\"a b.png\" /z1100 /;9 /f25 /a30 /~1 /:50 /{10 /[90 /]2 /}4 /(100 /)50 /x1 /y2 /w3 /h4 "
+        "/s5 /e6 /u10 /q64 /i10 /$2 /d1 /t1 /&pal.bmp \"out.orv\" /o");
     EXPECT_EQ(v.rest, "\"a b.png\" \"out.orv\" /o");
 }
 

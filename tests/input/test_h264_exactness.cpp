@@ -24,7 +24,8 @@ bool have_x264() {
 
 // A clip with texture and motion, so that motion search and B-frames matter.
 std::string moving_clip() {
-    std::string s = "YUV4MPEG2 W" + std::to_string(W) + " H" + std::to_string(H) + " F25:1 Ip A1:1 C420jpeg\n";
+    std::string s =
+        "YUV4MPEG2 W" + std::to_string(W) + " H" + std::to_string(H) + " F25:1 Ip A1:1 C420jpeg\n";
     for (uint32_t k = 0; k < kFrames; ++k) {
         s += "FRAME\n";
         for (uint32_t y = 0; y < H; ++y)
@@ -43,11 +44,13 @@ std::string moving_clip() {
 std::vector<std::vector<uint8_t>> access_units(const std::vector<uint8_t>& b, std::vector<bool>& key) {
     std::vector<size_t> starts;
     for (size_t i = 0; i + 4 < b.size(); ++i)
-        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && (b[i + 3] & 31) == 9) starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && (b[i + 3] & 31) == 9)
+            starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
     std::vector<std::vector<uint8_t>> units;
     for (size_t k = 0; k < starts.size(); ++k) {
         const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
-        units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(starts[k]), b.begin() + static_cast<std::ptrdiff_t>(end));
+        units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                           b.begin() + static_cast<std::ptrdiff_t>(end));
         bool idr = false;
         for (size_t i = starts[k]; i + 3 < end; ++i)
             if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && (b[i + 3] & 31) == 5) idr = true;
@@ -97,9 +100,10 @@ struct Clip {
 
 Clip make_clip(const ScratchDir& dir, const std::string& options) {
     write_bytes(dir.file("in.y4m"), moving_clip());
-    const std::string line = "x264 --quiet --profile high --aud --keyint 8 --min-keyint 8 " + options + " --dump-yuv " +
-                             shell_quoted(dir.file("recon.yuv")) + " -o " + shell_quoted(dir.file("clip.264")) + " " +
-                             shell_quoted(dir.file("in.y4m")) + " 2>&1";
+    const std::string line = "x264 --quiet --profile high --aud --keyint 8 --min-keyint 8 " + options +
+                             " --dump-yuv " + shell_quoted(dir.file("recon.yuv")) + " -o " +
+                             shell_quoted(dir.file("clip.264")) + " " + shell_quoted(dir.file("in.y4m")) +
+                             " 2>&1";
     const ToolRun r = run_shell(line);
     EXPECT_EQ(r.status, 0) << r.out;
     std::vector<bool> key;
@@ -109,15 +113,16 @@ Clip make_clip(const ScratchDir& dir, const std::string& options) {
     v.key = key;
     EXPECT_EQ(v.frames.size(), kFrames);
     EXPECT_TRUE(!key.empty() && key[0]);
-    Clip c{dir.file("clip.avi"), dir.file("clip.mp4"), read_bytes(dir.file("recon.yuv")), dir.file("timed.mp4"),
-           dir.file("fragmented.mp4")};
+    Clip c{dir.file("clip.avi"), dir.file("clip.mp4"), read_bytes(dir.file("recon.yuv")),
+           dir.file("timed.mp4"), dir.file("fragmented.mp4")};
     write_avi(c.avi, v);
     Mp4Video m;
     m.width = W, m.height = H, m.units = v.frames, m.key = key;
     write_mp4(c.mp4, m);
     // Shown one frame late (positive offsets), the edit list starting there.
     const std::vector<uint32_t> places = display_places(m.units);
-    for (size_t i = 0; i < places.size(); ++i) m.composition.push_back(places[i] + 1 - static_cast<uint32_t>(i));
+    for (size_t i = 0; i < places.size(); ++i)
+        m.composition.push_back(places[i] + 1 - static_cast<uint32_t>(i));
     m.edit_media_time = 1;
     write_mp4(c.mp4_timed, m);
     m.fragmented = true;
@@ -158,7 +163,8 @@ TEST_P(H264ExactnessTest, DecodesToTheReconstructionInDisplayOrder) {
     EXPECT_NE(info.out.find("Frames: 20\n"), std::string::npos) << info.out;
     const ToolRun orvo = run_shell(tool_command("orvo", {clip.mp4, dir.file("clip.orv")}));
     EXPECT_EQ(orvo.status, 0) << orvo.out;
-    EXPECT_NE(run_shell(tool_command("kvtinfo", {dir.file("clip.orv")})).out.find("Frames: 20\n"), std::string::npos);
+    EXPECT_NE(run_shell(tool_command("kvtinfo", {dir.file("clip.orv")})).out.find("Frames: 20\n"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(X264, H264ExactnessTest,

@@ -18,7 +18,8 @@ constexpr uint32_t W = 96, H = 64, kFrames = 20;
 bool have(const char* program) { return run_shell(std::string("command -v ") + program).status == 0; }
 
 std::string moving_clip() {
-    std::string s = "YUV4MPEG2 W" + std::to_string(W) + " H" + std::to_string(H) + " F25:1 Ip A1:1 C420jpeg\n";
+    std::string s =
+        "YUV4MPEG2 W" + std::to_string(W) + " H" + std::to_string(H) + " F25:1 Ip A1:1 C420jpeg\n";
     for (uint32_t k = 0; k < kFrames; ++k) {
         s += "FRAME\n";
         for (uint32_t y = 0; y < H; ++y)
@@ -61,10 +62,12 @@ void hevc_units(const std::vector<uint8_t>& b, Mp4Video& m) {
     if (starts.empty() || starts[0] > 0) starts.insert(starts.begin(), 0);  // the first unit has no delimiter
     for (size_t k = 0; k < starts.size(); ++k) {
         const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
-        m.units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(starts[k]), b.begin() + static_cast<std::ptrdiff_t>(end));
+        m.units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(starts[k]),
+                             b.begin() + static_cast<std::ptrdiff_t>(end));
         bool idr = false;
         for (size_t i = starts[k]; i + 3 < end; ++i)
-            if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && ((b[i + 3] >> 1) & 63) >= 19 && ((b[i + 3] >> 1) & 63) <= 20)
+            if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && ((b[i + 3] >> 1) & 63) >= 19 &&
+                ((b[i + 3] >> 1) & 63) <= 20)
                 idr = true;
         m.key.push_back(idr);
     }
@@ -75,7 +78,8 @@ void ivf_units(const std::vector<uint8_t>& b, Mp4Video& m) {
     for (size_t i = 32; i + 12 <= b.size();) {
         const size_t n = b[i] | b[i + 1] << 8 | b[i + 2] << 16 | size_t{b[i + 3]} << 24;
         if (n > b.size() - i - 12) break;
-        m.units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i + 12), b.begin() + static_cast<std::ptrdiff_t>(i + 12 + n));
+        m.units.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(i + 12),
+                             b.begin() + static_cast<std::ptrdiff_t>(i + 12 + n));
         m.key.push_back(m.key.size() % 8 == 0);
         i += 12 + n;
     }
@@ -91,15 +95,18 @@ struct CodecCase {
 };
 
 std::string x265_command(const ScratchDir& d) {
-    return "x265 --log-level none --preset ultrafast --no-open-gop --keyint 8 --min-keyint 8 --bframes 3 --aud "
-           "--input-depth 8 --output-depth 8 --recon " + shell_quoted(d.file("ref.yuv")) + " --recon-depth 8 -o " +
-           shell_quoted(d.file("clip.bin")) + " " + shell_quoted(d.file("in.y4m")) + " 2>&1";
+    return "x265 --log-level none --preset ultrafast --no-open-gop --keyint 8 --min-keyint 8 --bframes 3 "
+           "--aud "
+           "--input-depth 8 --output-depth 8 --recon " +
+           shell_quoted(d.file("ref.yuv")) + " --recon-depth 8 -o " + shell_quoted(d.file("clip.bin")) + " " +
+           shell_quoted(d.file("in.y4m")) + " 2>&1";
 }
 
 std::string aomenc_command(const ScratchDir& d) {
     return "aomenc --quiet --ivf --limit=20 --cpu-used=8 --kf-min-dist=8 --kf-max-dist=8 -o " +
-           shell_quoted(d.file("clip.bin")) + " " + shell_quoted(d.file("in.y4m")) + " 2>&1 && aomdec --rawvideo -o " +
-           shell_quoted(d.file("ref.yuv")) + " " + shell_quoted(d.file("clip.bin")) + " 2>&1";
+           shell_quoted(d.file("clip.bin")) + " " + shell_quoted(d.file("in.y4m")) +
+           " 2>&1 && aomdec --rawvideo -o " + shell_quoted(d.file("ref.yuv")) + " " +
+           shell_quoted(d.file("clip.bin")) + " 2>&1";
 }
 
 class Mp4Codecs : public ::testing::TestWithParam<CodecCase> {};
@@ -140,7 +147,8 @@ TEST_P(Mp4Codecs, DecodeExactlyInDisplayOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, Mp4Codecs,
                          ::testing::Values(CodecCase{"hvc1", "x265", x265_command, hevc_units, "clip.bin"},
-                                           CodecCase{"av01", "aomenc", aomenc_command, ivf_units, "clip.bin"}),
+                                           CodecCase{"av01", "aomenc", aomenc_command, ivf_units,
+                                                     "clip.bin"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,8 +24,8 @@ uint32_t grey(uint32_t v) { return v | (v << 8) | (v << 16); }
 
 // Resamples a picture of grey levels and returns the blue channel of each
 // destination pixel.
-std::vector<uint32_t> resample_grey(const std::vector<uint32_t>& levels, uint32_t sw, uint32_t sh, uint32_t dw,
-                                    uint32_t dh, Quality q) {
+std::vector<uint32_t> resample_grey(const std::vector<uint32_t>& levels, uint32_t sw, uint32_t sh,
+                                    uint32_t dw, uint32_t dh, Quality q) {
     std::vector<uint32_t> src;
     for (uint32_t v : levels) src.push_back(grey(v));
     std::vector<uint32_t> dst(size_t{dw} * dh);
@@ -57,7 +57,13 @@ TEST(Resampler, SmallPicturesWorkedOutByHand) {
         // Nearest 2 -> 4 enlarging: centres 0, 1/3, 2/3, 1 pick the closer pixel.
         {"nearest enlarging", {40, 80}, 2, 1, 4, 1, Quality::nearest, {40, 40, 80, 80}},
         // Bicubic keeps a flat picture flat, however it is scaled.
-        {"bicubic flat", {77, 77, 77, 77, 77, 77}, 3, 2, 5, 3, Quality::bicubic,
+        {"bicubic flat",
+         {77, 77, 77, 77, 77, 77},
+         3,
+         2,
+         5,
+         3,
+         Quality::bicubic,
          std::vector<uint32_t>(15, 77)},
         // Bicubic at an unchanged width still filters: 8/9 of the pixel and
         // 1/18 of each neighbour (mirrored at the edges).
@@ -78,7 +84,8 @@ TEST(Resampler, BilinearDoublingReproducesTheRightEdge) {
 TEST(Resampler, IndicesOutsideThePictureAreMirrored) {
     const AxisTable t = build_axis(4, 4, Quality::bicubic);
     ASSERT_EQ(t.counts[0], 5u);
-    EXPECT_EQ(std::vector<uint32_t>(t.indices.begin(), t.indices.begin() + 5), (std::vector<uint32_t>{2, 1, 0, 1, 2}));
+    EXPECT_EQ(std::vector<uint32_t>(t.indices.begin(), t.indices.begin() + 5),
+              (std::vector<uint32_t>{2, 1, 0, 1, 2}));
     ASSERT_EQ(t.counts[3], 5u);
     EXPECT_EQ(std::vector<uint32_t>(t.indices.begin() + 3 * t.stride, t.indices.begin() + 3 * t.stride + 5),
               (std::vector<uint32_t>{1, 2, 3, 2, 1}));
@@ -88,7 +95,8 @@ TEST(Resampler, ChannelRounding) {
     const struct {
         double v;
         uint32_t expected;
-    } cases[] = {{-3.0, 0}, {0.0, 0}, {0.4, 0}, {0.5, 0}, {0.51, 1}, {253.5, 253}, {254.49, 254}, {254.5, 255}, {300.0, 255}};
+    } cases[] = {{-3.0, 0},    {0.0, 0},      {0.4, 0},     {0.5, 0},    {0.51, 1},
+                 {253.5, 253}, {254.49, 254}, {254.5, 255}, {300.0, 255}};
     for (const auto& c : cases) EXPECT_EQ(resampled_channel(c.v), c.expected) << c.v;
 }
 
@@ -125,7 +133,8 @@ TEST(FilterChain, SmoothingShrinksAndEnlargesAgain) {
     s.smooth = 12800 | (12800u << 16);
     s.copy_width = s.copy_height = 4;
     FilterChain chain;
-    const ChainResult r = chain.run({reinterpret_cast<const uint8_t*>(src.data()), 16, 32, nullptr}, s, plain());
+    const ChainResult r =
+        chain.run({reinterpret_cast<const uint8_t*>(src.data()), 16, 32, nullptr}, s, plain());
     ASSERT_TRUE(r.ran);
     const auto* out = reinterpret_cast<const uint32_t*>(r.pixels);
     for (uint32_t i = 0; i < 16; ++i) {
@@ -177,7 +186,7 @@ TEST(Gamma, TableAndThreshold) {
     EXPECT_EQ(t[64], 128);  // 255 x sqrt(64 / 255) = 127.75
     EXPECT_EQ(t[255], 255);
     const GammaTable dark = gamma_table(4.0f);
-    EXPECT_EQ(dark[60], 0);  // 0.78: below 1
+    EXPECT_EQ(dark[60], 0);    // 0.78: below 1
     EXPECT_EQ(dark[128], 16);  // 16.2
     uint32_t p = 0x7F404040;
     apply_gamma(&p, 1, t);
@@ -272,17 +281,32 @@ TEST(FrameSourceFilters, ScaledSizeCropAndFilters) {
         std::vector<uint8_t> expected;  // R, G, B per delivered pixel
     } cases[] = {
         {"bilinear to 3 wide", GFILE_BILINEAR, 3, 0, 0, 100, {10, 10, 10, 15, 15, 15, 20, 20, 20}},
-        {"twice as wide (-2), cropped to the middle two", GFILE_BILINEAR, -3000, 1, 2, 100,
+        {"twice as wide (-2), cropped to the middle two",
+         GFILE_BILINEAR,
+         -3000,
+         1,
+         2,
+         100,
          {13, 13, 13, 17, 17, 17}},
-        {"nearest to 4 wide, brightness 50", GFILE_NEAREST, 4, 0, 0, 50,
+        {"nearest to 4 wide, brightness 50",
+         GFILE_NEAREST,
+         4,
+         0,
+         0,
+         50,
          {5, 5, 5, 5, 5, 5, 10, 10, 10, 10, 10, 10}},
-        {"crop with a black border and pad", GFILE_BILINEAR, 3, -1, 5, 100,
+        {"crop with a black border and pad",
+         GFILE_BILINEAR,
+         3,
+         -1,
+         5,
+         100,
          {0, 0, 0, 10, 10, 10, 15, 15, 15, 20, 20, 20, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         messages().clear();
-        Source fs(GFileOpen(png.c_str(), c.flags, 0, 0, 0, 0, c.scale_w, 0, c.crop_x, 0, c.crop_w, 0, 0, 0, 0, 0, 256,
-                            0, 0, 0, nullptr, nullptr, record_message));
+        Source fs(GFileOpen(png.c_str(), c.flags, 0, 0, 0, 0, c.scale_w, 0, c.crop_x, 0, c.crop_w, 0, 0, 0, 0,
+                            0, 256, 0, 0, 0, nullptr, nullptr, record_message));
         ASSERT_TRUE(fs) << c.what << "\n" << all_messages();
         EXPECT_EQ(fs->depth, 32u) << c.what;
         ASSERT_EQ(GFileGet(fs.get(), 0, 0, 0, c.brightness, 1.0f, 0), 1) << c.what;

@@ -23,7 +23,8 @@ using Sound = std::unique_ptr<QTSFileReader, SoundCloser>;
 Mp4Video stand_in_video() {
     Mp4Video v;
     v.width = 16, v.height = 16;
-    for (int i = 0; i < 20; ++i) v.units.push_back({0, 0, 0, 1, 0x65, uint8_t(i), 0x80}), v.key.push_back(i == 0);
+    for (int i = 0; i < 20; ++i)
+        v.units.push_back({0, 0, 0, 1, 0x65, uint8_t(i), 0x80}), v.key.push_back(i == 0);
     return v;
 }
 
@@ -72,16 +73,61 @@ TEST_P(PcmKinds, ComeOutAsLittleEndianSixteenOrUnsignedEightBits) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PcmKinds,
     ::testing::Values(
-        PcmCase{"sowt16", "sowt", 0, 0, 16, 2, {0x34, 0x12, 0xCC, 0xFF, 1, 0, 2, 0}, {0x34, 0x12, 0xCC, 0xFF, 1, 0, 2, 0}, 16, 2},
+        PcmCase{"sowt16",
+                "sowt",
+                0,
+                0,
+                16,
+                2,
+                {0x34, 0x12, 0xCC, 0xFF, 1, 0, 2, 0},
+                {0x34, 0x12, 0xCC, 0xFF, 1, 0, 2, 0},
+                16,
+                2},
         PcmCase{"twos16", "twos", 0, 0, 16, 1, {0x12, 0x34, 0x80, 0x00}, {0x34, 0x12, 0x00, 0x80}, 16, 1},
         PcmCase{"twos8", "twos", 0, 0, 8, 1, {0x00, 0x80}, {0x80, 0x00}, 8, 1},
         PcmCase{"raw8", "raw ", 0, 0, 8, 1, {0x00, 0xFF}, {0x00, 0xFF}, 8, 1},
-        PcmCase{"in24", "in24", 0, 0, 24, 1, {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF}, {0x34, 0x12, 0xFF, 0xFF}, 16, 1},
-        PcmCase{"fl32", "fl32", 0, 0, 32, 1, {0x3F, 0x00, 0, 0, 0xC0, 0x00, 0, 0}, {0x00, 0x40, 0x00, 0x80}, 16, 1},
+        PcmCase{"in24",
+                "in24",
+                0,
+                0,
+                24,
+                1,
+                {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF},
+                {0x34, 0x12, 0xFF, 0xFF},
+                16,
+                1},
+        PcmCase{"fl32",
+                "fl32",
+                0,
+                0,
+                32,
+                1,
+                {0x3F, 0x00, 0, 0, 0xC0, 0x00, 0, 0},
+                {0x00, 0x40, 0x00, 0x80},
+                16,
+                1},
         // lpcm, little-endian signed 32-bit in a version 2 description.
-        PcmCase{"lpcm32", "lpcm", 2, 4, 32, 1, {0, 0, 0x34, 0x12, 0, 0, 0, 0x80}, {0x34, 0x12, 0x00, 0x80}, 16, 1},
+        PcmCase{"lpcm32",
+                "lpcm",
+                2,
+                4,
+                32,
+                1,
+                {0, 0, 0x34, 0x12, 0, 0, 0, 0x80},
+                {0x34, 0x12, 0x00, 0x80},
+                16,
+                1},
         // Four channels: the first two are delivered.
-        PcmCase{"quad", "sowt", 0, 0, 16, 4, {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}, {1, 0, 2, 0, 5, 0, 6, 0}, 16, 2}),
+        PcmCase{"quad",
+                "sowt",
+                0,
+                0,
+                16,
+                4,
+                {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0},
+                {1, 0, 2, 0, 5, 0, 6, 0},
+                16,
+                2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuickTimeSound, LastsAsLongAsTheVideoAndReadsTheSameFromAnyPosition) {
@@ -103,7 +149,9 @@ TEST(QuickTimeSound, LastsAsLongAsTheVideoAndReadsTheSameFromAnyPosition) {
     // kvtinfo lists the track.
     const ToolRun info = run_shell(tool_command("kvtinfo", {dir.file("a.mp4")}));
     EXPECT_NE(info.out.find("Type: QuickTime\nSize:"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("Sound track 1: 8000 Hz, 16 bits, stereo, 25,452 bytes, 0:00:00.795\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Sound track 1: 8000 Hz, 16 bits, stereo, 25,452 bytes, 0:00:00.795\n"),
+              std::string::npos)
+        << info.out;
     // Past the end: 16 bytes of silence, the position stays at the end.
     uint8_t tail[64];
     std::memset(tail, 0x55, sizeof tail);
@@ -117,7 +165,8 @@ TEST(QuickTimeSound, LastsAsLongAsTheVideoAndReadsTheSameFromAnyPosition) {
         const uint32_t n = QTSFileGet(r.get(), got.data(), 4000);
         const size_t from = size_t{ms} * 8 * 4;
         ASSERT_EQ(n, std::min<size_t>(4000, s.bytes.size() - from));
-        EXPECT_TRUE(std::equal(got.begin(), got.begin() + n, s.bytes.begin() + static_cast<std::ptrdiff_t>(from)));
+        EXPECT_TRUE(
+            std::equal(got.begin(), got.begin() + n, s.bytes.begin() + static_cast<std::ptrdiff_t>(from)));
     }
 }
 

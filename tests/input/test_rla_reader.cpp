@@ -19,7 +19,8 @@ RlaImage picture(uint32_t w, uint32_t h, bool matte) {
         for (uint32_t x = 0; x < w; ++x) {
             // Flat stretches and changing ones, so that both packet kinds occur.
             const uint8_t r = x < w / 2 ? 200 : static_cast<uint8_t>(17 * x);
-            im.rgba.insert(im.rgba.end(), {r, static_cast<uint8_t>(40 * y), 90, static_cast<uint8_t>(255 - 10 * x)});
+            im.rgba.insert(im.rgba.end(),
+                           {r, static_cast<uint8_t>(40 * y), 90, static_cast<uint8_t>(255 - 10 * x)});
         }
     return im;
 }
@@ -67,7 +68,9 @@ TEST_F(RlaReaderTest, AuxiliaryChannelsBecomePanels) {
     auto with = [&](const std::string& program, bool z, bool uv, bool n) {
         RlaImage im = picture(w, h, false);
         im.program = program;
-        auto add = [&](std::vector<std::vector<uint8_t>> ch) { im.extra.insert(im.extra.end(), ch.begin(), ch.end()); };
+        auto add = [&](std::vector<std::vector<uint8_t>> ch) {
+            im.extra.insert(im.extra.end(), ch.begin(), ch.end());
+        };
         if (z) add(rla_float_channels(depth));
         if (uv) add(rla_float_channels(u)), add(rla_float_channels(v));
         if (n) add(rla_word_channels(normals));
@@ -78,7 +81,7 @@ TEST_F(RlaReaderTest, AuxiliaryChannelsBecomePanels) {
         bool z, uv, n;
         uint32_t panels;
     } cases[] = {
-        {"renderer", false, false, false, 1}, {"renderer (Z)", true, false, false, 2},
+        {"renderer", false, false, false, 1},    {"renderer (Z)", true, false, false, 2},
         {"renderer (U)", false, true, false, 3}, {"renderer (ZU)", true, true, false, 4},
         {"renderer (ZUN)", true, true, true, 4}, {"renderer (N)", false, false, true, 4},
     };
@@ -116,10 +119,10 @@ TEST(RlaFloatMapping, EndsAndRounding) {
         float v, lo, hi;
         uint8_t want;
     } cases[] = {
-        {-1.0f, 0, 1, 0},        {0.0f, 0, 1, 0},       {1.0f, 0, 1, 255},       {7.0f, 0, 1, 255},
-        {0.5f, 0, 1, 128},       {0.2f, 0, 1, 52},      // 51.5 rounds to the even 52
-        {1.0f, 0, -1000, 0},     {0.0f, 0, -1000, 0},   {-1000.0f, 0, -1000, 255}, {-5000.0f, 0, -1000, 255},
-        {-500.0f, 0, -1000, 128}, {NAN, 0, 1, 0},
+        {-1.0f, 0, 1, 0},          {0.0f, 0, 1, 0},          {1.0f, 0, 1, 255},
+        {7.0f, 0, 1, 255},         {0.5f, 0, 1, 128},        {0.2f, 0, 1, 52},  // 51.5 rounds to the even 52
+        {1.0f, 0, -1000, 0},       {0.0f, 0, -1000, 0},      {-1000.0f, 0, -1000, 255},
+        {-5000.0f, 0, -1000, 255}, {-500.0f, 0, -1000, 128}, {NAN, 0, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fw::rla::float_to_byte(c.v, c.lo, c.hi), c.want) << c.v << " over " << c.lo << ".." << c.hi;
@@ -153,10 +156,11 @@ TEST_F(RlaReaderTest, DamagedFiles) {
             EXPECT_EQ(get(fs.get()), 1);
         }
     }
-    EXPECT_TRUE(has_message(
-        "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Framewright will attempt to work around "
-        "the crash.",
-        MESSAGE_WARNING))
+    EXPECT_TRUE(
+        has_message("Crashed while reading this RLA file (possibly corrupted)!!\n\nThe Framewright will "
+                    "attempt to work around "
+                    "the crash.",
+                    MESSAGE_WARNING))
         << all_messages();
 }
 

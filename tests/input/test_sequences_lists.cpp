@@ -127,10 +127,10 @@ TEST_F(ListFiles, LinesCommentsRepeatsRangesAndNestedLists) {
     const std::string outer = list("outer.lst",
                                    "# a comment line\r\n"
                                    "\r\n" +
-                                       quoted(shot(1)) + " /L3\r\n" +        // three times
-                                       quoted(clip) + " /S3 /E5\r\n" +       // frames 3..5
+                                       quoted(shot(1)) + " /L3\r\n" +         // three times
+                                       quoted(clip) + " /S3 /E5\r\n" +        // frames 3..5
                                        quoted(clip) + " /S-250 /E-450\r\n" +  // 250 ms..450 ms: frames 3..5
-                                       quoted(inner) + "\r\n" +              // a list inside the list
+                                       quoted(inner) + "\r\n" +               // a list inside the list
                                        quoted(pattern("*9-8")) + "\r\n");
     Source fs(open_plain(outer));
     ASSERT_TRUE(fs) << all_messages();
@@ -185,7 +185,8 @@ TEST_F(ListFiles, AListThatNamesItselfIsRefused) {
 }
 
 TEST_F(ListFiles, MembersAreOpenedOneAtATime) {
-    const std::string path = list("three.lst", quoted(shot(1)) + "\n" + quoted(shot(2)) + "\n" + quoted(shot(3)) + "\n");
+    const std::string path =
+        list("three.lst", quoted(shot(1)) + "\n" + quoted(shot(2)) + "\n" + quoted(shot(3)) + "\n");
     Source fs(open_plain(path));
     ASSERT_TRUE(fs);
     messages().clear();

@@ -11,7 +11,7 @@ namespace {
 using namespace fwtest;
 
 struct StillCase {
-    const char* file;                // written by convert from the base picture
+    const char* file;                  // written by convert from the base picture
     std::vector<std::string> options;  // convert options before the output name
     uint32_t kind;
     const char* type_name;
@@ -23,18 +23,42 @@ const std::vector<StillCase>& still_cases() {
     static const std::vector<StillCase> cases = {
         {"rgb.png", {}, FRAME_SOURCE_PNG, "PNG still image", 24, true},
         {"palette.png", {"-colors", "16", "PNG8:"}, FRAME_SOURCE_PNG, "PNG still image", 8, true},
-        {"gray.png", {"-colorspace", "Gray", "-type", "Grayscale"}, FRAME_SOURCE_PNG, "PNG still image", 8, true},
+        {"gray.png",
+         {"-colorspace", "Gray", "-type", "Grayscale"},
+         FRAME_SOURCE_PNG,
+         "PNG still image",
+         8,
+         true},
         {"rgb.bmp", {"BMP3:"}, FRAME_SOURCE_BMP, "BMP still image", 24, true},
         {"v5.bmp", {}, FRAME_SOURCE_BMP, "BMP still image", 24, true},
-        {"palette.bmp", {"-colors", "200", "-type", "Palette", "BMP3:"}, FRAME_SOURCE_BMP, "BMP still image", 8, true},
-        {"four.bmp", {"-colors", "12", "-type", "Palette", "BMP3:"}, FRAME_SOURCE_BMP, "BMP still image", 8, true},
-        {"rle8.bmp", {"-colors", "100", "-type", "Palette", "-compress", "RLE", "BMP3:"}, FRAME_SOURCE_BMP,
-         "BMP still image", 8, true},
+        {"palette.bmp",
+         {"-colors", "200", "-type", "Palette", "BMP3:"},
+         FRAME_SOURCE_BMP,
+         "BMP still image",
+         8,
+         true},
+        {"four.bmp",
+         {"-colors", "12", "-type", "Palette", "BMP3:"},
+         FRAME_SOURCE_BMP,
+         "BMP still image",
+         8,
+         true},
+        {"rle8.bmp",
+         {"-colors", "100", "-type", "Palette", "-compress", "RLE", "BMP3:"},
+         FRAME_SOURCE_BMP,
+         "BMP still image",
+         8,
+         true},
         {"mono.bmp", {"-monochrome", "BMP3:"}, FRAME_SOURCE_BMP, "BMP still image", 8, true},
         {"rgb.tga", {}, FRAME_SOURCE_TGA, "TGA still image", 24, true},
         {"rle.tga", {"-compress", "RLE"}, FRAME_SOURCE_TGA, "TGA still image", 24, true},
         {"palette.tga", {"-colors", "60", "-type", "Palette"}, FRAME_SOURCE_TGA, "TGA still image", 8, true},
-        {"gray.tga", {"-colorspace", "Gray", "-type", "Grayscale"}, FRAME_SOURCE_TGA, "TGA still image", 8, true},
+        {"gray.tga",
+         {"-colorspace", "Gray", "-type", "Grayscale"},
+         FRAME_SOURCE_TGA,
+         "TGA still image",
+         8,
+         true},
         {"rgb.pcx", {}, FRAME_SOURCE_PCX, "PCX still image", 24, true},
         {"palette.pcx", {"-colors", "50", "-type", "Palette"}, FRAME_SOURCE_PCX, "PCX still image", 8, true},
         {"mono.pcx", {"-monochrome"}, FRAME_SOURCE_PCX, "PCX still image", 24, true},
@@ -42,11 +66,21 @@ const std::vector<StillCase>& still_cases() {
         {"lzw.tif", {"-compress", "LZW"}, FRAME_SOURCE_TIF, "TIF still image", 24, true},
         {"zip.tif", {"-compress", "Zip"}, FRAME_SOURCE_TIF, "TIF still image", 24, true},
         {"palette.tif", {"-colors", "30", "-type", "Palette"}, FRAME_SOURCE_TIF, "TIF still image", 8, true},
-        {"gray.tif", {"-colorspace", "Gray", "-type", "Grayscale"}, FRAME_SOURCE_TIF, "TIF still image", 8, true},
+        {"gray.tif",
+         {"-colorspace", "Gray", "-type", "Grayscale"},
+         FRAME_SOURCE_TIF,
+         "TIF still image",
+         8,
+         true},
         {"anim.gif", {}, FRAME_SOURCE_GIF, "GIF still image", 8, true},
         {"interlaced.gif", {"-interlace", "GIF"}, FRAME_SOURCE_GIF, "GIF still image", 8, true},
         {"photo.jpg", {"-quality", "90"}, FRAME_SOURCE_JPEG, "JPEG still image", 24, false},
-        {"gray.jpg", {"-colorspace", "Gray", "-quality", "90"}, FRAME_SOURCE_JPEG, "JPEG still image", 8, false},
+        {"gray.jpg",
+         {"-colorspace", "Gray", "-quality", "90"},
+         FRAME_SOURCE_JPEG,
+         "JPEG still image",
+         8,
+         false},
     };
     return cases;
 }
@@ -68,9 +102,28 @@ protected:
         REQUIRE_IMAGEMAGICK();
         base_ = dir_.file("base.png");
         // A smooth picture with many colours and sharp edges, the same every run.
-        convert({"-size", "37x23", "gradient:#ff2010-#1040e0", "(", "-size", "37x23", "gradient:#00ff00-#000000",
-                 "-rotate", "90", "-resize", "37x23!", ")", "-compose", "difference", "-composite",
-                 "-fill", "#fafa00", "-draw", "rectangle 5,3 12,9", "-depth", "8", tagged("PNG24:", base_)});
+        convert({"-size",
+                 "37x23",
+                 "gradient:#ff2010-#1040e0",
+                 "(",
+                 "-size",
+                 "37x23",
+                 "gradient:#00ff00-#000000",
+                 "-rotate",
+                 "90",
+                 "-resize",
+                 "37x23!",
+                 ")",
+                 "-compose",
+                 "difference",
+                 "-composite",
+                 "-fill",
+                 "#fafa00",
+                 "-draw",
+                 "rectangle 5,3 12,9",
+                 "-depth",
+                 "8",
+                 tagged("PNG24:", base_)});
         messages().clear();
     }
 
@@ -78,8 +131,10 @@ protected:
         std::vector<std::string> args = {base_};
         std::string prefix;
         for (const std::string& o : c.options) {
-            if (!o.empty() && o.back() == ':') prefix = o;
-            else args.push_back(o);
+            if (!o.empty() && o.back() == ':')
+                prefix = o;
+            else
+                args.push_back(o);
         }
         const std::string path = dir_.file(c.file);
         args.push_back(tagged(prefix, path));
@@ -116,7 +171,8 @@ TEST_F(StillSources, EachFormatOpensWithItsFieldsAndDecodesAsImageMagickDoes) {
         EXPECT_EQ(fs->file_size, read_bytes(path).size());
         ASSERT_EQ(get(fs.get()), 1) << all_messages();
         EXPECT_EQ(fs->end_reached, 1u);
-        const std::vector<uint8_t> ours = delivered_rgb(*fs), theirs = magick_dump(path, dir_.path().string());
+        const std::vector<uint8_t> ours = delivered_rgb(*fs),
+                                   theirs = magick_dump(path, dir_.path().string());
         ASSERT_EQ(ours.size(), theirs.size());
         if (c.exact) {
             EXPECT_TRUE(ours == theirs) << "pixels differ from ImageMagick's decode";
@@ -226,8 +282,8 @@ TEST_F(StillSources, EightBitDeliveryKeepsOrRemapsTheInputPalette) {
     EXPECT_EQ(std::memcmp(same->output_palette, kit.palette, 768), 0);
     // With the system colours always reserved every pixel is remapped: each
     // index keeps its colour or moves to the nearest one left.
-    Source remapped(GFileOpen(path.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 0, nullptr,
-                              nullptr, record_message));
+    Source remapped(GFileOpen(path.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 1, 0,
+                              nullptr, nullptr, record_message));
     ASSERT_TRUE(remapped);
     ASSERT_EQ(get(remapped.get()), 1);
     const uint8_t* pal = remapped->output_palette;
@@ -235,7 +291,8 @@ TEST_F(StillSources, EightBitDeliveryKeepsOrRemapsTheInputPalette) {
     EXPECT_EQ(pal[255 * 3 + 2], 255);
     for (uint32_t y = 0; y < kHeight; ++y) {
         for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint8_t in = kit.pixels[y * kit.pitch + x], out = remapped->output[y * remapped->output_pitch + x];
+            const uint8_t in = kit.pixels[y * kit.pitch + x],
+                          out = remapped->output[y * remapped->output_pitch + x];
             if (in >= 10 && in < 246) {
                 EXPECT_EQ(out, in);  // outside the system colours nothing moves
             }

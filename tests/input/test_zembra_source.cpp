@@ -33,8 +33,10 @@ Fixture write_movie(const std::string& path, uint32_t lead = 0) {
     std::vector<fw::zembra::FrameSpec> frames(4);
     std::vector<uint8_t> palette(768, 0);
     for (uint32_t k = 0; k < 4; ++k) {
-        f.pictures.push_back(random_picture(rng, 32, 16, false, k ? f.pictures.back().pixels : std::vector<uint8_t>{}));
-        EXPECT_TRUE(fw::zembra::code_picture(f.pictures[k].pixels, 32, 16, false, f.pictures[k].runs, frames[k].picture));
+        f.pictures.push_back(
+            random_picture(rng, 32, 16, false, k ? f.pictures.back().pixels : std::vector<uint8_t>{}));
+        EXPECT_TRUE(fw::zembra::code_picture(f.pictures[k].pixels, 32, 16, false, f.pictures[k].runs,
+                                             frames[k].picture));
         if (k == 0 || k == 2) {
             const std::vector<uint8_t> next = palette_of(k);
             frames[k].palette_chunk = fw::zembra::palette_chunk(palette, next);
@@ -48,7 +50,8 @@ Fixture write_movie(const std::string& path, uint32_t lead = 0) {
 
 std::vector<uint8_t> expected_rgb(const Fixture& f, uint32_t k) {
     std::vector<uint8_t> out;
-    for (uint8_t i : f.pictures[k].pixels) out.insert(out.end(), {f.palettes[k][i * 3], f.palettes[k][i * 3 + 1], f.palettes[k][i * 3 + 2]});
+    for (uint8_t i : f.pictures[k].pixels)
+        out.insert(out.end(), {f.palettes[k][i * 3], f.palettes[k][i * 3 + 1], f.palettes[k][i * 3 + 2]});
     return out;
 }
 
@@ -87,7 +90,8 @@ TEST(ZembraSource, FramesThroughTheirPalettes) {
     ASSERT_EQ(get(indexed.get()), 1);
     EXPECT_EQ(std::vector<uint8_t>(indexed->output_palette, indexed->output_palette + 768), f.palettes[2]);
     for (uint32_t y = 0; y < 16; ++y)
-        EXPECT_TRUE(std::equal(f.pictures[2].pixels.begin() + y * 32, f.pictures[2].pixels.begin() + y * 32 + 32,
+        EXPECT_TRUE(std::equal(f.pictures[2].pixels.begin() + y * 32,
+                               f.pictures[2].pixels.begin() + y * 32 + 32,
                                indexed->output + y * indexed->output_pitch));
 }
 

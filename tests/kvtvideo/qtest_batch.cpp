@@ -88,11 +88,13 @@ void Batch::runs_jobs_in_order_past_a_failure() {
     QList<int> order;
     for (const auto& args : finished) order << args[0].toInt();
     QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4}));
-    const JobState want[] = {JobState::done, JobState::failed, JobState::done, JobState::failed, JobState::done};
+    const JobState want[] = {JobState::done, JobState::failed, JobState::done, JobState::failed,
+                             JobState::done};
     for (int i = 0; i < 5; ++i) QCOMPARE(scheduler.entries()[i].state, want[i]);
     QVERIFY(!scheduler.entries()[1].note.isEmpty());  // why it failed, from the program
     QCOMPARE(scheduler.entries()[3].note, QString("Unknown program in job line: Format"));
-    for (const QString& c : clips) QVERIFY(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0);
+    for (const QString& c : clips)
+        QVERIFY(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0);
     QVERIFY(!QFileInfo::exists(dir.filePath("missing.orv")));
 }
 
@@ -134,7 +136,8 @@ void Batch::front_end_queues_jobs_to_the_scheduler() {
     window.button("&Orvo")->click();
     QCOMPARE(prompter.texts(), QStringList{text::kBatchQuestion});
     for (const QString& c : clips)
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0, kJobWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0,
+                                 kJobWaitMs);
     // Every job done: the kept default list holds nothing left to do.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(list).exists() && QFileInfo(list).size() == 0, kJobWaitMs);
 }
@@ -154,12 +157,14 @@ void Batch::saved_queue_runs_after_a_restart() {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(saved.readAll()), "cd " + dir.path() + "\n" + orvo_job(clips[0]) + "\n" +
                                                      orvo_job(clips[1]) + "\n" + orvo_job(clips[2]) + "\n");
-    for (const QString& c : clips) QVERIFY(!QFileInfo::exists(dir.filePath(QString(c).replace(".y4m", ".orv"))));
+    for (const QString& c : clips)
+        QVERIFY(!QFileInfo::exists(dir.filePath(QString(c).replace(".y4m", ".orv"))));
 
     BatchProgram batch;
     QVERIFY(batch.start({list}));
     for (const QString& c : clips)
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0, kJobWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QString(c).replace(".y4m", ".orv"))).size() > 0,
+                                 kJobWaitMs);
 }
 
 QTEST_MAIN(Batch)

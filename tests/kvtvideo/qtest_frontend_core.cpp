@@ -35,7 +35,11 @@ QByteArray program_with_movie(const QByteArray& program, const QByteArray& movie
     return program + movie + options + trailer;
 }
 
-const QByteArray kElf = QByteArray("\x7f" "ELF", 4) + QByteArray(60, '\x01');
+const QByteArray kElf = QByteArray(
+                            "\x7f"
+                            "ELF",
+                            4) +
+                        QByteArray(60, '\x01');
 
 }  // namespace
 
@@ -193,24 +197,26 @@ void FrontendCore::finds_numbered_sequences() {
         QCOMPARE(found ? found->name() : QString(), c.expected);
     }
     // Names with more digits than a number holds still work on the rightmost ones.
-    const auto long_name = find_sequence("d20261213123456_1.png", files({"d20261213123456_1.png",
-                                                                          "d20261213123456_2.png"}));
+    const auto long_name =
+        find_sequence("d20261213123456_1.png", files({"d20261213123456_1.png", "d20261213123456_2.png"}));
     QVERIFY(long_name);
     QCOMPARE(long_name->name(), QString("d20261213123456_?.png*1-2"));
 }
 
 void FrontendCore::offers_a_sequence_with_its_question() {
     QTemporaryDir dir;
-    for (int i = 1; i <= 120; ++i) kvttest::write_file(dir.filePath(QString("frame%1.tga").arg(i, 4, 10, QChar('0'))), "x");
+    for (int i = 1; i <= 120; ++i)
+        kvttest::write_file(dir.filePath(QString("frame%1.tga").arg(i, 4, 10, QChar('0'))), "x");
     const QString name = dir.filePath("frame0005.tga");
     ScriptedPrompter yes;
     yes.answers = {Answer::yes};
     QCOMPARE(offer_sequence(name, yes), dir.filePath("frame0???.tga") + "*1-120");
     QCOMPARE(yes.shown.size(), 1);
     QCOMPARE(yes.shown[0].caption, QString("Treat as sequence?"));
-    QCOMPARE(yes.shown[0].text, QString("File, \"%1\", appears to be part of a sequence of files (1 to 120).\n"
-                                        "Do you want to treat the sequence as a single animation?")
-                                    .arg(name));
+    QCOMPARE(yes.shown[0].text,
+             QString("File, \"%1\", appears to be part of a sequence of files (1 to 120).\n"
+                     "Do you want to treat the sequence as a single animation?")
+                 .arg(name));
     ScriptedPrompter no;
     no.answers = {Answer::no};
     QCOMPARE(offer_sequence(name, no), name);
@@ -238,13 +244,16 @@ void FrontendCore::names_outputs_from_the_kind_table() {
         {"x.bmp", kKindPng, "x.png"},
     };
     for (const Case& c : cases) QCOMPARE(default_output_name(c.name, c.kind), QString(c.out));
-    const char* extensions[] = {"orv", "zmb", "lst", "avi", "wav", "flc", "bmp", "gif", "jpg", "tga", "tif", "pcx", "png", "exe"};
+    const char* extensions[] = {"orv", "zmb", "lst", "avi", "wav", "flc", "bmp",
+                                "gif", "jpg", "tga", "tif", "pcx", "png", "exe"};
     for (int k = 0; k < kKindCount; ++k) QCOMPARE(QString(kind_table()[k].extension), QString(extensions[k]));
 }
 
 void FrontendCore::gives_filters_from_the_tables() {
-    QCOMPARE(save_filter_entries(kKindAvi), (QStringList{"AVI files (*.avi)", "*.avi", "All files (*.*)", "*.*"}));
-    QCOMPARE(save_filter_entries(kKindLst), (QStringList{"List files (*.lst)", "*.lst;*.list", "All files (*.*)", "*.*"}));
+    QCOMPARE(save_filter_entries(kKindAvi),
+             (QStringList{"AVI files (*.avi)", "*.avi", "All files (*.*)", "*.*"}));
+    QCOMPARE(save_filter_entries(kKindLst),
+             (QStringList{"List files (*.lst)", "*.lst;*.list", "All files (*.*)", "*.*"}));
     QCOMPARE(save_filter_entries(kKindOrv)[0], QString("Orvo Video files (*.orv)"));
     QCOMPARE(save_filter_entries(kKindZmb)[0], QString("Zembra Video files (*.zmb)"));
     QCOMPARE(QString(main_filters()[kStartFilter].text).left(20), QString("All graphics files ("));
@@ -274,7 +283,8 @@ void FrontendCore::builds_each_tool_command_line() {
          "/opt/fw/bin/zembmix \"m.zmb\" \"s.wav\" \"o.zmb\" /l104 /#4242"},
         {b.player(program::kOrvoPlay, {"a.orv", "prog.exe|8192"}, "/l2"),
          "/opt/fw/bin/orvoplay \"a.orv\" \"prog.exe|8192\" /l2 /#4242"},
-        {b.plain_player(program::kOrvoPlay, {"a.orv", "b c.orv"}), "/opt/fw/bin/orvoplay \"a.orv\" \"b c.orv\" /! /#4242"},
+        {b.plain_player(program::kOrvoPlay, {"a.orv", "b c.orv"}),
+         "/opt/fw/bin/orvoplay \"a.orv\" \"b c.orv\" /! /#4242"},
         {b.plain_player(program::kZembPlay, {"z.zmb"}), "/opt/fw/bin/orvoplay \"z.zmb\" /! /#4242"},
         {b.file_info("clip.orv"), "/opt/fw/bin/kvtinfo /#4242 \"clip.orv\""},
         {b.analyzer("prog.exe|8192"), "/opt/fw/bin/kvtana \"prog.exe|8192\""},
@@ -291,7 +301,8 @@ void FrontendCore::builds_each_tool_command_line() {
     QCOMPARE(nasty.arguments, (QStringList{"a; rm -rf ~ $(x).avi", "o`y`.avi", "/#4242"}));
     QCOMPARE(b.compressor(program::kOrvo, "a.y4m", "a.orv", "/d9", "").text_without_owner(),
              QString("/opt/fw/bin/orvo \"a.y4m\" \"a.orv\" /d9"));
-    QCOMPARE(job_line("Orvo", {"a b.y4m", "a b.orv"}, " /d300000 "), QString("Orvo \"a b.y4m\" \"a b.orv\" /d300000"));
+    QCOMPARE(job_line("Orvo", {"a b.y4m", "a b.orv"}, " /d300000 "),
+             QString("Orvo \"a b.y4m\" \"a b.orv\" /d300000"));
     QCOMPARE(job_line("OrvoConv", {"a.orv", "a.avi"}, ""), QString("OrvoConv \"a.orv\" \"a.avi\""));
     QCOMPARE(job_cd_line("/home/me/my clips"), QString("cd /home/me/my clips"));
 }
@@ -363,8 +374,9 @@ void FrontendCore::reads_and_writes_profile_values() {
     QCOMPARE(QList<int>({d.x, d.y, d.w, d.h}), QList<int>({100, 100, 0, 0}));
     QCOMPARE(d.last_version_check, QString("2003-08-27"));
 
-    kvttest::write_file(ini, "[Other]\nX=5\n[Framewright]\nOrvoComp=/d300000 /o\"/tmp/a b\"\nX=-20\nW=640\n"
-                             "LastVersionCheckDate=2026-12-01 and more text\n");
+    kvttest::write_file(ini,
+                        "[Other]\nX=5\n[Framewright]\nOrvoComp=/d300000 /o\"/tmp/a b\"\nX=-20\nW=640\n"
+                        "LastVersionCheckDate=2026-12-01 and more text\n");
     Settings s = Settings::load();
     QCOMPARE(s.orvo_comp, QString("/d300000 /o\"/tmp/a b\""));
     QCOMPARE(s.x, -20);
@@ -395,10 +407,8 @@ void FrontendCore::dates_the_version_check() {
         const char* week;
     };
     const Case cases[] = {
-        {{2026, 12, 13}, "2026-10-13", "2026-12-06"},
-        {{2026, 1, 5}, "2025-11-05", "2025-12-28"},
-        {{2026, 2, 28}, "2025-12-28", "2026-02-21"},
-        {{2026, 3, 7}, "2026-01-07", "2026-02-30"},
+        {{2026, 12, 13}, "2026-10-13", "2026-12-06"}, {{2026, 1, 5}, "2025-11-05", "2025-12-28"},
+        {{2026, 2, 28}, "2025-12-28", "2026-02-21"},  {{2026, 3, 7}, "2026-01-07", "2026-02-30"},
         {{2026, 3, 8}, "2026-01-08", "2026-03-01"},
     };
     for (const Case& c : cases) {
@@ -412,8 +422,9 @@ void FrontendCore::dates_the_version_check() {
 }
 
 void FrontendCore::reads_and_writes_job_lists() {
-    const QString text = "; saved by hand\ncd /home/me/clips\nOrvo \"a.y4m\" \"a.orv\" /d9\n\n"
-                         "cd \"/tmp/x y\"\nOrvoConv \"b.orv\" \"b.avi\" /z\nZemb \"c.avi\" \"c.zmb\"\n";
+    const QString text =
+        "; saved by hand\ncd /home/me/clips\nOrvo \"a.y4m\" \"a.orv\" /d9\n\n"
+        "cd \"/tmp/x y\"\nOrvoConv \"b.orv\" \"b.avi\" /z\nZemb \"c.avi\" \"c.zmb\"\n";
     const QList<Job> jobs = parse_job_list(text);
     const QList<Job> want = {{"/home/me/clips", "Orvo \"a.y4m\" \"a.orv\" /d9"},
                              {"/tmp/x y", "OrvoConv \"b.orv\" \"b.avi\" /z"},
@@ -467,7 +478,8 @@ void FrontendCore::parses_scheduler_link_requests() {
 // processes and files: random bytes must never crash or hang their readers.
 void FrontendCore::survives_arbitrary_input() {
     QRandomGenerator random(20261213);
-    const QByteArray alphabet = QByteArray("\t\n\r\\x0123456789\"/|* abcORVZMBFWMOVIE1progressaskcopy") + '\0';
+    const QByteArray alphabet =
+        QByteArray("\t\n\r\\x0123456789\"/|* abcORVZMBFWMOVIE1progressaskcopy") + '\0';
     QTemporaryDir dir;
     StatusTracker tracker;
     for (int round = 0; round < 2000; ++round) {

@@ -40,8 +40,10 @@ QList<QStringList> runs(const QString& dir, const QString& name) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     QList<QStringList> out{{}};
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        if (line == "--end--") out << QStringList();
-        else out.last() << line;
+        if (line == "--end--")
+            out << QStringList();
+        else
+            out.last() << line;
     }
     out.removeLast();  // what follows the last run's end
     return out;
@@ -53,7 +55,11 @@ QStringList recorded(const QString& dir, const QString& name) {
 }
 
 QByteArray trailer_movie(const QByteArray& movie, const QByteArray& options) {
-    const QByteArray program = QByteArray("\x7f" "ELF", 4) + QByteArray(60, '\x02');
+    const QByteArray program = QByteArray(
+                                   "\x7f"
+                                   "ELF",
+                                   4) +
+                               QByteArray(60, '\x02');
     QByteArray trailer(24, '\0');
     trailer[0] = static_cast<char>(program.size());
     trailer[8] = static_cast<char>(options.size());
@@ -76,7 +82,8 @@ struct Fixture {
         kvttest::write_file(files.filePath("old.orv"), "ORVc" + QByteArray(20, 'o'));
         kvttest::write_file(files.filePath("pic.bmp"), "BM" + QByteArray(20, 'p'));
         kvttest::write_file(files.filePath("clip.y4m"), "YUV4MPEG2 W2 H2\n");
-        kvttest::write_file(files.filePath("prog.exe"), trailer_movie("ORVi" + QByteArray(20, 'm'), "/l2 /x"));
+        kvttest::write_file(files.filePath("prog.exe"),
+                            trailer_movie("ORVi" + QByteArray(20, 'm'), "/l2 /x"));
         settings.path = files.path();
         window = std::make_unique<MainWindow>(settings, tools.path() + "/", argument);
         window->set_prompter(prompter);
@@ -107,7 +114,8 @@ class FrontendWindow : public QObject {
 private slots:
     void init() {
         static QTemporaryDir config;
-        qputenv("FRAMEWRIGHT_CONFIG", config.filePath(QString("p%1.ini").arg(++profile_count_)).toLocal8Bit());
+        qputenv("FRAMEWRIGHT_CONFIG",
+                config.filePath(QString("p%1.ini").arg(++profile_count_)).toLocal8Bit());
     }
     void has_the_tool_panel();
     void shift_shows_the_command_and_starts_nothing();
@@ -132,10 +140,10 @@ private:
 
 void FrontendWindow::has_the_tool_panel() {
     Fixture f;
-    const char* labels[] = {"&Orvo",      "&Zemb",          "Ad&vanced play", "Mi&x in sound", "C&onvert a file",
-                            "Analy&ze file", "&List files...", "Fil&e info",     "S&ystem info",  "Bat&ch",
-                            "New ve&rsion?", "&Help",          "FA&Qs",          "&About",        "&Play",
-                            "Close"};
+    const char* labels[] = {"&Orvo",           "&Zemb",         "Ad&vanced play", "Mi&x in sound",
+                            "C&onvert a file", "Analy&ze file", "&List files...", "Fil&e info",
+                            "S&ystem info",    "Bat&ch",        "New ve&rsion?",  "&Help",
+                            "FA&Qs",           "&About",        "&Play",          "Close"};
     for (const char* l : labels) QVERIFY2(f.window->button(l), l);
     QCOMPARE(f.window->windowTitle(), QString("Framewright"));
     f.press("&About", {});
@@ -164,7 +172,8 @@ void FrontendWindow::compressor_runs_with_default_output_and_saved_options() {
     s.orvo_comp = "/d300000 /o\"/tmp/x y\"";
     Fixture f(s);
     f.press("&Orvo", {"clip.y4m"});
-    QCOMPARE(f.args_of("orvo"), (QStringList{"clip.y4m", "clip.orv", "/d300000", "/o\"/tmp/x y\"", "/#" + f.pid}));
+    QCOMPARE(f.args_of("orvo"),
+             (QStringList{"clip.y4m", "clip.orv", "/d300000", "/o\"/tmp/x y\"", "/#" + f.pid}));
     QVERIFY(f.prompter.shown.isEmpty());
     // Several files, not batched: refused.
     f.prompter.answers = {Answer::no};
@@ -177,8 +186,10 @@ void FrontendWindow::play_starts_each_player_with_its_own_files() {
     f.press("&Play", {"a.orv", "z.zmb", "b.orv"});
     // One player program reads both formats; it is started once per kind.
     auto played = f.runs_of("orvoplay", 2);
-    std::sort(played.begin(), played.end(), [](const QStringList& a, const QStringList& b) { return a.size() > b.size(); });
-    QCOMPARE(played, (QList<QStringList>{{"a.orv", "b.orv", "/!", "/#" + f.pid}, {"z.zmb", "/!", "/#" + f.pid}}));
+    std::sort(played.begin(), played.end(),
+              [](const QStringList& a, const QStringList& b) { return a.size() > b.size(); });
+    QCOMPARE(played,
+             (QList<QStringList>{{"a.orv", "b.orv", "/!", "/#" + f.pid}, {"z.zmb", "/!", "/#" + f.pid}}));
     QVERIFY(f.prompter.shown.isEmpty());
 }
 
@@ -320,9 +331,10 @@ void FrontendWindow::cancel_and_close_reach_the_program() {
     QTemporaryDir dir;
     const QString tool = dir.filePath("listener");
     // Shows itself, then echoes the first two lines it reads as its status.
-    write_script(tool, "printf 'show\\tListener\\tx\\n'\n"
-                       "IFS= read -r one\nprintf 'status\\t%s\\n' \"$one\"\n"
-                       "IFS= read -r two\nprintf 'status\\t%s then %s\\n' \"$one\" \"$two\"\n");
+    write_script(tool,
+                 "printf 'show\\tListener\\tx\\n'\n"
+                 "IFS= read -r one\nprintf 'status\\t%s\\n' \"$one\"\n"
+                 "IFS= read -r two\nprintf 'status\\t%s then %s\\n' \"$one\" \"$two\"\n");
     ScriptedPrompter prompter;
     StatusWindow window("Listener", prompter);
     QString why;

@@ -60,7 +60,8 @@ void set_header_word(const std::string& path, uint32_t word, uint32_t value) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(4 * word);
     const unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                                    static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+                                    static_cast<unsigned char>(value >> 16),
+                                    static_cast<unsigned char>(value >> 24)};
     f.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
@@ -92,7 +93,9 @@ TEST(MixRates, ImpossibleRatesAreRefusedBeforeAnySoundIsCoded) {
         g_log = {};
         ChordSource source{22050, 1};
         std::vector<OrvoMixTrack> d = {{2, 22050, 16, 1, 4, &source, mix_fill}};
-        EXPECT_EQ(OrvoMix(input.c_str(), output.c_str(), 0, c.mix_num, c.mix_den, 0, 1, d.data(), log_callback), 0u);
+        EXPECT_EQ(
+            OrvoMix(input.c_str(), output.c_str(), 0, c.mix_num, c.mix_den, 0, 1, d.data(), log_callback),
+            0u);
         EXPECT_EQ(g_log.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(source.calls, 0u);
         EXPECT_TRUE(g_log.progress_frames.empty());

@@ -262,7 +262,8 @@ TEST_F(OrvoMixTest, AnOutputThatIsAFolderIsRefusedBeforeAnythingIsWritten) {
     std::vector<OrvoMixTrack> d = {{5, 22050, 16, 1, 4, nullptr, nullptr}};
     EXPECT_EQ(mix(d), 0u);
     EXPECT_EQ(g_log.messages,
-              (std::vector<std::string>{kTempMessage, "Can't write " + output_ + ": it is a directory (or socket), not a file."}));
+              (std::vector<std::string>{
+                  kTempMessage, "Can't write " + output_ + ": it is a directory (or socket), not a file."}));
     EXPECT_EQ(fwtest::read_file(output_ + "/keep"), std::vector<uint8_t>{1});
     EXPECT_FALSE(fs::exists(output_ + ".tmp"));
 }
@@ -271,12 +272,14 @@ TEST_F(OrvoMixTest, AnOutputThatIsAFolderIsRefusedBeforeAnythingIsWritten) {
 // deleted first, and an output name longer than the old 255-byte limit works.
 TEST_F(OrvoMixTest, AnOldOutputIsReplacedInOneMove) {
     fs::create_directory(dir_.file(std::string(200, 'd')));
-    for (const std::string& name : {output_, dir_.file(std::string(200, 'd') + "/" + std::string(200, 'n') + ".orv")}) {
+    for (const std::string& name :
+         {output_, dir_.file(std::string(200, 'd') + "/" + std::string(200, 'n') + ".orv")}) {
         SCOPED_TRACE(name.size());
         fwtest::write_file(name, {1, 2, 3});
         std::vector<OrvoMixTrack> d = {{5, 22050, 16, 1, 4, nullptr, nullptr}};
         g_log = {};
-        EXPECT_EQ(OrvoMix(input_.c_str(), name.c_str(), 0, 0, 0, 0, 1, d.data(), log_callback), fs::file_size(input_));
+        EXPECT_EQ(OrvoMix(input_.c_str(), name.c_str(), 0, 0, 0, 0, 1, d.data(), log_callback),
+                  fs::file_size(input_));
         EXPECT_TRUE(g_log.messages.empty());
         EXPECT_EQ(fwtest::read_file(name), fwtest::read_file(input_));
         EXPECT_FALSE(fs::exists(name + ".tmp"));
@@ -299,7 +302,9 @@ TEST_F(OrvoMixTest, FailuresAreReportedOnlyToACallback) {
         {dir_.file("missing.orv"), output_, 1, {"Couldn't open input Orvo file."}},
         {not_orvo, output_, 1, {"Input file isn't a Orvo file."}},
         {old, output_, 1, {"Input file isn't a Orvo file."}},
-        {input_, dir_.file("no/such/dir.orv"), 1,
+        {input_,
+         dir_.file("no/such/dir.orv"),
+         1,
          {kTempMessage, "Can't write " + dir_.file("no/such/dir.orv") + ": No such file or directory."}},
         {input_, output_, 0, {}},
     };

@@ -34,7 +34,8 @@ inline std::vector<uint32_t> colour_frame(uint32_t width, uint32_t height, uint3
 inline std::vector<uint8_t> index_frame(uint32_t width, uint32_t height, uint32_t pitch, uint32_t frame) {
     std::vector<uint8_t> px(size_t{pitch} * height, 0xEE);
     for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) px[size_t{y} * pitch + x] = static_cast<uint8_t>(x + y * 13 + frame);
+        for (uint32_t x = 0; x < width; ++x)
+            px[size_t{y} * pitch + x] = static_cast<uint8_t>(x + y * 13 + frame);
     return px;
 }
 
@@ -49,7 +50,8 @@ inline std::array<uint8_t, 768> test_palette(uint32_t seed = 0) {
 }
 
 // R, G, B bytes of a frame as it should look, top row first.
-inline std::vector<uint8_t> rgb_of(const std::vector<uint32_t>& px, uint32_t width, uint32_t height, uint32_t pitch) {
+inline std::vector<uint8_t> rgb_of(const std::vector<uint32_t>& px, uint32_t width, uint32_t height,
+                                   uint32_t pitch) {
     std::vector<uint8_t> out;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
@@ -69,7 +71,8 @@ inline std::vector<uint8_t> rgb_of(const std::vector<uint8_t>& px, const std::ar
     return out;
 }
 
-inline void write_ppm(const std::string& name, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+inline void write_ppm(const std::string& name, const std::vector<uint8_t>& rgb, uint32_t width,
+                      uint32_t height) {
     std::ofstream f(name, std::ios::binary);
     f << "P6\n" << width << " " << height << "\n255\n";
     f.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));

@@ -8,8 +8,8 @@
 
 #include "kvt_sound.h"
 #include "kvtutil/output/output_record.h"
-#include "tests/input/input_test_support.h"
 #include "output_test_support.h"
+#include "tests/input/input_test_support.h"
 #include "tests/support/avi_walk.h"
 #include "tests/support/test_env.h"
 
@@ -19,7 +19,8 @@ using namespace fwtest;
 namespace fs = std::filesystem;
 
 std::string mediainfo(const std::string& inform, const std::string& file) {
-    std::string out = run_shell("mediainfo " + shell_quoted("--Inform=" + inform) + " " + shell_quoted(file)).out;
+    std::string out =
+        run_shell("mediainfo " + shell_quoted("--Inform=" + inform) + " " + shell_quoted(file)).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
@@ -53,8 +54,8 @@ struct Written {
 };
 
 // Writes `frames` frames, submitting the sound asked for before each one.
-Written write_movie(const std::string& name, uint32_t width, uint32_t height, uint32_t frames, bool true_colour,
-                    uint32_t rate_num, uint32_t rate_den, bool sound) {
+Written write_movie(const std::string& name, uint32_t width, uint32_t height, uint32_t frames,
+                    bool true_colour, uint32_t rate_num, uint32_t rate_den, bool sound) {
     Written out;
     const uint32_t pitch = width + 3;
     OutputWriter* w = OGFileCreate(nullptr, name.c_str(), frames, rate_num, rate_den, width, height, pitch,
@@ -132,7 +133,8 @@ TEST_P(AviMovies, FramesAndSoundReadBack) {
     // 8-bit movies carry palette changes.
     EXPECT_EQ(avi.all("00pc").size(), c.true_colour ? 0u : 7u);
 
-    EXPECT_EQ(mediainfo("Video;%FrameCount%|%Width%|%Height%|%FrameRate%|%Format%|%BitDepth%", name), c.video_inform);
+    EXPECT_EQ(mediainfo("Video;%FrameCount%|%Width%|%Height%|%FrameRate%|%Format%|%BitDepth%", name),
+              c.video_inform);
     EXPECT_EQ(mediainfo("Audio;%Format%|%SamplingRate%|%Channel(s)%|%BitDepth%|%Duration%", name),
               "PCM|22050|2|16|2000");
 }
@@ -207,8 +209,8 @@ TEST(AviSound, AmountsFollowTheFrames) {
     };
     ScratchDir dir;
     for (const Case& c : cases) {
-        OutputWriter* w = OGFileCreate(nullptr, dir.file("s.avi").c_str(), c.frames, c.num, c.den, 4, 4, 4, nullptr,
-                                       OGFILE_OVERWRITE, 0);
+        OutputWriter* w = OGFileCreate(nullptr, dir.file("s.avi").c_str(), c.frames, c.num, c.den, 4, 4, 4,
+                                       nullptr, OGFILE_OVERWRITE, 0);
         ASSERT_NE(w, nullptr);
         std::vector<uint32_t> got;
         for (size_t i = 0; i < c.amounts.size(); ++i) {
@@ -235,12 +237,14 @@ TEST(AviSound, OnlyAviTakesSound) {
 
 TEST(AviSound, UnusableFormatIsReported) {
     ScratchDir dir;
-    OutputWriter* w = OGFileCreate(nullptr, dir.file("a.avi").c_str(), 2, 1, 1, 4, 4, 4, Messages::record, 2, 0);
+    OutputWriter* w =
+        OGFileCreate(nullptr, dir.file("a.avi").c_str(), 2, 1, 1, 4, 4, 4, Messages::record, 2, 0);
     ASSERT_NE(w, nullptr);
     Messages::seen.clear();
     EXPECT_EQ(OGFilePutSoundAmount(w, 22050, 12, 2), 0u);
     ASSERT_EQ(Messages::seen.size(), 1u);
-    EXPECT_EQ(Messages::seen[0], (std::pair<std::string, uint32_t>{"Error creating the output sound track.", 2}));
+    EXPECT_EQ(Messages::seen[0],
+              (std::pair<std::string, uint32_t>{"Error creating the output sound track.", 2}));
     OGFileClose(w);
 }
 
@@ -290,7 +294,8 @@ TEST(AviMjpeg, FramesAreJpegPictures) {
     const auto px = colour_frame(32, 16, 35, 4);
     write_ppm(dir.file("want.ppm"), rgb_of(px, 32, 16, 35), 32, 16);
     const auto last = avi.data(frames[4].first, frames[4].second);
-    std::ofstream(dir.file("last.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(last.data()), last.size());
+    std::ofstream(dir.file("last.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(last.data()), last.size());
     run_shell("convert " + shell_quoted(dir.file("want.ppm")) + " -quality 90 -sampling-factor 2x2 " +
               shell_quoted(dir.file("ref.jpg")));
     const ToolRun r = run_shell("compare -metric PSNR " + shell_quoted(dir.file("ref.jpg")) + " " +

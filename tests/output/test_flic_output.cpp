@@ -50,7 +50,8 @@ std::vector<uint8_t> flic_frame(uint32_t width, uint32_t height, uint32_t f) {
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const bool square = x >= f * 7 && x < f * 7 + 10 && y >= f * 3 && y < f * 3 + 10;
-            px[size_t{y} * width + x] = square ? static_cast<uint8_t>(200 + f) : static_cast<uint8_t>(x / 3 + y / 5);
+            px[size_t{y} * width + x] =
+                square ? static_cast<uint8_t>(200 + f) : static_cast<uint8_t>(x / 3 + y / 5);
         }
     return px;
 }
@@ -119,13 +120,13 @@ TEST_P(FlicSizes, TenFramesReadBackByPil) {
 
     std::string report;
     const auto decoded = pil_frames(name, dir.file("frames.rgb"), report);
-    EXPECT_EQ(report, "10 " + std::to_string(c.width) + " " + std::to_string(c.height) + " " + palette_sum(test_palette()) + "\n");
+    EXPECT_EQ(report, "10 " + std::to_string(c.width) + " " + std::to_string(c.height) + " " +
+                          palette_sum(test_palette()) + "\n");
     ASSERT_EQ(decoded.size(), expected.size());
     const auto diff = std::mismatch(decoded.begin(), decoded.end(), expected.begin());
-    EXPECT_TRUE(diff.first == decoded.end()) << "PIL decodes frame "
-                                             << (diff.first - decoded.begin()) / (c.width * c.height)
-                                             << " differently at pixel "
-                                             << (diff.first - decoded.begin()) % (c.width * c.height);
+    EXPECT_TRUE(diff.first == decoded.end())
+        << "PIL decodes frame " << (diff.first - decoded.begin()) / (c.width * c.height)
+        << " differently at pixel " << (diff.first - decoded.begin()) % (c.width * c.height);
 }
 
 // The same ten frames read back by our own flic reader: every picture, every
@@ -154,7 +155,8 @@ TEST_P(FlicSizes, TenFramesReadBackByOurReader) {
             ASSERT_NE(KVTFlicGetNext(r, picture.data()), 0u);
             const auto want = flic_frame(c.width, c.height, f);
             for (uint32_t y = 0; y < c.height; ++y)
-                ASSERT_TRUE(std::equal(want.begin() + size_t{y} * c.width, want.begin() + size_t{y + 1} * c.width,
+                ASSERT_TRUE(std::equal(want.begin() + size_t{y} * c.width,
+                                       want.begin() + size_t{y + 1} * c.width,
                                        picture.begin() + size_t{y} * r->pitch))
                     << "row " << y;
             const auto pal = test_palette(f >= 3 ? 9 : 0);
@@ -167,7 +169,8 @@ TEST_P(FlicSizes, TenFramesReadBackByOurReader) {
 INSTANTIATE_TEST_SUITE_P(Deltas, FlicSizes,
                          ::testing::Values(SizeCase{320, 200, 12}, SizeCase{64, 48, 7}, SizeCase{322, 30, 7}),
                          [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 // Frames changed at random places with runs, single bytes and repeated words,
@@ -198,10 +201,9 @@ TEST_P(FlicSizes, RandomChangesReadBackByPil) {
     const auto decoded = pil_frames(name, dir.file("frames.raw"), report);
     ASSERT_EQ(decoded.size(), expected.size()) << report;
     const auto diff = std::mismatch(decoded.begin(), decoded.end(), expected.begin());
-    EXPECT_TRUE(diff.first == decoded.end()) << "PIL decodes frame "
-                                             << (diff.first - decoded.begin()) / (c.width * c.height)
-                                             << " differently at pixel "
-                                             << (diff.first - decoded.begin()) % (c.width * c.height);
+    EXPECT_TRUE(diff.first == decoded.end())
+        << "PIL decodes frame " << (diff.first - decoded.begin()) / (c.width * c.height)
+        << " differently at pixel " << (diff.first - decoded.begin()) % (c.width * c.height);
 }
 
 // The frame period: a precise period (negative code, 1/100000 s) keeps its
@@ -212,7 +214,8 @@ TEST(FlicHeader, PeriodCodes) {
         uint16_t aspect_x, aspect_y;
         uint32_t width, height;
     };
-    const Case cases[] = {{-6666, -66, -6666, 1, 1, 16, 8}, {50, 50, 0, 1, 1, 16, 8}, {-99, 0, -99, 6, 5, 320, 200}};
+    const Case cases[] = {
+        {-6666, -66, -6666, 1, 1, 16, 8}, {50, 50, 0, 1, 1, 16, 8}, {-99, 0, -99, 6, 5, 320, 200}};
     ScratchDir dir;
     for (const Case& c : cases) {
         const std::string name = dir.file("p.flc");

@@ -56,7 +56,8 @@ TEST_P(StillFormats, ThreeFramesReadBackAsWritten) {
         }
         ASSERT_EQ(w->error, 0u);
         const fs::path p(out);
-        const std::string still = (p.parent_path() / (p.stem().string() + std::to_string(f) + p.extension().string())).string();
+        const std::string still =
+            (p.parent_path() / (p.stem().string() + std::to_string(f) + p.extension().string())).string();
         ASSERT_TRUE(fs::exists(still)) << still;
         total += fs::file_size(still);
         EXPECT_EQ(identify("%w %h", still), "13 7");
@@ -92,16 +93,18 @@ TEST(StillOutput, DepthInTheFile) {
     ScratchDir dir;
     const auto palette = test_palette();
     const auto px = index_frame(kW, kH, kPitch, 0);
-    for (const auto& [name, depth] : {std::pair{"a.bmp", "8"}, {"a.png", "8"}, {"a.gif", "8"}, {"a.pcx", "8"},
-                                      {"a.tga", "24"}}) {
-        OutputWriter* w = OGFileCreate(nullptr, dir.file(name).c_str(), 1, 1, 1, kW, kH, kPitch, nullptr, 2, 1);
+    for (const auto& [name, depth] :
+         {std::pair{"a.bmp", "8"}, {"a.png", "8"}, {"a.gif", "8"}, {"a.pcx", "8"}, {"a.tga", "24"}}) {
+        OutputWriter* w =
+            OGFileCreate(nullptr, dir.file(name).c_str(), 1, 1, 1, kW, kH, kPitch, nullptr, 2, 1);
         ASSERT_NE(w, nullptr);
         OGFilePut(w, px.data(), palette.data());
         OGFileClose(w);
         const std::string info = identify("%z %r", dir.file(name));
         EXPECT_EQ(info.substr(0, info.find(' ')), "8") << name;  // bits per sample
         // A palette picture is a "PseudoClass" image for ImageMagick.
-        EXPECT_EQ(info.find("PseudoClass") != std::string::npos, std::string(depth) == "8") << name << ": " << info;
+        EXPECT_EQ(info.find("PseudoClass") != std::string::npos, std::string(depth) == "8")
+            << name << ": " << info;
     }
 }
 
@@ -112,8 +115,10 @@ TEST(StillOutput, JpegQualityComesFromTheProfile) {
     const std::string saved = old ? old : "";
     setenv("FRAMEWRIGHT_CONFIG", ini.c_str(), 1);
     const auto px = colour_frame(kW, kH, kPitch, 0);
-    for (const auto& [profile, quality] : {std::pair{"", "100"}, {"[Framewright]\nJPEGLevel=35\n", "35"},
-                                           {"[Other]\nJPEGLevel=35\n[framewright]\njpeglevel = 60\n", "60"}}) {
+    for (const auto& [profile, quality] :
+         {std::pair{"", "100"},
+          {"[Framewright]\nJPEGLevel=35\n", "35"},
+          {"[Other]\nJPEGLevel=35\n[framewright]\njpeglevel = 60\n", "60"}}) {
         std::ofstream(ini) << profile;
         const std::string name = dir.file(std::string("q") + quality + ".jpg");
         OutputWriter* w = OGFileCreate(nullptr, name.c_str(), 1, 1, 1, kW, kH, kPitch, nullptr, 2, 0);
@@ -123,8 +128,10 @@ TEST(StillOutput, JpegQualityComesFromTheProfile) {
         OGFileClose(w);
         EXPECT_EQ(identify("%Q", name), quality);
     }
-    if (old) setenv("FRAMEWRIGHT_CONFIG", saved.c_str(), 1);
-    else unsetenv("FRAMEWRIGHT_CONFIG");
+    if (old)
+        setenv("FRAMEWRIGHT_CONFIG", saved.c_str(), 1);
+    else
+        unsetenv("FRAMEWRIGHT_CONFIG");
 }
 
 // Names: the number's width follows the frame count, and only a remainder
@@ -145,13 +152,15 @@ TEST(StillOutput, NumberedNames) {
     const auto palette = test_palette();
     for (const Case& c : cases) {
         ScratchDir dir;
-        OutputWriter* w = OGFileCreate(nullptr, dir.file(c.name).c_str(), c.frames, 1, 1, 2, 2, 2, nullptr, 2, 1);
+        OutputWriter* w =
+            OGFileCreate(nullptr, dir.file(c.name).c_str(), c.frames, 1, 1, 2, 2, 2, nullptr, 2, 1);
         ASSERT_NE(w, nullptr);
         for (uint32_t f = 0; f < c.frames; ++f) OGFilePut(w, px.data(), palette.data());
         OGFileClose(w);
         EXPECT_TRUE(fs::exists(dir.file(c.first))) << c.name << " " << c.first;
         EXPECT_TRUE(fs::exists(dir.file(c.last))) << c.name << " " << c.last;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), c.frames) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), c.frames)
+            << c.name;
     }
 }
 
@@ -164,8 +173,8 @@ TEST(StillOutput, UnsupportedKindsAreRefused) {
         bool message;
     };
     const Case cases[] = {
-        {"a.gif", 0, 2, true}, {"a.pcx", 0, 2, true}, {"a", 0, 2, true}, {"a.xyz", 1, 2, true},
-        {"a.gif", 0, 3, false},  // flags bit 0: no message
+        {"a.gif", 0, 2, true}, {"a.pcx", 0, 2, true},  {"a", 0, 2, true},
+        {"a.xyz", 1, 2, true}, {"a.gif", 0, 3, false},  // flags bit 0: no message
     };
     for (const Case& c : cases) {
         Messages::seen.clear();

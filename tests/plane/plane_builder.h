@@ -25,8 +25,8 @@ namespace fwtest {
 struct TreeChoice {
     enum Form { identity, list, merge } form = identity;
     int table = 0;
-    std::vector<uint8_t> listed;  // list form
-    int depth = 0;                // merge form
+    std::vector<uint8_t> listed;                                               // list form
+    int depth = 0;                                                             // merge form
     uint8_t sym[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};  // merge form target
 
     static TreeChoice make_list(int t, std::vector<uint8_t> values) {
@@ -54,9 +54,13 @@ struct TreeChoice {
     }
     bool write(fw::BitWriter& w) const {
         switch (form) {
-            case identity: fw::write_tree_identity(w); return true;
-            case list: return fw::write_tree_list(w, table, listed);
-            case merge: return fw::write_tree_merge(w, table, depth, sym);
+            case identity:
+                fw::write_tree_identity(w);
+                return true;
+            case list:
+                return fw::write_tree_list(w, table, listed);
+            case merge:
+                return fw::write_tree_merge(w, table, depth, sym);
         }
         return false;
     }
@@ -74,11 +78,27 @@ class PlaneBuilder {
 public:
     // Trees in descriptor order: block types, sub-block types, 16 color
     // contexts, colors, patterns, x offsets, y offsets, runs.
-    enum TreeSlot { kTypes = 0, kSubTypes = 1, kCtx0 = 2, kColors = 18, kPatterns, kX, kY, kRuns, kTreeCount };
+    enum TreeSlot {
+        kTypes = 0,
+        kSubTypes = 1,
+        kCtx0 = 2,
+        kColors = 18,
+        kPatterns,
+        kX,
+        kY,
+        kRuns,
+        kTreeCount
+    };
 
     PlaneBuilder(int w, int h, const uint8_t* ref = nullptr)
-        : w_(w), h_(h), bw_(w / 8), bh_(h / 8), ref_(ref), expect_(static_cast<size_t>(w) * h, 0),
-          rows_(static_cast<size_t>(h / 8)), lower_(static_cast<size_t>(w / 8), 0) {}
+        : w_(w),
+          h_(h),
+          bw_(w / 8),
+          bh_(h / 8),
+          ref_(ref),
+          expect_(static_cast<size_t>(w) * h, 0),
+          rows_(static_cast<size_t>(h / 8)),
+          lower_(static_cast<size_t>(w / 8), 0) {}
 
     TreeChoice trees[kTreeCount];
     int chunk_threshold = 1;  // a chunk closes at a row end once it holds this many values
@@ -133,7 +153,8 @@ public:
         int32_t o[64];
         transform(coef, fw::quant_tables().inter[q], o);
         uint8_t* d = out(bx_, by_);
-        for (int i = 0; i < 64; ++i) d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + o[i]);
+        for (int i = 0; i < 64; ++i)
+            d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + o[i]);
         advance(1);
     }
     // diff: sample differences (each within -255..255); m: the operation count field.
@@ -149,7 +170,8 @@ public:
         int16_t res[64] = {};
         for (int i = 0; i < n && i <= m; ++i) res[ops[i].index] = ops[i].value;
         uint8_t* d = out(bx_, by_);
-        for (int i = 0; i < 64; ++i) d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + res[i]);
+        for (int i = 0; i < 64; ++i)
+            d[(i / 8) * w_ + i % 8] = static_cast<uint8_t>(d[(i / 8) * w_ + i % 8] + res[i]);
         advance(1);
     }
     void content_intra(const int16_t (&coef)[64], int q, uint8_t* dst, int pitch) {
@@ -188,8 +210,8 @@ public:
     }
     // A block whose syntax the caller supplies (type value, bundle values and
     // own bits through the accessors below); `paint` draws its expected samples.
-    void custom(uint8_t type, const std::function<void()>& syntax, const std::function<void(uint8_t*, int)>& paint,
-                int width_in_blocks = 1) {
+    void custom(uint8_t type, const std::function<void()>& syntax,
+                const std::function<void(uint8_t*, int)>& paint, int width_in_blocks = 1) {
         begin(type);
         syntax();
         paint(out(bx_, by_), w_);
@@ -253,7 +275,9 @@ public:
         row().y.push_back(static_cast<int8_t>(y));
     }
     uint8_t* out(int bx, int by) { return expect_.data() + (8 * by) * w_ + 8 * bx; }
-    const uint8_t* ref_at(int bx, int by, int x, int y) const { return ref_ + (8 * by + y) * w_ + 8 * bx + x; }
+    const uint8_t* ref_at(int bx, int by, int x, int y) const {
+        return ref_ + (8 * by + y) * w_ + 8 * bx + x;
+    }
     int bx() const { return bx_; }
     int by() const { return by_; }
 
@@ -285,7 +309,8 @@ public:
             for (int r = 0; r < bh_; ++r) {
                 before_row[b].push_back(total);
                 total += count(b, r);
-                if (total - start >= static_cast<size_t>(chunk_threshold) || (r == bh_ - 1 && total > start)) {
+                if (total - start >= static_cast<size_t>(chunk_threshold) ||
+                    (r == bh_ - 1 && total > start)) {
                     plans[b].chunks.push_back({start, total});
                     start = total;
                 }
@@ -352,15 +377,24 @@ private:
     size_t count(int b, int r) const {
         const RowValues& v = rows_[static_cast<size_t>(r)];
         switch (b) {
-            case fw::kBundleBlockTypes: return v.types.size();
-            case fw::kBundleSubTypes: return v.sub.size();
-            case fw::kBundleColors: return v.colors.size();
-            case fw::kBundlePatterns: return v.patterns.size();
-            case fw::kBundleXOffsets: return v.x.size();
-            case fw::kBundleYOffsets: return v.y.size();
-            case fw::kBundleIntraDc: return v.intra_dc.size();
-            case fw::kBundleInterDc: return v.inter_dc.size();
-            default: return v.runs.size();
+            case fw::kBundleBlockTypes:
+                return v.types.size();
+            case fw::kBundleSubTypes:
+                return v.sub.size();
+            case fw::kBundleColors:
+                return v.colors.size();
+            case fw::kBundlePatterns:
+                return v.patterns.size();
+            case fw::kBundleXOffsets:
+                return v.x.size();
+            case fw::kBundleYOffsets:
+                return v.y.size();
+            case fw::kBundleIntraDc:
+                return v.intra_dc.size();
+            case fw::kBundleInterDc:
+                return v.inter_dc.size();
+            default:
+                return v.runs.size();
         }
     }
     bool write_values(fw::BitWriter& w, int b, size_t s, size_t e, const fw::TreeEncoder* enc,
@@ -385,9 +419,13 @@ private:
             case fw::kBundleYOffsets:
                 fw::write_offset_values(w, enc[kY], cut(flat(rows_, &RowValues::y)), repeat_any);
                 return true;
-            case fw::kBundleIntraDc: return fw::write_dc_values(w, true, cut(flat(rows_, &RowValues::intra_dc)));
-            case fw::kBundleInterDc: return fw::write_dc_values(w, false, cut(flat(rows_, &RowValues::inter_dc)));
-            default: fw::write_run_values(w, enc[kRuns], cut(flat(rows_, &RowValues::runs)), repeat_any); return true;
+            case fw::kBundleIntraDc:
+                return fw::write_dc_values(w, true, cut(flat(rows_, &RowValues::intra_dc)));
+            case fw::kBundleInterDc:
+                return fw::write_dc_values(w, false, cut(flat(rows_, &RowValues::inter_dc)));
+            default:
+                fw::write_run_values(w, enc[kRuns], cut(flat(rows_, &RowValues::runs)), repeat_any);
+                return true;
         }
     }
 

@@ -28,7 +28,8 @@ inline std::vector<RunPiece> random_runs(std::mt19937& rng, bool end_at_63) {
         if (goal == 64 && n + len == 63) len = len < 16 ? len + 1 : len - 1;
         RunPiece r{len, rng() % 2 == 0, {}};
         const uint8_t base = static_cast<uint8_t>(rng());
-        for (int i = 0; i < (r.fill ? 1 : len); ++i) r.colors.push_back(static_cast<uint8_t>(base + rng() % 5));
+        for (int i = 0; i < (r.fill ? 1 : len); ++i)
+            r.colors.push_back(static_cast<uint8_t>(base + rng() % 5));
         runs.push_back(r);
         n += len;
     }
@@ -40,15 +41,16 @@ inline void random_coefficients(std::mt19937& rng, bool intra, int16_t (&coef)[6
     std::fill(coef, coef + 64, int16_t{0});
     coef[0] = static_cast<int16_t>(intra ? rng() % 2048 : static_cast<int>(rng() % 2047) - 1023);
     const int n = static_cast<int>(rng() % 12);
-    for (int i = 0; i < n; ++i) coef[1 + rng() % 63] = static_cast<int16_t>(static_cast<int>(rng() % 601) - 300);
+    for (int i = 0; i < n; ++i)
+        coef[1 + rng() % 63] = static_cast<int16_t>(static_cast<int>(rng() % 601) - 300);
 }
 
 inline void random_content(PlaneBuilder& b, std::mt19937& rng, uint8_t type, uint8_t* dst, int pitch) {
     switch (type) {
         case fw::kBlockRun: {
             const bool at63 = rng() % 2 == 0;
-            b.content_run(static_cast<int>(rng() % 16), random_runs(rng, at63), at63 ? static_cast<int>(rng() % 256) : -1,
-                          dst, pitch);
+            b.content_run(static_cast<int>(rng() % 16), random_runs(rng, at63),
+                          at63 ? static_cast<int>(rng() % 256) : -1, dst, pitch);
             break;
         }
         case fw::kBlockIntra: {
@@ -57,7 +59,9 @@ inline void random_content(PlaneBuilder& b, std::mt19937& rng, uint8_t type, uin
             b.content_intra(coef, static_cast<int>(rng() % 16), dst, pitch);
             break;
         }
-        case fw::kBlockFill: b.content_fill(static_cast<uint8_t>(rng()), dst, pitch); break;
+        case fw::kBlockFill:
+            b.content_fill(static_cast<uint8_t>(rng()), dst, pitch);
+            break;
         case fw::kBlockPattern: {
             uint8_t rows[8];
             for (uint8_t& r : rows) r = static_cast<uint8_t>(rng());
@@ -80,7 +84,8 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
     std::vector<int> pool;
     for (int t = 0; t < 10; ++t) {
         if (t == fw::kBlockScaled && !mix.scaled) continue;
-        if ((t == fw::kBlockSkip || t == fw::kBlockMotion || t == fw::kBlockInter || t == fw::kBlockResidue) &&
+        if ((t == fw::kBlockSkip || t == fw::kBlockMotion || t == fw::kBlockInter ||
+             t == fw::kBlockResidue) &&
             !mix.reference)
             continue;
         for (int i = 0; i < mix.weight[t]; ++i) pool.push_back(t);
@@ -90,7 +95,9 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
         int t = pool[rng() % pool.size()];
         if (t == fw::kBlockScaled && ((by & 1) || bx + 1 >= bw || by + 1 >= bh)) t = fw::kBlockFill;
         switch (t) {
-            case fw::kBlockSkip: b.skip(); break;
+            case fw::kBlockSkip:
+                b.skip();
+                break;
             case fw::kBlockMotion: {
                 const int x = std::clamp(static_cast<int>(rng() % 31) - 15, -8 * bx, w - 8 - 8 * bx);
                 const int y = std::clamp(static_cast<int>(rng() % 31) - 15, -8 * by, h - 8 - 8 * by);
@@ -108,13 +115,15 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
                 } else {
                     int16_t diff[64] = {};
                     const int n = static_cast<int>(rng() % 20);
-                    for (int i = 0; i < n; ++i) diff[rng() % 64] = static_cast<int16_t>(static_cast<int>(rng() % 81) - 40);
+                    for (int i = 0; i < n; ++i)
+                        diff[rng() % 64] = static_cast<int16_t>(static_cast<int>(rng() % 81) - 40);
                     b.residue(x, y, diff, static_cast<int>(rng() % 128));
                 }
                 break;
             }
             case fw::kBlockScaled: {
-                const uint8_t subs[] = {fw::kBlockRun, fw::kBlockFill, fw::kBlockPattern, fw::kBlockRaw, fw::kBlockIntra};
+                const uint8_t subs[] = {fw::kBlockRun, fw::kBlockFill, fw::kBlockPattern, fw::kBlockRaw,
+                                        fw::kBlockIntra};
                 const uint8_t sub = subs[rng() % 5];
                 if (sub == fw::kBlockFill)
                     b.scaled_fill(static_cast<uint8_t>(rng()));
@@ -123,8 +132,11 @@ inline void random_blocks(PlaneBuilder& b, int w, int h, std::mt19937& rng, cons
                 break;
             }
             default:
-                b.custom(static_cast<uint8_t>(t), [] {},
-                         [&](uint8_t* dst, int pitch) { random_content(b, rng, static_cast<uint8_t>(t), dst, pitch); });
+                b.custom(
+                    static_cast<uint8_t>(t), [] {},
+                    [&](uint8_t* dst, int pitch) {
+                        random_content(b, rng, static_cast<uint8_t>(t), dst, pitch);
+                    });
                 break;
         }
     }
@@ -135,7 +147,9 @@ inline void random_trees(PlaneBuilder& b, std::mt19937& rng) {
     for (TreeChoice& t : b.trees) {
         const int table = static_cast<int>(rng() % 16);
         switch (table == 0 ? 0 : rng() % 2 + 1) {
-            case 0: t = TreeChoice{}; break;
+            case 0:
+                t = TreeChoice{};
+                break;
             case 1: {
                 std::vector<uint8_t> all(16);
                 for (int i = 0; i < 16; ++i) all[static_cast<size_t>(i)] = static_cast<uint8_t>(i);

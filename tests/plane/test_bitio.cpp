@@ -16,10 +16,10 @@ using fw::BitWriter;
 
 TEST(BitIo, FieldsArePackedLsbFirstIntoLittleEndianWords) {
     BitWriter w;
-    w.put(1, 1);           // bit 0
-    w.put(0x5, 3);         // bits 1..3 = 101
-    w.put(0xABC, 12);      // bits 4..15
-    w.put(0xFFFF, 16);     // bits 16..31
+    w.put(1, 1);            // bit 0
+    w.put(0x5, 3);          // bits 1..3 = 101
+    w.put(0xABC, 12);       // bits 4..15
+    w.put(0xFFFF, 16);      // bits 16..31
     w.put(0x12345678, 32);  // second word
     ASSERT_EQ(w.words().size(), 2u);
     EXPECT_EQ(w.words()[0], 0xFFFFABCBu);

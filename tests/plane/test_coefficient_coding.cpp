@@ -180,14 +180,16 @@ TEST(CoefficientData, BitCountKernelsMatchReference) {
         c[fw::kScan[k]] = -32768;
         sets.push_back(c);
     }
-    std::vector<std::pair<const char*, fw::CoefficientBitsFn>> kernels = {{"dispatched", fw::coefficient_bits}};
+    std::vector<std::pair<const char*, fw::CoefficientBitsFn>> kernels = {
+        {"dispatched", fw::coefficient_bits}};
     if (fw::cpu_detected_flags() & fw::kCpuSse41) kernels.emplace_back("sse4.1", fw::coefficient_bits_sse41);
     for (size_t s = 0; s < sets.size(); ++s) {
         const uint32_t want = fw::coefficient_bits_reference(sets[s].data());
         BitWriter bw;
         const bool coded = fw::encode_coefficients(bw, sets[s].data(), 0);
         ASSERT_EQ(want, coded ? bw.bit_count() : 0u) << "set " << s;
-        for (const auto& [name, kernel] : kernels) ASSERT_EQ(kernel(sets[s].data()), want) << name << " set " << s;
+        for (const auto& [name, kernel] : kernels)
+            ASSERT_EQ(kernel(sets[s].data()), want) << name << " set " << s;
     }
 }
 
@@ -226,9 +228,9 @@ TEST(ResidueData, HandBuiltStreamStopsAfterMPlusOneOperations) {
         std::string bits;
         int value;
     } cases[] = {
-        {0, kFiveFull.substr(0, 9), 4},     // ends right after the sign bit
-        {1, kFiveFull.substr(0, 20), 5},    // ends right after the refinement bit
-        {127, kFiveFull, 5},                // all passes, fewer operations than allowed
+        {0, kFiveFull.substr(0, 9), 4},   // ends right after the sign bit
+        {1, kFiveFull.substr(0, 20), 5},  // ends right after the refinement bit
+        {127, kFiveFull, 5},              // all passes, fewer operations than allowed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m);

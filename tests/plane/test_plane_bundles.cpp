@@ -32,8 +32,8 @@ TEST(PlaneBundles, CountFieldWidths) {
         uint32_t n;
         int width;
     };
-    const Case cases[] = {{0, 9},      {1, 10},     {512, 10},   {513, 11},  {1536, 11},
-                          {1537, 12},  {15872, 14}, {15873, 15}, {1u << 20, 15}};
+    const Case cases[] = {{0, 9},     {1, 10},     {512, 10},   {513, 11},     {1536, 11},
+                          {1537, 12}, {15872, 14}, {15873, 15}, {1u << 20, 15}};
     for (const Case& c : cases) EXPECT_EQ(count_field_width(c.n), c.width) << c.n;
 
     // An 8-pixel-wide plane: every count is 10 bits except the sub-block types (9).
@@ -41,7 +41,8 @@ TEST(PlaneBundles, CountFieldWidths) {
         EXPECT_EQ(bundle_count_width(static_cast<Bundle>(b), 8), b == kBundleSubTypes ? 9 : 10) << b;
     // A 1920-wide plane: 240 blocks per row.
     const int wide[kBundleCount] = {10, 10, 14, 12, 10, 10, 10, 10, 14};
-    for (int b = 0; b < kBundleCount; ++b) EXPECT_EQ(bundle_count_width(static_cast<Bundle>(b), 1920), wide[b]);
+    for (int b = 0; b < kBundleCount; ++b)
+        EXPECT_EQ(bundle_count_width(static_cast<Bundle>(b), 1920), wide[b]);
 }
 
 TEST(PlaneBundles, TypeValuesRoundTripWithRunSymbols) {
@@ -164,7 +165,8 @@ TEST(PlaneBundles, FoldedColorsOfOlderFiles) {
         uint8_t coded;
         uint8_t stored;
     };
-    const Case cases[] = {{0x93, 109}, {0x13, 147}, {0x00, 128}, {0x80, 128}, {0x7F, 255}, {0xFF, 1}, {0x8F, 113}};
+    const Case cases[] = {{0x93, 109}, {0x13, 147}, {0x00, 128}, {0x80, 128},
+                          {0x7F, 255}, {0xFF, 1},   {0x8F, 113}};
     Coders id;
     TreeEncoder enc[16];
     TreeDecoder dec[16];

@@ -52,17 +52,17 @@ TEST(PlaneDecode, RandomPlanesRoundTrip) {
         bool key_frame;
     };
     const Case cases[] = {
-        {8, 8, 1, false, false, false},      {8, 64, 1, true, true, false},
-        {8, 40, 512, false, true, true},     {16, 16, 1, false, false, false},
-        {64, 48, 512, true, true, false},    {64, 48, 1, false, true, true},
-        {136, 72, 512, false, true, false},  {136, 72, 700, true, false, false},
+        {8, 8, 1, false, false, false},     {8, 64, 1, true, true, false},
+        {8, 40, 512, false, true, true},    {16, 16, 1, false, false, false},
+        {64, 48, 512, true, true, false},   {64, 48, 1, false, true, true},
+        {136, 72, 512, false, true, false}, {136, 72, 700, true, false, false},
         {256, 32, 200, false, true, true},
     };
     uint32_t seed = 100;
     for (const Case& c : cases) {
         for (int rep = 0; rep < 4; ++rep, ++seed) {
-            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " threshold " << c.chunk_threshold << " seed "
-                                            << seed);
+            SCOPED_TRACE(testing::Message()
+                         << c.w << "x" << c.h << " threshold " << c.chunk_threshold << " seed " << seed);
             std::mt19937 rng(seed);
             const auto ref = random_plane(c.w, c.h, seed);
             PlaneBuilder b(c.w, c.h, c.key_frame ? nullptr : ref.data());
@@ -101,7 +101,12 @@ TEST(PlaneDecode, RunBlocksEndingAt63And64) {
         {{16, 16, 16, 15}, true},
         {{16, 16, 16, 16}, false},
         {std::vector<int>(63, 1), true},
-        {[] { std::vector<int> v(62, 1); v.push_back(2); return v; }(), false},
+        {[] {
+             std::vector<int> v(62, 1);
+             v.push_back(2);
+             return v;
+         }(),
+         false},
         {{1, 16, 16, 16, 14}, true},
     };
     for (int p : {0, 7, 15}) {
@@ -129,8 +134,8 @@ TEST(PlaneDecode, TransformBlocksWrapAroundInsteadOfClamping) {
         int expect;
     };
     const Case cases[] = {
-        {true, 0, 0, 8 * 200, 200},  {true, 0, 0, 2047, 0},  {true, 0, 15, 100, 38},
-        {false, 250, 0, 80, 4},      {false, 10, 0, -160, 246}, {false, 128, 3, 0, 128},
+        {true, 0, 0, 8 * 200, 200}, {true, 0, 0, 2047, 0},     {true, 0, 15, 100, 38},
+        {false, 250, 0, 80, 4},     {false, 10, 0, -160, 246}, {false, 128, 3, 0, 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.intra ? "intra" : "inter") << " q " << c.q << " dc " << c.dc);
@@ -163,7 +168,8 @@ TEST(PlaneDecode, ResidueDataStopsAfterItsOperationCount) {
         const auto ref = random_plane(16, 8, 12);
         PlaneBuilder b(16, 8, ref.data());
         b.residue(8, 0, diff, m);
-        b.run(5, {{16, true, {1}}, {16, false, std::vector<uint8_t>(16, 2)}, {16, true, {3}}, {16, true, {4}}});
+        b.run(5,
+              {{16, true, {1}}, {16, false, std::vector<uint8_t>(16, 2)}, {16, true, {3}}, {16, true, {4}}});
         const auto bits = b.finish();
         ASSERT_FALSE(bits.empty());
         const Decoded d = decode(bits, 16, 8, ref.data());
@@ -203,7 +209,7 @@ TEST(PlaneDecode, ScaledBlocksOfEverySubType) {
     b.scaled(kBlockPattern, [&](uint8_t* s) { fwtest::random_content(b, rng, kBlockPattern, s, 8); });
     b.skip();
     b.scaled_fill(5);  // last possible column
-    b.motion(8, -8);  // row 3
+    b.motion(8, -8);   // row 3
     b.fill(9);
     const auto bits = b.finish();
     const Decoded d = decode(bits, w, h, ref.data());
@@ -294,32 +300,57 @@ TEST(PlaneDecode, DamagedPlanesFailWithTheirError) {
     };
     auto push_type = [](PlaneBuilder& b, uint8_t t) { b.row().types.push_back(t); };
     const Case cases[] = {
-        {"motion left of the plane", 16, 8, true, [](PlaneBuilder& b) { b.motion(-1, 0); b.skip(); },
+        {"motion left of the plane", 16, 8, true,
+         [](PlaneBuilder& b) {
+             b.motion(-1, 0);
+             b.skip();
+         },
          PlaneStatus::bad_motion},
         {"motion below the plane", 16, 16, true,
-         [](PlaneBuilder& b) { b.skip(); b.skip(); b.skip(); b.motion(0, 1); }, PlaneStatus::bad_motion},
+         [](PlaneBuilder& b) {
+             b.skip();
+             b.skip();
+             b.skip();
+             b.motion(0, 1);
+         },
+         PlaneStatus::bad_motion},
         {"skip without reference", 8, 8, false, [](PlaneBuilder& b) { b.skip(); }, PlaneStatus::no_reference},
         {"block type 10", 8, 8, false,
-         [&](PlaneBuilder& b) { b.custom(10, [] {}, [](uint8_t*, int) {}); }, PlaneStatus::bad_block_type},
+         [&](PlaneBuilder& b) {
+             b.custom(
+                 10, [] {}, [](uint8_t*, int) {});
+         },
+         PlaneStatus::bad_block_type},
         {"scaled at the last column", 24, 16, false,
          [](PlaneBuilder& b) {
              b.fill(0);
              b.fill(0);
-             b.custom(kBlockScaled, [&] { b.row().sub.push_back(kBlockFill); b.row().colors.push_back(1); },
-                      [](uint8_t*, int) {});
+             b.custom(
+                 kBlockScaled,
+                 [&] {
+                     b.row().sub.push_back(kBlockFill);
+                     b.row().colors.push_back(1);
+                 },
+                 [](uint8_t*, int) {});
          },
          PlaneStatus::bad_scaled},
         {"scaled on the last row", 16, 8, false,
          [](PlaneBuilder& b) {
-             b.custom(kBlockScaled, [&] { b.row().sub.push_back(kBlockFill); b.row().colors.push_back(1); },
-                      [](uint8_t*, int) {}, 2);
+             b.custom(
+                 kBlockScaled,
+                 [&] {
+                     b.row().sub.push_back(kBlockFill);
+                     b.row().colors.push_back(1);
+                 },
+                 [](uint8_t*, int) {}, 2);
          },
          PlaneStatus::bad_scaled},
         {"scaled lower half without upper half", 16, 16, false,
          [&](PlaneBuilder& b) {
              b.fill(0);
              b.fill(0);
-             b.custom(kBlockScaled, [] {}, [](uint8_t*, int) {}, 2);
+             b.custom(
+                 kBlockScaled, [] {}, [](uint8_t*, int) {}, 2);
          },
          PlaneStatus::bad_scaled},
         {"lower half of a scaled block overwritten", 16, 16, false,
@@ -332,13 +363,19 @@ TEST(PlaneDecode, DamagedPlanesFailWithTheirError) {
          PlaneStatus::bad_scaled},
         {"scaled sub-type MOTION", 16, 16, false,
          [&](PlaneBuilder& b) {
-             b.custom(kBlockScaled, [&] { b.row().sub.push_back(kBlockMotion); }, [](uint8_t*, int) {}, 2);
+             b.custom(
+                 kBlockScaled, [&] { b.row().sub.push_back(kBlockMotion); }, [](uint8_t*, int) {}, 2);
              push_type(b, kBlockScaled);
          },
          PlaneStatus::bad_block_type},
         {"fill without a color", 8, 8, false,
-         [](PlaneBuilder& b) { b.custom(kBlockFill, [] {}, [](uint8_t*, int) {}); }, PlaneStatus::bundle_exhausted},
-        {"too few block types", 16, 8, false, [](PlaneBuilder& b) { b.fill(1); }, PlaneStatus::bundle_exhausted},
+         [](PlaneBuilder& b) {
+             b.custom(
+                 kBlockFill, [] {}, [](uint8_t*, int) {});
+         },
+         PlaneStatus::bundle_exhausted},
+        {"too few block types", 16, 8, false, [](PlaneBuilder& b) { b.fill(1); },
+         PlaneStatus::bundle_exhausted},
         {"runs past 64 positions", 8, 8, false,
          [](PlaneBuilder& b) {
              b.run(0, {{16, true, {1}}, {16, true, {2}}, {16, true, {3}}, {12, true, {4}}, {16, true, {5}}});
@@ -379,7 +416,8 @@ TEST(PlaneDecode, BadGeometryIsRefused) {
         int w, h, scratch_w;
         ptrdiff_t pitch;
     };
-    const Case cases[] = {{0, 8, 8, 8}, {12, 8, 16, 16}, {8, 12, 8, 8}, {16, 8, 8, 16}, {16, 8, 16, 8}, {-8, 8, 8, 8}};
+    const Case cases[] = {{0, 8, 8, 8},   {12, 8, 16, 16}, {8, 12, 8, 8},
+                          {16, 8, 8, 16}, {16, 8, 16, 8},  {-8, 8, 8, 8}};
     std::vector<uint8_t> out(1024), bits(64, 0);
     for (const Case& c : cases) {
         PlaneScratch scratch(c.scratch_w);

@@ -112,12 +112,18 @@ TEST(Transform, RoundTripStaysCloseToSource) {
     auto pattern = [&](int kind, int i) -> int {
         const int r = i / 8, col = i % 8;
         switch (kind) {
-        case 0: return static_cast<int>(rng() % 256);                 // noise
-        case 1: return ((r + col) & 1) ? 255 : 0;                     // checkerboard
-        case 2: return (r < 2 || r > 5) ? 255 : 0;                    // horizontal bands
-        case 3: return (col & 1) ? 255 : 0;                           // vertical stripes
-        case 4: return 16 * r + 12 * col;                             // ramp
-        default: return static_cast<int>(rng() & 1) * 255;           // binary noise
+            case 0:
+                return static_cast<int>(rng() % 256);  // noise
+            case 1:
+                return ((r + col) & 1) ? 255 : 0;  // checkerboard
+            case 2:
+                return (r < 2 || r > 5) ? 255 : 0;  // horizontal bands
+            case 3:
+                return (col & 1) ? 255 : 0;  // vertical stripes
+            case 4:
+                return 16 * r + 12 * col;  // ramp
+            default:
+                return static_cast<int>(rng() & 1) * 255;  // binary noise
         }
     };
     for (int kind = 0; kind < 6; ++kind)
@@ -158,10 +164,14 @@ std::vector<std::vector<int32_t>> idct_inputs() {
     };
     const auto& t = quant_tables();
     for (int rep = 0; rep < 2000; ++rep) {
-        add([&](int) { return static_cast<int32_t>(rng()); });                         // full range
+        add([&](int) { return static_cast<int32_t>(rng()); });                           // full range
         add([&](int) { return static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20); });  // dequantised range
-        add([&](int i) { return (rng() % 8 == 0 || i == 0) ? static_cast<int32_t>(rng() % 4096) - 2048 : 0; });
-        add([&](int i) { return i < 8 ? static_cast<int32_t>(rng() % 65536) - 32768 : 0; });  // DC-only columns
+        add([&](int i) {
+            return (rng() % 8 == 0 || i == 0) ? static_cast<int32_t>(rng() % 4096) - 2048 : 0;
+        });
+        add([&](int i) {
+            return i < 8 ? static_cast<int32_t>(rng() % 65536) - 32768 : 0;
+        });  // DC-only columns
         // Real dequantisation of random coefficients, any quantiser, both families.
         const int q = static_cast<int>(rng() % 16);
         const int32_t* step = (rep & 1) ? t.intra[q] : t.inter[q];
@@ -261,7 +271,7 @@ std::vector<std::vector<int16_t>> fdct_inputs() {
     }
     for (int a : {-255, 0, 255})
         for (int b : {-255, 0, 255}) {
-            add([&](int i) { return ((i / 8 + i) & 1) ? a : b; });       // checkerboard
+            add([&](int i) { return ((i / 8 + i) & 1) ? a : b; });         // checkerboard
             add([&](int i) { return (i / 8 < 2 || i / 8 > 5) ? a : b; });  // bands
             add([&](int i) { return (i % 8 < 2 || i % 8 > 5) ? a : b; });
             add([&](int i) { return (i & 1) ? a : b; });
@@ -297,12 +307,22 @@ TEST(Sse41Kernels, QuantiserEqualsReference) {
         const int q = rep % fw::kQuantisers;
         for (int i = 0; i < 64; ++i) {
             switch (rep % 4) {
-            case 0: F[i] = static_cast<int32_t>(rng() % (1u << 24)) - (1 << 23); break;  // transform range
-            case 1: F[i] = static_cast<int32_t>(rng()); break;
-            case 2: F[i] = edges[rng() % std::size(edges)]; break;
-            default: F[i] = static_cast<int32_t>(rng() % 4096) - 2048; break;
+                case 0:
+                    F[i] = static_cast<int32_t>(rng() % (1u << 24)) - (1 << 23);
+                    break;  // transform range
+                case 1:
+                    F[i] = static_cast<int32_t>(rng());
+                    break;
+                case 2:
+                    F[i] = edges[rng() % std::size(edges)];
+                    break;
+                default:
+                    F[i] = static_cast<int32_t>(rng() % 4096) - 2048;
+                    break;
             }
-            R[i] = (rep & 4) ? static_cast<int32_t>(rng()) : (rep & 8) ? t.inter_recip[q][i] : t.intra_recip[q][i];
+            R[i] = (rep & 4)   ? static_cast<int32_t>(rng())
+                   : (rep & 8) ? t.inter_recip[q][i]
+                               : t.intra_recip[q][i];
         }
         int16_t expect[64], got[64];
         fw::quantise_reference(F, R, expect);

@@ -37,7 +37,8 @@ std::vector<uint8_t> choices(const std::vector<fw::BlockAnalysis>& recs) {
 
 TEST(SlopeQueue, GreatestKeyFirstAndEqualKeysLastInFirstOut) {
     fw::SlopeQueue q;
-    const std::pair<double, uint32_t> pushes[] = {{2.0, 0}, {5.0, 1}, {2.0, 2}, {-1.0, 3}, {5.0, 4}, {2.0, 5}};
+    const std::pair<double, uint32_t> pushes[] = {{2.0, 0},  {5.0, 1}, {2.0, 2},
+                                                  {-1.0, 3}, {5.0, 4}, {2.0, 5}};
     for (auto [k, r] : pushes) ASSERT_TRUE(q.push(k, r));
     const uint32_t expect[] = {4, 1, 5, 2, 0, 3};
     for (uint32_t want : expect) {
@@ -121,14 +122,17 @@ TEST(Allocation, EqualSlopesGoToTheRecordQueuedLast) {
     };
     const Case cases[] = {
         // Both start with slope 4: the later record moves.
-        {"first queueing", {record({{0, 8 * kByte}, {kByte, 4 * kByte}}), record({{0, 8 * kByte}, {kByte, 4 * kByte}})},
-         1, {0, 1}},
+        {"first queueing",
+         {record({{0, 8 * kByte}, {kByte, 4 * kByte}}), record({{0, 8 * kByte}, {kByte, 4 * kByte}})},
+         1,
+         {0, 1}},
         // Record 0 moves at slope 8 and is queued again with slope 3, after
         // record 1 (slope 3): record 0 moves again first.
         {"queued again",
          {record({{0, 20 * kByte}, {kByte, 12 * kByte}, {2 * kByte, 9 * kByte}}),
           record({{0, 20 * kByte}, {kByte, 17 * kByte}})},
-         2, {2, 0}},
+         2,
+         {2, 0}},
     };
     for (const Case& c : cases) {
         auto r = c.recs;

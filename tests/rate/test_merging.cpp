@@ -53,14 +53,17 @@ TEST(Merging, FourBlockCandidateSumsTheChoicesAndJoinsTheHull) {
         {"no scaled candidates", {}, {{1200, 80}}},
         {"scaled cheaper and worse", {{300, 900}}, {{300, 900}, {1200, 80}}},
         {"scaled better in both", {{300, 50}}, {{300, 50}}},
-        {"four blocks above the hull", {{300, 900}, {1100, 85}, {1300, 0}}, {{300, 900}, {1100, 85}, {1300, 0}}},
+        {"four blocks above the hull",
+         {{300, 900}, {1100, 85}, {1300, 0}},
+         {{300, 900}, {1100, 85}, {1300, 0}}},
     };
     for (const Case& c : cases) {
         SmallPlane p;
         p.area_candidates(c.scaled);
         fw::AddFourBlockCandidates(p.records());
         std::vector<std::pair<uint32_t, uint32_t>> got;
-        for (uint32_t i = 0; i < p.areas[0].count; ++i) got.emplace_back(p.areas[0].bits[i], p.areas[0].error[i]);
+        for (uint32_t i = 0; i < p.areas[0].count; ++i)
+            got.emplace_back(p.areas[0].bits[i], p.areas[0].error[i]);
         EXPECT_EQ(got, c.expect) << c.name;
     }
 }
@@ -79,8 +82,10 @@ TEST(Merging, BitsOutsideCompleteAreasAndTheAreaBudget) {
     struct Case {
         uint64_t budget, outside_bits, expect;
     };
-    const Case cases[] = {{100, 0, 100}, {100, 2047, 100}, {100, 2048, 99}, {100, 100 * kByte, 0}, {100, 101 * kByte, 0}};
-    for (const Case& c : cases) EXPECT_EQ(fw::AreaBudget(c.budget, c.outside_bits), c.expect) << c.outside_bits;
+    const Case cases[] = {
+        {100, 0, 100}, {100, 2047, 100}, {100, 2048, 99}, {100, 100 * kByte, 0}, {100, 101 * kByte, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fw::AreaBudget(c.budget, c.outside_bits), c.expect) << c.outside_bits;
 }
 
 TEST(Merging, DecisionsForScaledAndFourBlockAreas) {

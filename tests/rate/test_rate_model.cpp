@@ -28,7 +28,8 @@ TEST(RateModel, StartCostsPerPlane) {
     for (const Case& c : cases) {
         PlaneRateModel m;
         fw::RateModelStart(m, c.plane);
-        for (int k = 0; k < fw::kRateKinds; ++k) EXPECT_EQ(m.cost[k], c.expect[k]) << "plane " << c.plane << " kind " << k;
+        for (int k = 0; k < fw::kRateKinds; ++k)
+            EXPECT_EQ(m.cost[k], c.expect[k]) << "plane " << c.plane << " kind " << k;
         EXPECT_EQ(m.color_bias, 0);
     }
 }
@@ -42,8 +43,8 @@ TEST(RateModel, UpdateAveragesTheLastFourReportsAndClamps) {
     stats[fw::kRateBlockType] = {true, 45, 10};
     // Runs: a cheap report, below the clamp.
     stats[fw::kRateRun] = {true, 1, 100};
-    const int32_t expect_block[] = {(3 * 17 + 45) * 256 / 40, (2 * 17 + 90) * 256 / 40,
-                                    (17 + 135) * 256 / 40, 1024};  // the last one (1152) clamped
+    const int32_t expect_block[] = {(3 * 17 + 45) * 256 / 40, (2 * 17 + 90) * 256 / 40, (17 + 135) * 256 / 40,
+                                    1024};  // the last one (1152) clamped
     for (int frame = 0; frame < 4; ++frame) {
         fw::RateModelRecord(m, stats);
         fw::RateModelUpdate(m);
@@ -82,7 +83,7 @@ TEST(Entropy, BytesOfHistograms) {
     const Case cases[] = {
         {"empty", {}, 0},
         {"one value", {{7, 1000}}, 0},
-        {"two halves", {{0, 8}, {255, 8}}, 2},          // 16 bits
+        {"two halves", {{0, 8}, {255, 8}}, 2},  // 16 bits
         {"four quarters", {{1, 4}, {2, 4}, {3, 4}, {4, 4}}, 4},
         // 3 x log2(3) = 4.755 bits: 0.594 bytes, rounded to 1.
         {"three singles", {{1, 1}, {2, 1}, {3, 1}}, 1},

@@ -32,7 +32,8 @@ TEST(WindowControl, FrameAllotment) {
         {"large products", int64_t{1} << 40, 0, uint64_t{1} << 30, uint64_t{1} << 31, 64, uint64_t{1} << 39},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fw::FrameAllotment(c.window, c.audio, c.complexity, c.complexity_sum, c.frames_left), c.expect)
+        EXPECT_EQ(fw::FrameAllotment(c.window, c.audio, c.complexity, c.complexity_sum, c.frames_left),
+                  c.expect)
             << c.name;
 }
 
@@ -76,12 +77,21 @@ TEST(WindowControl, AudioReservation) {
         // 8 frames at 25 fps of 176400 B/s: 56448 decoded bytes, at 10/45.
         {"start ratio", {track(176400, 1u << 30, 45, 10)}, 8, 25, 1, 12544},
         {"no more than the track still has", {track(176400, 4500, 45, 10)}, 8, 25, 1, 1000},
-        {"two tracks add up", {track(176400, 1u << 30, 45, 10), track(44100, 1u << 30, 4, 1)}, 8, 25, 1,
+        {"two tracks add up",
+         {track(176400, 1u << 30, 45, 10), track(44100, 1u << 30, 4, 1)},
+         8,
+         25,
+         1,
          12544 + 3528},
         // 30000/1001 fps: 64 x 176400 x 1001 / 30000 = 376696 (rounded down).
         {"fractional rate", {track(176400, 1u << 30, 1, 1)}, 64, 30000, 1001, 376696},
         // Large running counts must not overflow.
-        {"large ratio counts", {track(176400, 1u << 30, uint64_t{1} << 60, uint64_t{1} << 58)}, 8, 25, 1, 14112},
+        {"large ratio counts",
+         {track(176400, 1u << 30, uint64_t{1} << 60, uint64_t{1} << 58)},
+         8,
+         25,
+         1,
+         14112},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fw::AudioReservation(c.tracks, c.frames, c.num, c.den), c.expect) << c.name;
@@ -130,8 +140,13 @@ TEST(WindowControl, BalanceStaysWithinTheWindowTargets) {
         uint64_t targets;
         int64_t expect;
     };
-    const Case cases[] = {{0, 100, 0},      {100, 100, 100}, {101, 100, 100}, {-101, 100, -100},
-                          {-5, 0, 0},       {INT64_MIN, 7, -7}, {INT64_MAX, UINT64_MAX, INT64_MAX}};
+    const Case cases[] = {{0, 100, 0},
+                          {100, 100, 100},
+                          {101, 100, 100},
+                          {-101, 100, -100},
+                          {-5, 0, 0},
+                          {INT64_MIN, 7, -7},
+                          {INT64_MAX, UINT64_MAX, INT64_MAX}};
     for (const Case& c : cases) EXPECT_EQ(fw::ClampBalance(c.balance, c.targets), c.expect) << c.balance;
 }
 
@@ -188,7 +203,8 @@ TEST(Complexity, KeyFramesWeighOneAndAHalfTimesTheirEntropy) {
         {"changed, grayscale", &b, &a, false, false, entropy_of(b.y)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fw::FrameComplexity(c.frame->planes(c.chroma), c.previous->planes(c.chroma), c.key), c.expect)
+        EXPECT_EQ(fw::FrameComplexity(c.frame->planes(c.chroma), c.previous->planes(c.chroma), c.key),
+                  c.expect)
             << c.name;
     }
     // The same content as key frame and as a frame that changed everywhere.

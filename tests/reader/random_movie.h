@@ -63,7 +63,8 @@ inline Movie make_movie(const MovieSpec& m, uint32_t seed) {
     }
     const bool folded = m.revision != 'i';
     const int lw = static_cast<int>(coded(m.width)), lh = static_cast<int>(coded(m.height));
-    const int cw = static_cast<int>(coded((m.width + 1) / 2)), ch = static_cast<int>(coded((m.height + 1) / 2));
+    const int cw = static_cast<int>(coded((m.width + 1) / 2)),
+              ch = static_cast<int>(coded((m.height + 1) / 2));
     movie.mask_pitch = static_cast<uint32_t>(cw) / 8;
     movie.mask_rows = static_cast<uint32_t>(ch) / 8;
     std::mt19937 rng(seed);

@@ -118,14 +118,16 @@ TEST_F(AudioTrackTest, DecodesEachTracksChunkFrameByFrame) {
     OrvoAudioDecoder* ref1 = OrvoAudioDecoderOpen(11025, 1, 0);
 
     // What a decoder makes of the coded bytes until `decoded` bytes are out.
-    auto expect = [](OrvoAudioDecoder* d, const std::vector<uint8_t>& coded, uint32_t decoded, bool eight_bit) {
+    auto expect = [](OrvoAudioDecoder* d, const std::vector<uint8_t>& coded, uint32_t decoded,
+                     bool eight_bit) {
         std::vector<uint8_t> out;
         size_t pos = 0;
         while (decoded) {
             const int16_t* s;
             uint32_t n;
             const void* next;
-            if (!OrvoAudioDecodeBlock(d, &s, &n, coded.data() + pos, static_cast<uint32_t>(coded.size() - pos), &next)) {
+            if (!OrvoAudioDecodeBlock(d, &s, &n, coded.data() + pos,
+                                      static_cast<uint32_t>(coded.size() - pos), &next)) {
                 break;
             }
             pos = static_cast<const uint8_t*>(next) - coded.data();
@@ -149,7 +151,8 @@ TEST_F(AudioTrackTest, DecodesEachTracksChunkFrameByFrame) {
         std::vector<uint8_t> out(t0->buffer_size + 64, 0xA5);
         uint32_t n = OrvoAudioTrackDecode(t0, out.data());
         EXPECT_EQ(n, frames[k].d0);
-        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + n), expect(ref0, coded0[k], frames[k].d0, false));
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + n),
+                  expect(ref0, coded0[k], frames[k].d0, false));
         std::vector<uint8_t> out8(t1->buffer_size + 64, 0xA5);
         n = OrvoAudioTrackDecode(t1, out8.data());
         const std::vector<uint8_t> want8 = expect(ref1, coded1[k], frames[k].d1, true);

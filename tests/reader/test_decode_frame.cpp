@@ -19,14 +19,14 @@
 namespace {
 
 using fwtest::Frame;
+using fwtest::kAlpha;
+using fwtest::kCb;
+using fwtest::kCr;
+using fwtest::kLuma;
+using fwtest::make_movie;
 using fwtest::Movie;
 using fwtest::MovieSpec;
 using fwtest::Plane;
-using fwtest::kAlpha;
-using fwtest::kLuma;
-using fwtest::kCr;
-using fwtest::kCb;
-using fwtest::make_movie;
 
 // The reader's newest picture against the expected planes (coded areas).
 void expect_picture(OrvoReader* reader, const Frame& want, bool alpha_wanted) {
@@ -48,7 +48,8 @@ void expect_picture(OrvoReader* reader, const Frame& want, bool alpha_wanted) {
         const Plane& w = want.planes[p.index];
         if (w.samples.empty() || !p.base) continue;
         for (int y = 0; y < w.h; ++y) {
-            ASSERT_EQ(std::memcmp(p.base + size_t(y) * p.pitch, w.samples.data() + size_t(y) * w.w, size_t(w.w)), 0)
+            ASSERT_EQ(
+                std::memcmp(p.base + size_t(y) * p.pitch, w.samples.data() + size_t(y) * w.w, size_t(w.w)), 0)
                 << "plane " << p.index << " row " << y;
         }
     }
@@ -76,8 +77,16 @@ TEST_F(DecodeFrameTest, EveryLayoutDecodesToThePlanesOfItsPackets) {
         {"revision g grayscale", 'g', 20, 30, false, false, true, 0, mixed},
         {"revision f", 'f', 9, 9, false, false, false, 0, mixed},
         {"every frame key", 'i', 30, 14, true, true, false, 1, {true, true, true, true}},
-        {"through the read-ahead ring", 'i', 64, 48, false, false, false, 0,
-         {true, false, false, false, false, false, false, false, false, false, false, false}, 1},
+        {"through the read-ahead ring",
+         'i',
+         64,
+         48,
+         false,
+         false,
+         false,
+         0,
+         {true, false, false, false, false, false, false, false, false, false, false, false},
+         1},
     };
     uint32_t seed = 7;
     for (const MovieSpec& m : cases) {
@@ -98,7 +107,8 @@ TEST_F(DecodeFrameTest, EveryLayoutDecodesToThePlanesOfItsPackets) {
                 expect_picture(r, movie.frames[k], m.alpha_wanted);
                 // The change mask, with the byte after it left at 0.
                 ASSERT_EQ(x.mask_length, movie.frames[k].mask.size());
-                EXPECT_EQ(std::vector<uint8_t>(x.change_mask, x.change_mask + x.mask_length), movie.frames[k].mask);
+                EXPECT_EQ(std::vector<uint8_t>(x.change_mask, x.change_mask + x.mask_length),
+                          movie.frames[k].mask);
                 EXPECT_EQ(x.change_mask[x.mask_length], 0);
                 // Decoding the same frame again changes nothing.
                 ASSERT_EQ(OrvoReaderDecodeFrame(r), 0u);
@@ -133,7 +143,9 @@ TEST_F(DecodeFrameTest, DamagedPacketsFailAndLeaveTheReaderUsable) {
              fwtest::put_u32(p, at, 0xFFFFFFFF);
          }},
         {"luma length zero",
-         [&](auto& p) { fwtest::put_u32(p, field_after_track(p) + fwtest::get_u32(p, field_after_track(p)), 0); }},
+         [&](auto& p) {
+             fwtest::put_u32(p, field_after_track(p) + fwtest::get_u32(p, field_after_track(p)), 0);
+         }},
         {"chroma cut off", [](auto& p) { p.resize(p.size() - 8); }},
         {"only the sound", [](auto& p) { p.resize(4 + fwtest::get_u32(p, 0)); }},
         {"garbage planes",
@@ -167,8 +179,9 @@ TEST_F(DecodeFrameTest, DamagedPacketsFailAndLeaveTheReaderUsable) {
 }
 
 TEST_F(DecodeFrameTest, ReadErrorsAndDisabledVideo) {
-    const MovieSpec m{"base", 'i', 64, 48, false, false, false, 0,
-                      {true, false, false, false, false, false, false, false}, 1};
+    const MovieSpec m{
+        "base", 'i', 64, 48, false, false, false, 0, {true, false, false, false, false, false, false, false},
+        1};
     const Movie movie = make_movie(m, 3);
     std::vector<uint8_t> bytes = fwtest::build_orvo(movie.file);
     // Cut inside frame 6.

@@ -16,10 +16,10 @@
 
 namespace {
 
-using fwtest::OrvoFileSpec;
 using fwtest::build_orvo;
 using fwtest::counting_packet;
 using fwtest::get_u32;
+using fwtest::OrvoFileSpec;
 using fwtest::put_u32;
 
 constexpr uint32_t kCallerFlags = 0x8104000;  // frame source, by path
@@ -71,19 +71,25 @@ TEST_F(OrvoReaderTest, RefusesBadFilesWithTheirMessages) {
         {"wrong magic", [](auto& f) { f[0] = 'X'; }, "Not a Orvo file."},
         {"revision e", [](auto& f) { f[3] = 'e'; }, "Not a Orvo file."},
         {"revision j", [](auto& f) { f[3] = 'j'; }, "Not a Orvo file."},
-        {"no frames", [](auto& f) { put_u32(f, 8, 0); }, "The file doesn't contain any compressed frames yet."},
+        {"no frames", [](auto& f) { put_u32(f, 8, 0); },
+         "The file doesn't contain any compressed frames yet."},
         {"zero width", [](auto& f) { put_u32(f, 20, 0); }, "Not a Orvo file."},
         {"zero height", [](auto& f) { put_u32(f, 24, 0); }, "Not a Orvo file."},
         {"huge width", [](auto& f) { put_u32(f, 20, 0xFFFFFFFF); }, "Not a Orvo file."},
         {"huge height", [](auto& f) { put_u32(f, 24, 100000); }, "Not a Orvo file."},
         {"more frames than index", [](auto& f) { put_u32(f, 8, 4); }, "Not a Orvo file."},
-        {"huge frame count", [](auto& f) { put_u32(f, 8, 0xFFFFFFFF); put_u32(f, 16, 0xFFFFFFFF); },
+        {"huge frame count",
+         [](auto& f) {
+             put_u32(f, 8, 0xFFFFFFFF);
+             put_u32(f, 16, 0xFFFFFFFF);
+         },
          "Not a Orvo file."},
         {"huge index capacity", [](auto& f) { put_u32(f, 16, 0x40000000); }, "Not a Orvo file."},
         {"wrapping index capacity", [](auto& f) { put_u32(f, 16, 0xFFFFFFFF); }, "Not a Orvo file."},
         {"huge track count", [](auto& f) { put_u32(f, 40, 0x20000000); }, "Not a Orvo file."},
         {"index past the file size", [](auto& f) { put_u32(f, 44 + 8, 0x7FFFFFF0); }, "Not a Orvo file."},
-        {"index going backwards", [](auto& f) { put_u32(f, 44 + 4, get_u32(f, 44) - 8); }, "Not a Orvo file."},
+        {"index going backwards", [](auto& f) { put_u32(f, 44 + 4, get_u32(f, 44) - 8); },
+         "Not a Orvo file."},
         {"first packet inside the index", [](auto& f) { put_u32(f, 44, 45); }, "Not a Orvo file."},
         {"end entry past the file size", [](auto& f) { put_u32(f, 44 + 12, get_u32(f, 4) + 16); },
          "Not a Orvo file."},
@@ -131,10 +137,11 @@ TEST_F(OrvoReaderTest, EffectiveFlagsAndDisplaySize) {
         {'i', 0x50000000, base, 0x50000000, 40, 20},
         {'i', 0x60000000, base, 0x60000000, 20, 10},
         {'i', 0x40000000, base | 0x30000000, 0x30000000, 40, 10},  // the caller's mode wins
-        {'i', 0x40000000, base | 0x70000000, 0, 20, 10},  // 7: no scaling at all
+        {'i', 0x40000000, base | 0x70000000, 0, 20, 10},           // 7: no scaling at all
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.revision << " " << std::hex << c.video_flags << " " << c.open_flags);
+        SCOPED_TRACE(::testing::Message()
+                     << c.revision << " " << std::hex << c.video_flags << " " << c.open_flags);
         OrvoFileSpec spec = counting_file(2, 32);
         spec.revision = c.revision;
         spec.width = 20;

@@ -17,7 +17,8 @@ TEST(ReaderTrackBytes, SumOfEveryPacketsChunk) {
     // per second, one second's read-ahead is far less than the file.
     for (const uint32_t rate : {25u, 1u}) {
         SCOPED_TRACE(rate);
-        fwtest::MovieSpec m{"tracks", 'i', 64, 48, false, false, false, 3, std::vector<bool>(12, false), rate};
+        fwtest::MovieSpec m{"tracks", 'i', 64, 48, false, false, false, 3, std::vector<bool>(12, false),
+                            rate};
         m.key[0] = true;
         const fwtest::Movie movie = fwtest::make_movie(m, 9);
         const std::string path = dir.file("tracks.orv");

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
+#include "common/cpu/cpu.h"
 #include "kvt_reader.h"
 #include "kvtutil/reader/reader_record.h"
-#include "common/cpu/cpu.h"
 #include "kvtutil/reader/yuv_row.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
@@ -49,9 +49,9 @@ TEST(YuvConvert, ColourEdgeCases) {
         uint8_t b, g, r;
     };
     const Case cases[] = {
-        {16, 128, 128, 0, 0, 0},       {235, 128, 128, 254, 254, 254}, {236, 128, 128, 255, 255, 255},
-        {255, 128, 128, 255, 255, 255}, {0, 128, 128, 0, 0, 0},        {81, 90, 240, 0, 0, 253},
-        {128, 0, 0, 0, 255, 0},        {128, 255, 255, 255, 0, 255},
+        {16, 128, 128, 0, 0, 0},        {235, 128, 128, 254, 254, 254}, {236, 128, 128, 255, 255, 255},
+        {255, 128, 128, 255, 255, 255}, {0, 128, 128, 0, 0, 0},         {81, 90, 240, 0, 0, 253},
+        {128, 0, 0, 0, 255, 0},         {128, 255, 255, 255, 0, 255},
     };
     const uint8_t alpha_row[2] = {77, 77};
     for (const Case& c : cases) {
@@ -97,13 +97,15 @@ TEST(YuvConvert, ReferenceAndSimdMatchTheDefinitionExhaustively) {
                 fw::yuv_row_ref(job);
                 if (cb == 0 || cb == 255 || cr % 51 == 0) {  // the reference against the definition
                     for (int y = 0; y < 256; ++y) {
-                        ASSERT_EQ(want[y], expected_pixel(y, cr, cb, 255 - y, kind)) << y << " " << cr << " " << cb;
+                        ASSERT_EQ(want[y], expected_pixel(y, cr, cb, 255 - y, kind))
+                            << y << " " << cr << " " << cb;
                     }
                 }
                 job.out = got;
                 for (const Routine& r : routines) {
                     r.fn(job);
-                    ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << r.name << " cr " << cr << " cb " << cb;
+                    ASSERT_EQ(std::memcmp(want, got, sizeof want), 0)
+                        << r.name << " cr " << cr << " cb " << cb;
                 }
             }
         }
@@ -128,8 +130,8 @@ TEST(YuvConvert, SimdMatchesReferenceOnRandomRows) {
         const bool doubled = rng() & 1;
         const bool with_alpha = rng() & 1;
         std::fill(want.begin(), want.end(), 0xDEADBEEF);
-        YuvRowJob job{luma.data(), c1.data(), c2.data(), with_alpha ? alpha.data() : nullptr,
-                      want.data(), x0, x1, kind, doubled};
+        YuvRowJob job{luma.data(), c1.data(), c2.data(), with_alpha ? alpha.data() : nullptr, want.data(), x0,
+                      x1,          kind,      doubled};
         fw::yuv_row_ref(job);
         job.out = got.data();
         for (const Routine& r : routines) {
@@ -150,7 +152,9 @@ struct Planes {
         for (auto& v : alpha) v = static_cast<uint8_t>(rng());
     }
     uint8_t y(uint32_t x, uint32_t row) const { return set[row * pitch + x]; }
-    uint8_t c1(uint32_t x, uint32_t row) const { return set[pitch * height + (row / 2) * (pitch / 2) + x / 2]; }
+    uint8_t c1(uint32_t x, uint32_t row) const {
+        return set[pitch * height + (row / 2) * (pitch / 2) + x / 2];
+    }
     uint8_t c2(uint32_t x, uint32_t row) const {
         return set[pitch * height + (pitch / 2) * (height / 2) + (row / 2) * (pitch / 2) + x / 2];
     }
@@ -164,13 +168,20 @@ struct ModeShape {
 };
 ModeShape shape_of(uint32_t mode) {
     switch (mode) {
-        case 1: return {1, 2, true};
-        case 2: return {1, 2, false};
-        case 3: return {2, 1, false};
-        case 4: return {2, 2, true};
-        case 5: return {2, 2, false};
-        case 6: return {1, 2, false};
-        default: return {1, 1, false};
+        case 1:
+            return {1, 2, true};
+        case 2:
+            return {1, 2, false};
+        case 3:
+            return {2, 1, false};
+        case 4:
+            return {2, 2, true};
+        case 5:
+            return {2, 2, false};
+        case 6:
+            return {1, 2, false};
+        default:
+            return {1, 1, false};
     }
 }
 
@@ -185,9 +196,9 @@ TEST(YuvBlit, ScalingModesOddRectanglesAndBottomUp) {
         for (const Rect& rc : rects) {
             for (int alpha_variant = 0; alpha_variant < 2; ++alpha_variant) {
                 for (bool bottom_up : {false, true}) {
-                    SCOPED_TRACE(::testing::Message() << "mode " << mode << " rect " << rc.sx << "," << rc.sy << " "
-                                                      << rc.sw << "x" << rc.sh << " alpha " << alpha_variant
-                                                      << " bottom-up " << bottom_up);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "mode " << mode << " rect " << rc.sx << "," << rc.sy << " " << rc.sw
+                                 << "x" << rc.sh << " alpha " << alpha_variant << " bottom-up " << bottom_up);
                     const ModeShape s = shape_of(mode);
                     const uint32_t out_w = 100, out_h = 80, ox = 5, oy = 3;
                     std::vector<uint32_t> out(out_w * out_h, kSentinel);
@@ -210,10 +221,9 @@ TEST(YuvBlit, ScalingModesOddRectanglesAndBottomUp) {
                         const uint32_t chroma_row = mode == 6 ? 4 * (v / 2) : v;  // plane row pair
                         for (uint32_t c = 0; c < rc.sw; ++c) {
                             const uint32_t x = rc.sx + c;
-                            const uint32_t pixel = expected_pixel(p.y(x, luma_row), p.c1(x, chroma_row),
-                                                                  p.c2(x, chroma_row),
-                                                                  alpha_variant ? p.alpha[luma_row * p.pitch + x] : 0,
-                                                                  YuvKind::colour);
+                            const uint32_t pixel = expected_pixel(
+                                p.y(x, luma_row), p.c1(x, chroma_row), p.c2(x, chroma_row),
+                                alpha_variant ? p.alpha[luma_row * p.pitch + x] : 0, YuvKind::colour);
                             const uint32_t row = oy + r * s.row_step;
                             for (uint32_t dr = 0; dr < (s.second_row ? 2u : 1u); ++dr) {
                                 for (uint32_t dc = 0; dc < s.col_step; ++dc) {
@@ -306,14 +316,16 @@ TEST_F(ReaderBlitTest, CopiesTheWholePictureAsTheFileAsks) {
             for (uint32_t row = 0; row < 11; ++row) {
                 for (uint32_t col = 0; col < 21; ++col) {
                     const uint8_t yv = set[row * x.luma_width + col];
-                    const uint8_t c1 = set[x.luma_width * x.luma_height + (row / 2) * x.chroma_width + col / 2];
+                    const uint8_t c1 =
+                        set[x.luma_width * x.luma_height + (row / 2) * x.chroma_width + col / 2];
                     const uint8_t c2 = set[x.luma_width * x.luma_height + x.chroma_width * x.chroma_height +
                                            (row / 2) * x.chroma_width + col / 2];
                     const uint32_t want =
                         expected_pixel(yv, c1, c2, c.alpha ? alpha[row * x.luma_width + col] : 0, c.kind);
                     const uint32_t out_row = row * s.row_step;
                     const uint32_t mem_row = bottom_up ? h - 1 - out_row : out_row;
-                    ASSERT_EQ(out[mem_row * w + col * s.col_step], want) << row << "," << col << " bu " << bottom_up;
+                    ASSERT_EQ(out[mem_row * w + col * s.col_step], want)
+                        << row << "," << col << " bu " << bottom_up;
                 }
             }
         }

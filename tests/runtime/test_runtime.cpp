@@ -106,10 +106,10 @@ TEST(BlockPlan, StaggerRule) {
         uint32_t total, size, padded;
     };
     const Case cases[] = {
-        {0, 100, 1056},   // S = 128, ((0 - 4 + 1) mod 32) * 32 = 928
-        {1056, 40, 64},   // S = 64, ((33 - 2 + 1) mod 32) * 32 = 0
-        {0, 0, 32},       // an empty piece still moves the next one on
-        {0, 32, 32},      // (0 - 1 + 1) mod 32 = 0
+        {0, 100, 1056},  // S = 128, ((0 - 4 + 1) mod 32) * 32 = 928
+        {1056, 40, 64},  // S = 64, ((33 - 2 + 1) mod 32) * 32 = 0
+        {0, 0, 32},      // an empty piece still moves the next one on
+        {0, 32, 32},     // (0 - 1 + 1) mod 32 = 0
         {32, 1024, 1024 + 32 * ((1 - 32 + 1 + 64) % 32)},
         {96, 31, 32 + 32 * 3},
     };

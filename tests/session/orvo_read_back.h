@@ -25,7 +25,7 @@ struct OrvoPacketParts {
     uint32_t start = 0, end = 0;
     bool key = false;
     std::vector<uint8_t> alpha, y, cr, cb;  // plane bitstreams as framed in the packet
-    bool framing_ok = false;                 // the length fields fit the packet exactly
+    bool framing_ok = false;                // the length fields fit the packet exactly
 };
 
 struct OrvoReadBack {
@@ -43,8 +43,8 @@ inline OrvoReadBack read_orvo(const std::string& path) {
     OrvoReadBack r;
     r.bytes = read_file(path);
     const auto& b = r.bytes;
-    uint32_t* fields[11] = {&r.magic, &r.size_field, &r.frames, &r.largest, &r.capacity, &r.width,
-                            &r.height, &r.rate_num, &r.rate_den, &r.flags, &r.tracks};
+    uint32_t* fields[11] = {&r.magic,  &r.size_field, &r.frames,   &r.largest, &r.capacity, &r.width,
+                            &r.height, &r.rate_num,   &r.rate_den, &r.flags,   &r.tracks};
     for (size_t i = 0; i < 11; ++i) *fields[i] = le32(b, 4 * i);
     size_t at = 44;
     for (auto* table : {&r.max_decoded, &r.formats, &r.ids})

@@ -23,8 +23,8 @@ struct Event {
 // What the callback saw and how it answers.
 struct CallbackScript {
     std::vector<Event> events;
-    int32_t cancel_at_frame = -1;  // answer non-zero to "Compressing" of this frame
-    int32_t abort_at_frame = -1;   // store ORVOMAKE_ABORT at "Compressing" of this frame
+    int32_t cancel_at_frame = -1;    // answer non-zero to "Compressing" of this frame
+    int32_t abort_at_frame = -1;     // store ORVOMAKE_ABORT at "Compressing" of this frame
     std::string unlink_on_progress;  // a file the callback deletes at its first progress report
 };
 

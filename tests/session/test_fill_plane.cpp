@@ -30,8 +30,8 @@ struct Bits {
 };
 
 TEST(FillPlane, CountFieldWidths) {
-    const std::pair<uint32_t, int> cases[] = {{0, 9}, {1, 10}, {512, 10}, {513, 11}, {64, 10}, {1536, 11},
-                                              {16384, 15}, {1u << 20, 15}};
+    const std::pair<uint32_t, int> cases[] = {{0, 9},   {1, 10},    {512, 10},   {513, 11},
+                                              {64, 10}, {1536, 11}, {16384, 15}, {1u << 20, 15}};
     for (auto [n, bits] : cases) EXPECT_EQ(fw::CountFieldBits(n), bits) << n;
 }
 
@@ -43,11 +43,11 @@ TEST(FillPlane, BitstreamOfOneBlockAndOfTwoRows) {
     for (uint8_t v : one) sum += v;
     const uint32_t mean = (sum + 32) / 64;
     Bits want;
-    for (int t = 0; t < 23; ++t) want.put(0, 4);                // trees: table 0
-    want.put(1, 10), want.put(1, 1), want.put(6, 4);            // block types: one FILL, repeated
-    want.put(0, 9);                                             // sub-block types: none
+    for (int t = 0; t < 23; ++t) want.put(0, 4);      // trees: table 0
+    want.put(1, 10), want.put(1, 1), want.put(6, 4);  // block types: one FILL, repeated
+    want.put(0, 9);                                   // sub-block types: none
     want.put(1, 10), want.put(0, 1), want.put(mean >> 4, 4), want.put(mean & 15, 4);  // one color
-    for (int w : {10, 10, 10, 10, 10, 10}) want.put(0, w);      // the other bundles end at once
+    for (int w : {10, 10, 10, 10, 10, 10}) want.put(0, w);  // the other bundles end at once
     while (want.count % 32) want.put(0, 1);
     EXPECT_EQ(want.bytes.size(), 28u);
 
@@ -67,7 +67,8 @@ TEST(FillPlane, BitstreamOfOneBlockAndOfTwoRows) {
     // its block types and colors.
     std::vector<uint8_t> four(256);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) four[y * 16 + x] = static_cast<uint8_t>(10 + 10 * (x / 8) + 20 * (y / 8));
+        for (int x = 0; x < 16; ++x)
+            four[y * 16 + x] = static_cast<uint8_t>(10 + 10 * (x / 8) + 20 * (y / 8));
     Bits w2;
     for (int t = 0; t < 23; ++t) w2.put(0, 4);
     w2.put(2, 10), w2.put(1, 1), w2.put(6, 4);
@@ -119,7 +120,8 @@ TEST(FillPlane, RefusesAnOutputBufferTooSmall) {
     // The plane needs 28 bytes; only 24 are offered, the rest is a guard.
     std::vector<uint8_t> plane(64, 7), out(32, 0xCC), recon(64);
     uint64_t error = 0;
-    EXPECT_EQ(fw::FillPlaneEncode(plane.data(), 8, 8, std::span<uint8_t>(out.data(), 24), recon.data(), error), 0u);
+    EXPECT_EQ(
+        fw::FillPlaneEncode(plane.data(), 8, 8, std::span<uint8_t>(out.data(), 24), recon.data(), error), 0u);
     for (size_t i = 24; i < out.size(); ++i) EXPECT_EQ(out[i], 0xCC) << i;
 }
 
@@ -129,8 +131,8 @@ TEST(FillPlane, FillCoderMakesCompleteFiles) {
     fwtest::g_script = {};
     const std::string name = dir.file("fill.orv");
     const uint32_t w = 17, h = 9;
-    OrvoMakeSession* s = OrvoMake(name.c_str(), w * 4, w, h, 3, 0, 1000, 25, 1, 0, nullptr, 2,
-                                  fwtest::capture_callback);
+    OrvoMakeSession* s =
+        OrvoMake(name.c_str(), w * 4, w, h, 3, 0, 1000, 25, 1, 0, nullptr, 2, fwtest::capture_callback);
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < 3; ++i) {
         const auto px = fwtest::gray_frame(w, h, 10 * i);
@@ -158,8 +160,9 @@ TEST(FillPlane, FillCoderMakesCompleteFiles) {
         if (e.kind == ORVOMAKE_PROGRESS) first_frame.push_back(e.text + "@" + std::to_string(e.frame));
         if (first_frame.size() == 5) break;
     }
-    EXPECT_EQ(first_frame, (std::vector<std::string>{"Compressing@0", "Encoding Y plane@-1", "Encoding Cr plane@-1",
-                                                     "Encoding Cb plane@-1", "Encoding alpha plane@-1"}));
+    EXPECT_EQ(first_frame,
+              (std::vector<std::string>{"Compressing@0", "Encoding Y plane@-1", "Encoding Cr plane@-1",
+                                        "Encoding Cb plane@-1", "Encoding alpha plane@-1"}));
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // final move, cancel and abort, and every failure message word for word.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "orvomake.h"
@@ -39,8 +39,9 @@ struct Open {
 };
 
 OrvoMakeSession* open_session(const std::string& name, const Open& o) {
-    return OrvoMake(name.c_str(), static_cast<int32_t>(o.width * 4), o.width, o.height, o.frames, o.key_interval,
-                    o.option, o.rate_num, o.rate_den, 0, nullptr, o.preview, fwtest::capture_callback);
+    return OrvoMake(name.c_str(), static_cast<int32_t>(o.width * 4), o.width, o.height, o.frames,
+                    o.key_interval, o.option, o.rate_num, o.rate_den, 0, nullptr, o.preview,
+                    fwtest::capture_callback);
 }
 
 // The texts of the messages (kind 2) the callback saw.
@@ -149,7 +150,8 @@ TEST(Session, KeyFramesInTheIndex) {
         OrvoMakeSession* s = open_session(dir.file("k.orv"), o);
         ASSERT_NE(s, nullptr);
         for (uint32_t i = 0; i < o.frames; ++i)
-            put(s, o, static_cast<int>(i), std::find(c.requests.begin(), c.requests.end(), int(i)) != c.requests.end());
+            put(s, o, static_cast<int>(i),
+                std::find(c.requests.begin(), c.requests.end(), int(i)) != c.requests.end());
         OrvoMakeClose(s, 0);
         const auto file = fwtest::read_orvo(dir.file("k.orv"));
         std::string got;
@@ -279,7 +281,8 @@ TEST(Session, OutputNameThatIsADirectoryIsRefusedAtOpen) {
     EXPECT_EQ(open_session(name, o), nullptr);
     ASSERT_EQ(g_script.events.size(), 2u);
     EXPECT_EQ(g_script.events[0].text, kTempMessage);
-    EXPECT_EQ(g_script.events[1].text, "Can't write " + name + ": it is a directory (or socket), not a file.");
+    EXPECT_EQ(g_script.events[1].text,
+              "Can't write " + name + ": it is a directory (or socket), not a file.");
     EXPECT_TRUE(fs::is_directory(name));
     EXPECT_EQ(fwtest::read_file(name + "/inside").size(), 1u);
     EXPECT_FALSE(fs::exists(name + ".tmp"));
@@ -342,7 +345,8 @@ TEST(Session, OldOutputThatCannotBeReplacedKeepsTheTemporaryName) {
     const auto& rename = g_script.events[g_script.events.size() - 2];
     EXPECT_EQ(rename.kind, ORVOMAKE_MESSAGE);
     EXPECT_EQ(rename.text, "Orvo couldn't rename the temporary file.");
-    EXPECT_EQ(g_script.events.back().text.rfind("Can't put the finished file in place as " + name + ": ", 0), 0u)
+    EXPECT_EQ(g_script.events.back().text.rfind("Can't put the finished file in place as " + name + ": ", 0),
+              0u)
         << g_script.events.back().text;
     EXPECT_EQ(fwtest::read_file(name).size(), 3u);  // the old file is untouched
     EXPECT_EQ(fwtest::read_orvo(name + ".tmp").frames, 1u);
@@ -369,11 +373,13 @@ TEST(Session, RenameFailureIsReported) {
 TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
     fwtest::ScratchDir dir;
     fwtest::StandInCoder coder;
-    const std::string long_name = dir.file(std::string(255 - dir.path().string().size() - 1 - 3, 'n'));  // fits, its .tmp does not
+    const std::string long_name =
+        dir.file(std::string(255 - dir.path().string().size() - 1 - 3, 'n'));  // fits, its .tmp does not
     // Tracks without a fill callback, or whose rate cannot be written.
     auto fill = [](OrvoMakeSession*, void*, void*, uint32_t) -> uint32_t { return 0; };
     const OrvoMakeTrack no_fill[1] = {{1, 22050, 16, 2, 50, nullptr, nullptr}};
-    const OrvoMakeTrack bad_rate[2] = {{1, 22050, 16, 2, 50, nullptr, fill}, {2, 70000, 16, 1, 4, nullptr, fill}};
+    const OrvoMakeTrack bad_rate[2] = {{1, 22050, 16, 2, 50, nullptr, fill},
+                                       {2, 70000, 16, 1, 4, nullptr, fill}};
     const OrvoMakeTrack no_rate[1] = {{1, 0, 16, 1, 4, nullptr, fill}};
     struct Case {
         std::string name;
@@ -397,8 +403,9 @@ TEST(Session, OpenFailuresAreReportedOnlyToACallback) {
         SCOPED_TRACE(c.name);
         for (bool with_callback : {true, false}) {
             g_script = {};
-            OrvoMakeSession* s = OrvoMake(c.name.c_str(), 64, c.width, 16, c.frames, 0, 0, 25, 1, c.tracks, c.track_list, 4,
-                                          with_callback ? fwtest::capture_callback : nullptr);
+            OrvoMakeSession* s =
+                OrvoMake(c.name.c_str(), 64, c.width, 16, c.frames, 0, 0, 25, 1, c.tracks, c.track_list, 4,
+                         with_callback ? fwtest::capture_callback : nullptr);
             EXPECT_EQ(s, nullptr);
             if (with_callback) {
                 ASSERT_EQ(g_script.events.size(), c.reason.empty() ? 1u : 2u);
@@ -468,7 +475,8 @@ TEST(Session, AbortFailsTheFrameAndDiscardsTheFile) {
     for (int i = 0; i < 6; ++i) put(s, o, i, i == 0);
     EXPECT_NE(OrvoMakeStatusOf(s)->error, 0);
     EXPECT_EQ(OrvoMakeStatusOf(s)->stored, 1u);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Compressing was aborted at frame 2, so no Orvo file was written."});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Compressing was aborted at frame 2, so no Orvo file was written."});
     EXPECT_EQ(OrvoMakeClose(s, 0), 0u);
     EXPECT_EQ(messages().size(), 1u);  // told once
     EXPECT_FALSE(fs::exists(name));

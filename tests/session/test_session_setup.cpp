@@ -14,8 +14,14 @@ TEST(SessionSetup, FrameRateIsReducedToLowestTerms) {
         uint32_t num, den, want_num, want_den;
     };
     const Case cases[] = {
-        {60, 2, 30, 1},          {30000, 1001, 30000, 1001}, {25, 1, 25, 1},  {48, 36, 4, 3},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1}, {1000000, 40000, 25, 1}, {0, 5, 0, 1}, {7, 0, 1, 0},
+        {60, 2, 30, 1},
+        {30000, 1001, 30000, 1001},
+        {25, 1, 25, 1},
+        {48, 36, 4, 3},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1},
+        {1000000, 40000, 25, 1},
+        {0, 5, 0, 1},
+        {7, 0, 1, 0},
         {0, 0, 0, 0},  // left as it is rather than divided by zero
     };
     for (const Case& c : cases) {
@@ -39,9 +45,9 @@ TEST(SessionSetup, OptionCodeDigits) {
         {103, 3, true, false, 0x30020000u},
         {1000, 0, false, true, 0x00100000u},
         {1101, 1, true, true, 0x10120000u},
-        {2002, 2, false, true, 0x20100000u},   // any non-zero thousands select alpha
-        {900, 0, true, false, 0x00020000u},    // any non-zero hundreds digit selects grayscale
-        {10042, 42, false, true, 0x20100000u}, // a code beyond 5 keeps to its three bits
+        {2002, 2, false, true, 0x20100000u},    // any non-zero thousands select alpha
+        {900, 0, true, false, 0x00020000u},     // any non-zero hundreds digit selects grayscale
+        {10042, 42, false, true, 0x20100000u},  // a code beyond 5 keeps to its three bits
     };
     for (const Case& c : cases) {
         const fw::OptionCode o = fw::DecodeOptionCode(c.code);
@@ -53,8 +59,8 @@ TEST(SessionSetup, OptionCodeDigits) {
 }
 
 TEST(SessionSetup, PreviewIsClampedToTwoThroughSixtyFour) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 2}, {1, 2}, {2, 2}, {8, 8}, {64, 64}, {65, 64}, {100, 64},
-                                                   {0xFFFFFFFFu, 64}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 2},   {1, 2},   {2, 2},    {8, 8},
+                                                   {64, 64}, {65, 64}, {100, 64}, {0xFFFFFFFFu, 64}};
     for (auto [in, want] : cases) EXPECT_EQ(fw::ClampPreview(in), want) << in;
 }
 
@@ -63,9 +69,14 @@ TEST(SessionSetup, PaddedPlaneSizes) {
         uint32_t w, h, lw, lh, cw, ch;
     };
     const Case cases[] = {
-        {1, 1, 8, 8, 8, 8},       {8, 8, 8, 8, 8, 8},          {9, 17, 16, 24, 8, 16},
-        {16, 16, 16, 16, 8, 8},   {17, 15, 24, 16, 16, 8},     {320, 240, 320, 240, 160, 120},
-        {1920, 1080, 1920, 1080, 960, 544},                     {33, 31, 40, 32, 24, 16},
+        {1, 1, 8, 8, 8, 8},
+        {8, 8, 8, 8, 8, 8},
+        {9, 17, 16, 24, 8, 16},
+        {16, 16, 16, 16, 8, 8},
+        {17, 15, 24, 16, 16, 8},
+        {320, 240, 320, 240, 160, 120},
+        {1920, 1080, 1920, 1080, 960, 544},
+        {33, 31, 40, 32, 24, 16},
     };
     for (const Case& c : cases) {
         fw::PlaneSizes s;
@@ -88,7 +99,8 @@ std::string key_pattern(uint32_t interval, const std::vector<bool>& requests) {
 }
 
 TEST(SessionSetup, KeyFrameCountdown) {
-    const std::vector<bool> first_only = {true, false, false, false, false, false, false, false, false, false};
+    const std::vector<bool> first_only = {true,  false, false, false, false,
+                                          false, false, false, false, false};
     const std::vector<bool> none(10, false);
     std::vector<bool> first_and_4 = first_only;
     first_and_4[4] = true;

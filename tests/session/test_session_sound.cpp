@@ -321,8 +321,9 @@ TEST(SessionSoundRate, SoundLongerThanAFileCanHoldIsRefused) {
     g_messages.clear();
     EXPECT_EQ(OrvoMake(name.c_str(), 64, 16, 16, 10, 0, 0, 25, 0xFFFFFFFFu, 1, &track, 4, message_callback),
               nullptr);
-    EXPECT_EQ(g_messages, std::vector<std::string>{"At 5/858993459 frames per second the movie lasts too long: "
-                                                   "its sound would not fit in an Orvo file."});
+    EXPECT_EQ(g_messages,
+              std::vector<std::string>{"At 5/858993459 frames per second the movie lasts too long: "
+                                       "its sound would not fit in an Orvo file."});
     EXPECT_EQ(source.calls, 0u);
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_FALSE(std::filesystem::exists(name + ".tmp"));

@@ -27,7 +27,8 @@ bool valid_prefix(const std::string& path, uint32_t capacity, uint32_t& frames) 
         if (!p.framing_ok || p.start < previous || p.y.empty()) return false;
         previous = p.end;
     }
-    return (f.index[f.frames] & 1u) == 0 && f.index[f.frames] <= f.bytes.size() && f.size_field + 8 <= f.bytes.size();
+    return (f.index[f.frames] & 1u) == 0 && f.index[f.frames] <= f.bytes.size() &&
+           f.size_field + 8 <= f.bytes.size();
 }
 
 TEST(SessionThreads, FlushFromASecondThreadWhileFramesAreWritten) {

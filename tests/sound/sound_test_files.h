@@ -31,7 +31,8 @@ inline void push_le(std::vector<uint8_t>& b, uint64_t v, int n) {
 }
 
 inline std::vector<uint8_t> wave_bytes(const WaveSpec& w) {
-    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+    std::vector<uint8_t> b = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                              'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
     push_le(b, w.tag, 2);
     push_le(b, w.channels, 2);
     push_le(b, w.rate, 4);

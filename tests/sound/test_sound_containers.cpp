@@ -44,7 +44,8 @@ std::vector<uint8_t> write_zembra_movie(const std::string& path, bool with_sound
     std::vector<uint8_t> all;
     for (uint32_t k = 0; k < frames.size(); ++k) {
         fw::zembra::code_picture(std::vector<uint8_t>(32, 1), 8, 4, false,
-                                 std::vector<BlockRun>{{3, 2, FullMode::kNormal, std::nullopt}}, frames[k].picture);
+                                 std::vector<BlockRun>{{3, 2, FullMode::kNormal, std::nullopt}},
+                                 frames[k].picture);
         if (!with_sound) continue;
         fw::zembra::SoundChunk chunk;
         chunk.data = noise_pcm16(320, 1, k + 1);
@@ -222,21 +223,21 @@ const char kError[] = "Error opening the audio input file.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedInputs,
-    ::testing::Values(
-        Damage{"empty.wav", {}, kError}, Damage{"text.wav", {'h', 'e', 'l', 'l', 'o'}, kError},
-        Damage{"riff.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, kError},
-        Damage{"float.wav", damaged_wave([](WaveSpec& w) { w.tag = 3; }), kError},
-        Damage{"24bit.wav", damaged_wave([](WaveSpec& w) { w.bits = 24; }), kError},
-        Damage{"six.wav", damaged_wave([](WaveSpec& w) { w.channels = 6; }), kError},
-        Damage{"rate0.wav", damaged_wave([](WaveSpec& w) { w.rate = 0; }), kError},
-        Damage{"huge.wav", damaged_wave([](WaveSpec& w) { w.rate = 4000000000u; }), kError},
-        Damage{"nodata.wav", damaged_wave([](WaveSpec& w) { w.no_data = true; }), kError},
-        // A chunk claiming 4 GiB before the data chunk.
-        Damage{"bigchunk.wav",
-               damaged_wave([](WaveSpec& w) { w.chunk_before_data = {'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF}; }),
-               kError},
-        Damage{"orvo.orv", {'O', 'R', 'V', 'i', 1, 2, 3}, kError},
-        Damage{"empty.lst", {'#', '\n'}, "No files in the list file."}));
+    ::testing::Values(Damage{"empty.wav", {}, kError}, Damage{"text.wav", {'h', 'e', 'l', 'l', 'o'}, kError},
+                      Damage{"riff.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, kError},
+                      Damage{"float.wav", damaged_wave([](WaveSpec& w) { w.tag = 3; }), kError},
+                      Damage{"24bit.wav", damaged_wave([](WaveSpec& w) { w.bits = 24; }), kError},
+                      Damage{"six.wav", damaged_wave([](WaveSpec& w) { w.channels = 6; }), kError},
+                      Damage{"rate0.wav", damaged_wave([](WaveSpec& w) { w.rate = 0; }), kError},
+                      Damage{"huge.wav", damaged_wave([](WaveSpec& w) { w.rate = 4000000000u; }), kError},
+                      Damage{"nodata.wav", damaged_wave([](WaveSpec& w) { w.no_data = true; }), kError},
+                      // A chunk claiming 4 GiB before the data chunk.
+                      Damage{"bigchunk.wav", damaged_wave([](WaveSpec& w) {
+                                 w.chunk_before_data = {'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF};
+                             }),
+                             kError},
+                      Damage{"orvo.orv", {'O', 'R', 'V', 'i', 1, 2, 3}, kError},
+                      Damage{"empty.lst", {'#', '\n'}, "No files in the list file."}));
 
 TEST(DamagedWave, DataLongerThanTheFileIsCut) {
     ScratchDir dir;
@@ -260,7 +261,8 @@ TEST(DamagedLists, MissingMemberAndSelfReference) {
     write_text(dir.file("self.lst"), quoted_line(dir.file("self.lst")));
     for (const char* name : {"missing.lst", "self.lst"}) {
         Messages m;
-        EXPECT_EQ(SFileOpen(dir.file(name).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, record_sound_message), nullptr);
+        EXPECT_EQ(SFileOpen(dir.file(name).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, record_sound_message),
+                  nullptr);
         EXPECT_EQ(m.errors().rfind(kError, 0), 0u) << name << ": " << m.errors();
     }
 }

@@ -40,7 +40,8 @@ std::vector<uint8_t> sampled(const Signal& s, uint32_t rate) {
 std::vector<uint8_t> pcm_of_wave(const std::vector<uint8_t>& file) {
     // The data chunk of a plain WAVE file (sox writes no extra chunks for 16-bit mono).
     for (size_t at = 12; at + 8 <= file.size();) {
-        const uint32_t n = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t(file[at + 7]) << 24;
+        const uint32_t n =
+            file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | uint32_t(file[at + 7]) << 24;
         if (std::equal(file.begin() + at, file.begin() + at + 4, "data"))
             return {file.begin() + at + 8, file.begin() + at + 8 + std::min<size_t>(n, file.size() - at - 8)};
         at += 8 + n + (n & 1);
@@ -79,7 +80,8 @@ std::vector<uint8_t> ours(const std::string& in, uint32_t rate, const std::strin
 }
 
 std::vector<uint8_t> by_sox(const std::string& in, uint32_t rate, const std::string& out) {
-    const ToolRun r = run_shell("sox " + shell_quoted(in) + " -b 16 " + shell_quoted(out) + " rate " + std::to_string(rate));
+    const ToolRun r = run_shell("sox " + shell_quoted(in) + " -b 16 " + shell_quoted(out) + " rate " +
+                                std::to_string(rate));
     EXPECT_EQ(r.status, 0) << r.out;
     return pcm_of_wave(read_file_bytes(out));
 }
@@ -88,7 +90,7 @@ bool have_sox() { return run_shell("command -v sox").status == 0; }
 
 struct Path {
     const char* name;
-    std::vector<uint32_t> rates;  // the material's rate, then each conversion's
+    std::vector<uint32_t> rates;     // the material's rate, then each conversion's
     double sine_floor, sweep_floor;  // our plain SNR must reach these
 };
 
@@ -114,7 +116,9 @@ TEST_P(Quality, SnrBesideSox) {
         const uint32_t rate = p.rates.back();
         const double plain = snr(a, rate, signal), aligned = aligned_snr(a, rate, signal);
         std::printf("%s, %s: ours %.1f dB (%.1f dB at the best delay)", p.name, label, plain, aligned);
-        if (!b.empty()) std::printf(", sox %.1f dB (%.1f dB at the best delay)", snr(b, rate, signal), aligned_snr(b, rate, signal));
+        if (!b.empty())
+            std::printf(", sox %.1f dB (%.1f dB at the best delay)", snr(b, rate, signal),
+                        aligned_snr(b, rate, signal));
         std::printf("\n");
         EXPECT_GE(plain, floor) << label;
     }
@@ -123,6 +127,8 @@ TEST_P(Quality, SnrBesideSox) {
 INSTANTIATE_TEST_SUITE_P(Paths, Quality,
                          ::testing::Values(Path{"44100 -> 48000 -> 44100", {44100, 48000, 44100}, 38.0, 23.5},
                                            Path{"48000 -> 22050", {48000, 22050}, 15.5, 2.0}),
-                         [](const auto& info) { return info.index ? std::string("Down") : std::string("RoundTrip"); });
+                         [](const auto& info) {
+                             return info.index ? std::string("Down") : std::string("RoundTrip");
+                         });
 
 }  // namespace

@@ -15,13 +15,16 @@ namespace {
 
 using namespace fwtest;
 
-int16_t s16(const std::vector<uint8_t>& b, size_t i) { return static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8); }
+int16_t s16(const std::vector<uint8_t>& b, size_t i) {
+    return static_cast<int16_t>(b[2 * i] | b[2 * i + 1] << 8);
+}
 
 // A ramp with a chosen step: frame i holds base + step * i on every channel.
 std::vector<uint8_t> ramp(uint32_t frames, uint32_t channels, int32_t step, int32_t base = -16000) {
     std::vector<uint8_t> b;
     for (uint32_t i = 0; i < frames; ++i)
-        for (uint32_t c = 0; c < channels; ++c) push_le(b, static_cast<uint16_t>(base + step * int32_t(i)), 2);
+        for (uint32_t c = 0; c < channels; ++c)
+            push_le(b, static_cast<uint16_t>(base + step * int32_t(i)), 2);
     return b;
 }
 
@@ -87,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 8-bit to 16-bit: (byte - 128) * 256.
         WidthCase{8, 2, {0, 255, 128, 129}, 16, 2, {0x00, 0x80, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x01}},
         // 16-bit to 8-bit: value / 256 towards zero, plus 128.
-        WidthCase{16, 1, {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0xFF, 0x7F}, 8, 1,
+        WidthCase{16,
+                  1,
+                  {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0x80, 0xFF, 0x7F},
+                  8,
+                  1,
                   {128, 127, 127, 128, 0, 255}},
         // Mono to stereo repeats; stereo to mono takes the mean towards zero.
         WidthCase{16, 1, {0x34, 0x12}, 16, 2, {0x34, 0x12, 0x34, 0x12}},
@@ -126,7 +133,8 @@ TEST_P(RateLengths, DurationKeptToTheSample) {
 
 INSTANTIATE_TEST_SUITE_P(CommonRates, RateLengths,
                          ::testing::Combine(::testing::Values(8000u, 11025u, 22050u, 32000u, 44100u, 48000u),
-                                            ::testing::Values(8000u, 11025u, 22050u, 32000u, 44100u, 48000u)));
+                                            ::testing::Values(8000u, 11025u, 22050u, 32000u, 44100u,
+                                                              48000u)));
 
 struct Part {
     int32_t start, end;
@@ -151,12 +159,13 @@ TEST_P(Parts, StartAndEndSelect) {
     EXPECT_EQ(read_all(s.get(), 2), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Parts,
-                         ::testing::Values(Part{0, 0, 0, 3000}, Part{1000, 0, 1000, 2000}, Part{1000, 2000, 1000, 1000},
-                                           Part{1000, 500, 1000, 2000},  // an end before the start is ignored
-                                           Part{0, 3500, 0, 3000}, Part{2999, 0, 2999, 1},
-                                           Part{5000, 0, 0, 0},          // a start past the end leaves nothing
-                                           Part{-500, -700, 500, 200}));  // a WAVE file has no frames: made positive
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Parts,
+    ::testing::Values(Part{0, 0, 0, 3000}, Part{1000, 0, 1000, 2000}, Part{1000, 2000, 1000, 1000},
+                      Part{1000, 500, 1000, 2000},  // an end before the start is ignored
+                      Part{0, 3500, 0, 3000}, Part{2999, 0, 2999, 1},
+                      Part{5000, 0, 0, 0},           // a start past the end leaves nothing
+                      Part{-500, -700, 500, 200}));  // a WAVE file has no frames: made positive
 
 TEST_F(SoundSourceTest, ExtensionAddedAndListOfMembersInTheFirstMembersFormat) {
     // Three members at other rates and widths; the first fixes the format.
@@ -188,7 +197,8 @@ TEST_F(SoundSourceTest, ExtensionAddedAndListOfMembersInTheFirstMembersFormat) {
         SoundPtr part(SFileOpen(dir_.file("all.lst").c_str(), 0, 0, 0, start_ms, 0, 0, 0, 0, 0, nullptr));
         ASSERT_NE(part, nullptr);
         const size_t skip = size_t(start_ms) * 22050 / 1000 * 4;
-        EXPECT_EQ(read_all(part.get(), 4 * 50), std::vector<uint8_t>(joined.begin() + skip, joined.end())) << start_ms;
+        EXPECT_EQ(read_all(part.get(), 4 * 50), std::vector<uint8_t>(joined.begin() + skip, joined.end()))
+            << start_ms;
     }
 }
 
@@ -258,15 +268,16 @@ TEST_P(CommandLines, SwitchesReadAndRemoved) {
     EXPECT_EQ(line.substr(line.find_first_not_of(' ')), c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLines,
-    ::testing::Values(LineCase{"a.wav", 0, 0, 0, 0, 0, 0, 0, 0, "a.wav"},
-                      LineCase{"a.wav /r44100 /b8 /c1 /s-3 /e2000 /t2", 44100, 8, 1, -3, 2000, 2, 0, 0, "a.wav"},
-                      // /Y3 with /D22050: 16-bit mono at 22050 Hz.
-                      LineCase{"x /y3 /d22050 /k100", 0, 0, 0, 0, 0, 0, 22050 * 8 + 2, 100, "x"},
-                      LineCase{"x /y1", 0, 0, 0, 0, 0, 0, 11025 * 8, 0, "x"},
-                      LineCase{"x /y4 /d8000", 0, 0, 0, 0, 0, 0, 8000 * 8 + 3, 0, "x"},
-                      // Out of range: no raw format and no skip.
-                      LineCase{"x /y6 /k100", 0, 0, 0, 0, 0, 0, 0, 0, "x"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLines,
+                         ::testing::Values(LineCase{"a.wav", 0, 0, 0, 0, 0, 0, 0, 0, "a.wav"},
+                                           LineCase{"a.wav /r44100 /b8 /c1 /s-3 /e2000 /t2", 44100, 8, 1, -3,
+                                                    2000, 2, 0, 0, "a.wav"},
+                                           // /Y3 with /D22050: 16-bit mono at 22050 Hz.
+                                           LineCase{"x /y3 /d22050 /k100", 0, 0, 0, 0, 0, 0, 22050 * 8 + 2,
+                                                    100, "x"},
+                                           LineCase{"x /y1", 0, 0, 0, 0, 0, 0, 11025 * 8, 0, "x"},
+                                           LineCase{"x /y4 /d8000", 0, 0, 0, 0, 0, 0, 8000 * 8 + 3, 0, "x"},
+                                           // Out of range: no raw format and no skip.
+                                           LineCase{"x /y6 /k100", 0, 0, 0, 0, 0, 0, 0, 0, "x"}));
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace fwtest {
 
 struct AviChunk {
-    std::string id;    // the four characters; lists are "LIST:<type>" / "RIFF:<type>"
-    uint64_t offset;   // of the data (after the 8-byte header, or the 12 of a list)
+    std::string id;   // the four characters; lists are "LIST:<type>" / "RIFF:<type>"
+    uint64_t offset;  // of the data (after the 8-byte header, or the 12 of a list)
     uint32_t size;
 };
 
@@ -26,10 +26,16 @@ public:
             if (c.id == id) out.push_back(c);
         return out;
     }
-    uint32_t u32(uint64_t at) const { return at + 4 <= b_.size() ? uint32_t(b_[at]) | b_[at + 1] << 8 | b_[at + 2] << 16 | uint32_t(b_[at + 3]) << 24 : 0; }
+    uint32_t u32(uint64_t at) const {
+        return at + 4 <= b_.size()
+                   ? uint32_t(b_[at]) | b_[at + 1] << 8 | b_[at + 2] << 16 | uint32_t(b_[at + 3]) << 24
+                   : 0;
+    }
     uint16_t u16(uint64_t at) const { return at + 2 <= b_.size() ? uint16_t(b_[at] | b_[at + 1] << 8) : 0; }
     uint64_t u64(uint64_t at) const { return u32(at) | uint64_t{u32(at + 4)} << 32; }
-    std::string text(uint64_t at, size_t n = 4) const { return at + n <= b_.size() ? std::string(reinterpret_cast<const char*>(&b_[at]), n) : ""; }
+    std::string text(uint64_t at, size_t n = 4) const {
+        return at + n <= b_.size() ? std::string(reinterpret_cast<const char*>(&b_[at]), n) : "";
+    }
     std::vector<uint8_t> data(uint64_t at, uint32_t n) const {
         if (at + n > b_.size()) return {};
         return {b_.begin() + static_cast<ptrdiff_t>(at), b_.begin() + static_cast<ptrdiff_t>(at + n)};

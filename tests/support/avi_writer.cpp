@@ -71,7 +71,8 @@ void video_headers(Bytes& h, const AviVideoSpec& v, uint32_t ix_count) {
     h.u32(0), h.u16(0), h.u16(0), h.u32(0);
     h.u32(v.scale), h.u32(v.rate), h.u32(0), h.u32(static_cast<uint32_t>(v.frames.size()));
     h.u32(0), h.u32(0xFFFFFFFF), h.u32(0);
-    h.u16(0), h.u16(0), h.u16(static_cast<uint32_t>(v.width)), h.u16(static_cast<uint32_t>(v.height < 0 ? -v.height : v.height));
+    h.u16(0), h.u16(0), h.u16(static_cast<uint32_t>(v.width)),
+        h.u16(static_cast<uint32_t>(v.height < 0 ? -v.height : v.height));
     h.close(strh);
     const size_t strf = h.open(avi_fourcc("strf"));
     h.u32(40), h.u32(static_cast<uint32_t>(v.width)), h.u32(static_cast<uint32_t>(v.height));
@@ -102,7 +103,8 @@ void sound_headers(Bytes& h, const AviSoundSpec& s) {
         h.u32(0), h.u32(0xFFFFFFFF), h.u32(s.block_align), h.u16(0), h.u16(0), h.u16(0), h.u16(0);
         h.close(strh);
         const size_t strf = h.open(avi_fourcc("strf"));
-        h.u16(s.format_tag), h.u16(s.channels), h.u32(s.rate), h.u32(s.bytes_per_second), h.u16(s.block_align);
+        h.u16(s.format_tag), h.u16(s.channels), h.u32(s.rate), h.u32(s.bytes_per_second),
+            h.u16(s.block_align);
         h.u16(0), h.u16(0);
         h.close(strf);
         h.close(strl);
@@ -134,7 +136,8 @@ void write_avi(const std::string& path, const AviVideoSpec& v, const AviSoundSpe
     f.u32(static_cast<uint32_t>(v.frames.size())), f.u32(0), f.u32(sound ? 2 : 1), f.u32(0);
     f.u32(static_cast<uint32_t>(v.width)), f.u32(height), f.u32(0), f.u32(0), f.u32(0), f.u32(0);
     f.close(avih);
-    const size_t indx_at = f.b.size() + 12 + 8 + 56 + 8 + 40 + v.colours.size() + 8 + 24;  // first super entry
+    const size_t indx_at =
+        f.b.size() + 12 + 8 + 56 + 8 + 40 + v.colours.size() + 8 + 24;  // first super entry
     video_headers(f, v, ix_count);
     if (sound) sound_headers(f, *sound);
     f.close(hdrl);
@@ -188,7 +191,8 @@ void write_avi(const std::string& path, const AviVideoSpec& v, const AviSoundSpe
         const uint64_t movi_size = 4 + 8 + o.gap_before_last + tail.b.size();
         tail_head.u32(avi_fourcc("RIFF")), tail_head.u32(static_cast<uint32_t>(4 + 8 + movi_size));
         tail_head.u32(avi_fourcc("AVIX"));
-        tail_head.u32(avi_fourcc("LIST")), tail_head.u32(static_cast<uint32_t>(movi_size)), tail_head.u32(avi_fourcc("movi"));
+        tail_head.u32(avi_fourcc("LIST")), tail_head.u32(static_cast<uint32_t>(movi_size)),
+            tail_head.u32(avi_fourcc("movi"));
         tail_head.u32(avi_fourcc("JUNK")), tail_head.u32(static_cast<uint32_t>(o.gap_before_last));
     }
     for (size_t i = 0; i < ix_places.size(); ++i) {
@@ -201,7 +205,8 @@ void write_avi(const std::string& path, const AviVideoSpec& v, const AviSoundSpe
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(f.b.data()), static_cast<std::streamsize>(f.b.size()));
     if (split) {
-        out.write(reinterpret_cast<const char*>(tail_head.b.data()), static_cast<std::streamsize>(tail_head.b.size()));
+        out.write(reinterpret_cast<const char*>(tail_head.b.data()),
+                  static_cast<std::streamsize>(tail_head.b.size()));
         out.seekp(static_cast<std::streamoff>(tail_at));
         out.write(reinterpret_cast<const char*>(tail.b.data()), static_cast<std::streamsize>(tail.b.size()));
     }

@@ -12,11 +12,11 @@ namespace fwtest {
 struct AviVideoSpec {
     int32_t width = 4, height = 2;  // a negative height: top-down rows
     uint16_t bits = 24;
-    uint32_t compression = 0;       // 0 RGB, 1 RLE8, or a fourcc such as 'MJPG'
+    uint32_t compression = 0;  // 0 RGB, 1 RLE8, or a fourcc such as 'MJPG'
     uint32_t rate = 15, scale = 1;
-    std::vector<uint8_t> colours;   // colour table entries: B, G, R, 0
+    std::vector<uint8_t> colours;  // colour table entries: B, G, R, 0
     std::vector<std::vector<uint8_t>> frames;
-    std::vector<bool> key;          // per frame; missing entries are key frames
+    std::vector<bool> key;  // per frame; missing entries are key frames
 };
 
 struct AviSoundSpec {

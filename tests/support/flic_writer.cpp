@@ -65,7 +65,8 @@ std::vector<uint8_t> flic_bytes(const FlicFile& f) {
 
 void write_flic(const std::string& path, const FlicFile& f) {
     const auto b = flic_bytes(f);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 FlicChunk flic_colours(bool six_bit, uint8_t first, const std::vector<uint8_t>& rgb) {

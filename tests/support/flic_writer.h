@@ -14,9 +14,9 @@ struct FlicChunk {
 };
 
 struct FlicFile {
-    bool fli = false;           // magic 0xAF11 (else 0xAF12)
+    bool fli = false;  // magic 0xAF11 (else 0xAF12)
     uint16_t width = 8, height = 4, depth = 8;
-    uint32_t speed = 0;         // u16 for FLI, u32 for FLC
+    uint32_t speed = 0;  // u16 for FLI, u32 for FLC
     int32_t creator = 0;
     std::vector<std::vector<FlicChunk>> frames;
 };

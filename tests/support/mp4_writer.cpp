@@ -1,9 +1,9 @@
 #include "mp4_writer.h"
 
 #include <cstring>
-#include <string>
 #include <fstream>
 #include <initializer_list>
+#include <string>
 
 namespace fwtest {
 
@@ -42,7 +42,8 @@ std::vector<std::vector<uint8_t>> nal_units(const std::vector<uint8_t>& au) {
             if (in) {
                 size_t end = i;
                 while (end > start && au[end - 1] == 0) --end;
-                out.emplace_back(au.begin() + static_cast<std::ptrdiff_t>(start), au.begin() + static_cast<std::ptrdiff_t>(end));
+                out.emplace_back(au.begin() + static_cast<std::ptrdiff_t>(start),
+                                 au.begin() + static_cast<std::ptrdiff_t>(end));
             }
             i += 3, start = i, in = true;
         } else {
@@ -54,7 +55,6 @@ std::vector<std::vector<uint8_t>> nal_units(const std::vector<uint8_t>& au) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -111,7 +111,8 @@ VideoSamples hevc_samples(const Mp4Video& v) {
         std::vector<uint8_t> s;
         for (const auto& nal : nal_units(au)) {
             const int type = nal.empty() ? 0 : (nal[0] >> 1) & 63;
-            if (type >= 32 && type <= 34 && out.hevc_sets[type - 32].empty()) out.hevc_sets[type - 32].push_back(nal);
+            if (type >= 32 && type <= 34 && out.hevc_sets[type - 32].empty())
+                out.hevc_sets[type - 32].push_back(nal);
             if (type >= 32 && type <= 35) continue;
             const auto n = static_cast<uint32_t>(nal.size());
             s.insert(s.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
@@ -172,12 +173,15 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
         // The stream headers (up to the first picture) as decoder-specific information.
         const auto& first = vs.samples.front();
         size_t headers = 0;
-        while (headers + 4 <= first.size() && !(first[headers] == 0 && first[headers + 1] == 0 && first[headers + 2] == 1 && first[headers + 3] == 0xB6)) ++headers;
+        while (headers + 4 <= first.size() && !(first[headers] == 0 && first[headers + 1] == 0 &&
+                                                first[headers + 2] == 1 && first[headers + 3] == 0xB6))
+            ++headers;
         const auto dsi = static_cast<uint32_t>(headers);
         o.full("esds", 0, at);
         o.u8(3), o.u8(3 + 2 + 13 + 2 + dsi + 3), o.u16(0), o.u8(0);
         o.u8(4), o.u8(13 + 2 + dsi), o.u8(0x20), o.u8(0x11), o.u8(0), o.u16(0), o.u32(0), o.u32(0);
-        o.u8(5), o.u8(dsi), o.b.insert(o.b.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(headers));
+        o.u8(5), o.u8(dsi),
+            o.b.insert(o.b.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(headers));
         o.u8(6), o.u8(1), o.u8(2);
         o.close(at), o.close(avc1), o.close(stsd);
         return;
@@ -190,7 +194,8 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
     }
     at = o.open("avcC");
     const auto& sps = vs.sps;
-    o.u8(1), o.u8(sps.size() > 1 ? sps[1] : 100), o.u8(sps.size() > 2 ? sps[2] : 0), o.u8(sps.size() > 3 ? sps[3] : 40);
+    o.u8(1), o.u8(sps.size() > 1 ? sps[1] : 100), o.u8(sps.size() > 2 ? sps[2] : 0),
+        o.u8(sps.size() > 3 ? sps[3] : 40);
     o.u8(0xFF), o.u8(0xE1), o.u16(static_cast<uint32_t>(sps.size())), o.bytes(sps);
     o.u8(1), o.u16(static_cast<uint32_t>(vs.pps.size())), o.bytes(vs.pps);
     o.close(at);
@@ -212,10 +217,11 @@ void sound_description(Out& o, const Mp4Sound& a) {
         uint64_t bits;
         std::memcpy(&bits, &rate, 8);
         o.u32(static_cast<uint32_t>(bits >> 32)), o.u32(static_cast<uint32_t>(bits));
-        o.u32(a.channels), o.u32(0x7F000000), o.u32(a.bits), o.u32(a.lpcm_flags), o.u32(a.bits / 8 * a.channels),
-            o.u32(1);
+        o.u32(a.channels), o.u32(0x7F000000), o.u32(a.bits), o.u32(a.lpcm_flags),
+            o.u32(a.bits / 8 * a.channels), o.u32(1);
     } else {
-        o.u16(0), o.u16(0), o.u32(0), o.u16(a.channels), o.u16(a.bits), o.u16(0), o.u16(0), o.u32(a.rate << 16);
+        o.u16(0), o.u16(0), o.u32(0), o.u16(a.channels), o.u16(a.bits), o.u16(0), o.u16(0),
+            o.u32(a.rate << 16);
     }
     o.close(entry);
     o.close(stsd);
@@ -229,7 +235,8 @@ void edit_list(Out& o, const Mp4Video& v, uint32_t duration) {
 }
 
 void save(const std::string& path, const Out& o) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(o.b.data()), static_cast<std::streamsize>(o.b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(o.b.data()), static_cast<std::streamsize>(o.b.size()));
 }
 
 void movie_header(Out& o, uint32_t timescale, uint32_t duration, uint32_t next_track) {
@@ -313,7 +320,11 @@ std::vector<uint32_t> display_places(const std::vector<std::vector<uint8_t>>& un
         for (const auto& nal : nal_units(au)) {
             if (nal.empty() || ((nal[0] & 31) != 1 && (nal[0] & 31) != 5)) continue;
             size_t bit = 8;
-            auto read_bit = [&] { const uint32_t b = (nal[bit / 8] >> (7 - bit % 8)) & 1; ++bit; return b; };
+            auto read_bit = [&] {
+                const uint32_t b = (nal[bit / 8] >> (7 - bit % 8)) & 1;
+                ++bit;
+                return b;
+            };
             auto ue = [&] {
                 int zeros = 0;
                 while (!read_bit()) ++zeros;
@@ -359,7 +370,9 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
     for (uint32_t i = 0; i < n; ++i) {
         offsets.push_back(static_cast<uint32_t>(o.b.size())), o.bytes(samples[i]);
         if (!sound) continue;
-        const size_t end = i + 1 == n ? sound_frames : std::min<size_t>(sound_frames, uint64_t{i + 1} * sound->rate * v.sample_duration / v.timescale);
+        const size_t end = i + 1 == n ? sound_frames
+                                      : std::min<size_t>(sound_frames, uint64_t{i + 1} * sound->rate *
+                                                                           v.sample_duration / v.timescale);
         if (end <= sound_at) continue;
         sound_offsets.push_back(static_cast<uint32_t>(o.b.size()));
         sound_counts.push_back(static_cast<uint32_t>(end - sound_at));
@@ -419,7 +432,8 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
         table(o, "stts", {1, sound_frames, 1});
         o.full("stsc", 0, at);
         o.u32(static_cast<uint32_t>(sound_counts.size()));
-        for (size_t c = 0; c < sound_counts.size(); ++c) o.u32(static_cast<uint32_t>(c + 1)), o.u32(sound_counts[c]), o.u32(1);
+        for (size_t c = 0; c < sound_counts.size(); ++c)
+            o.u32(static_cast<uint32_t>(c + 1)), o.u32(sound_counts[c]), o.u32(1);
         o.close(at);
         table(o, "stsz", {sound_frame, sound_frames});
         o.full("stco", 0, at);

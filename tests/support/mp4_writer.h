@@ -29,7 +29,7 @@ struct Mp4Video {
 struct Mp4Sound {
     char format[5] = "sowt";
     uint32_t rate = 8000, channels = 2, bits = 16;
-    uint32_t version = 0;    // 2: the QuickTime version 2 description (lpcm)
+    uint32_t version = 0;  // 2: the QuickTime version 2 description (lpcm)
     uint32_t lpcm_flags = 0;
     std::vector<uint8_t> bytes;  // the samples as stored
 };

@@ -32,7 +32,8 @@ inline void push_u32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 inline uint32_t get_u32(const std::vector<uint8_t>& in, size_t at) {
-    return uint32_t{in[at]} | uint32_t{in[at + 1]} << 8 | uint32_t{in[at + 2]} << 16 | uint32_t{in[at + 3]} << 24;
+    return uint32_t{in[at]} | uint32_t{in[at + 1]} << 8 | uint32_t{in[at + 2]} << 16 |
+           uint32_t{in[at + 3]} << 24;
 }
 
 inline std::vector<uint8_t> build_orvo(const OrvoFileSpec& spec) {

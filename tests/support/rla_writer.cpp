@@ -26,7 +26,8 @@ std::vector<uint8_t> encode(const uint8_t* p, size_t n) {
             continue;
         }
         size_t lit = 0;
-        while (i + lit < n && lit < 128 && !(i + lit + 2 < n && p[i + lit] == p[i + lit + 1] && p[i + lit] == p[i + lit + 2]))
+        while (i + lit < n && lit < 128 &&
+               !(i + lit + 2 < n && p[i + lit] == p[i + lit + 1] && p[i + lit] == p[i + lit + 2]))
             ++lit;
         out.push_back(static_cast<uint8_t>(-static_cast<int>(lit)));
         for (size_t k = 0; k < lit; ++k) out.push_back(p[i + k]);
@@ -73,7 +74,8 @@ std::vector<uint8_t> rla_bytes(const RlaImage& im) {
 
 void write_rla(const std::string& path, const RlaImage& im) {
     const auto b = rla_bytes(im);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 std::vector<std::vector<uint8_t>> rla_word_channels(const std::vector<uint32_t>& words) {

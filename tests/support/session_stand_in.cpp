@@ -1,7 +1,7 @@
 // Stand-in batch coder and capturing callback for the session tests.
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstring>
 
 #include "tests/session/session_test_support.h"
 

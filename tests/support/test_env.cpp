@@ -1,9 +1,9 @@
 #include "tests/support/test_env.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fwtest {
 

@@ -34,7 +34,8 @@ Mpeg4Clip encode_mpeg4(const std::vector<std::vector<uint8_t>>& frames, uint32_t
             f.input.csp = XVID_CSP_PLANAR;
             f.input.plane[0] = p, f.input.plane[1] = p + std::size_t{width} * height;
             f.input.plane[2] = p + std::size_t{width} * height + std::size_t{cw} * ch;
-            f.input.stride[0] = static_cast<int>(width), f.input.stride[1] = f.input.stride[2] = static_cast<int>(cw);
+            f.input.stride[0] = static_cast<int>(width),
+            f.input.stride[1] = f.input.stride[2] = static_cast<int>(cw);
         } else {
             f.input.csp = XVID_CSP_NULL;  // flushing the frames held back
         }

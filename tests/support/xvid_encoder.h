@@ -15,6 +15,7 @@ struct Mpeg4Clip {
 
 // `i420`: frames of width x height, planes one after the other. Fixed
 // quantiser 2, a key frame every 8 frames, up to `bframes` B-frames in a row.
-Mpeg4Clip encode_mpeg4(const std::vector<std::vector<uint8_t>>& i420, uint32_t width, uint32_t height, int bframes);
+Mpeg4Clip encode_mpeg4(const std::vector<std::vector<uint8_t>>& i420, uint32_t width, uint32_t height,
+                       int bframes);
 
 }  // namespace fwtest

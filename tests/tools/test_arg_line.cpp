@@ -10,11 +10,18 @@ namespace {
 
 TEST(ArgLine, SwitchArguments) {
     const std::pair<const char*, bool> cases[] = {
-        {"/d300000", true},           {"/o\"/tmp/x y.orv\"", true}, {"/home/me/out.orv", false},
-        {"in.y4m", false},            {"/#12", true},               {"/", true},
-        {"/o/tmp/x", false},          {"", false},                  {"/-o", true},
+        {"/d300000", true},
+        {"/o\"/tmp/x y.orv\"", true},
+        {"/home/me/out.orv", false},
+        {"in.y4m", false},
+        {"/#12", true},
+        {"/", true},
+        {"/o/tmp/x", false},
+        {"", false},
+        {"/-o", true},
     };
-    for (const auto& [arg, is_switch] : cases) EXPECT_EQ(fw::tools::is_switch_argument(arg), is_switch) << arg;
+    for (const auto& [arg, is_switch] : cases)
+        EXPECT_EQ(fw::tools::is_switch_argument(arg), is_switch) << arg;
 }
 
 TEST(ArgLine, JoinCases) {
@@ -50,8 +57,9 @@ TEST(ArgLine, RefusesArgumentsThatCannotBeWrittenSafely) {
 }
 
 TEST(ArgLine, ReadsBackNamesAndSwitches) {
-    const char* argv[] = {"orvo", "/home/me/in put.y4m", "/tmp/out.orv", "/d300000",
-                          "/o\"/tmp/x y.orv\"", "/#77", "/L", "/tmp/L5"};
+    const char* argv[] = {
+        "orvo",   "/home/me/in put.y4m", "/tmp/out.orv", "/d300000", "/o\"/tmp/x y.orv\"", "/#77", "/L",
+        "/tmp/L5"};
     fw::tools::ArgLine line;
     std::string error;
     ASSERT_TRUE(fw::tools::read_arg_line(8, argv, line, error)) << error;
@@ -73,11 +81,8 @@ TEST(ArgLine, OwnerForms) {
         std::vector<const char*> argv;
         KVTWindow owner;
     } cases[] = {
-        {{"tool", "x"}, 0},
-        {{"tool", "/#5"}, 5},
-        {{"tool", "/#"}, -1},
-        {{"tool", "/#0"}, 0},
-        {{"tool", "/tmp/#5"}, 0},
+        {{"tool", "x"}, 0},   {{"tool", "/#5"}, 5},     {{"tool", "/#"}, -1},
+        {{"tool", "/#0"}, 0}, {{"tool", "/tmp/#5"}, 0},
     };
     for (const auto& c : cases) {
         fw::tools::ArgLine line;

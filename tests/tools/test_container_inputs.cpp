@@ -15,7 +15,8 @@ TEST(ContainerInputs, KvtinfoAndOrvoTakeThem) {
     ScratchDir dir;
     AviVideoSpec avi;
     avi.width = 16, avi.height = 8, avi.bits = 24;
-    for (int k = 0; k < 3; ++k) avi.frames.push_back(std::vector<uint8_t>(16 * 3 * 8, static_cast<uint8_t>(60 * k)));
+    for (int k = 0; k < 3; ++k)
+        avi.frames.push_back(std::vector<uint8_t>(16 * 3 * 8, static_cast<uint8_t>(60 * k)));
     write_avi(dir.file("clip.avi"), avi);
     FlicFile flic;
     flic.width = 16, flic.height = 8, flic.speed = 40;

@@ -27,16 +27,19 @@ TEST(KvtinfoKinds, EachKindIsDescribed) {
         std::string name;
         std::vector<std::string> lines;
     } cases[] = {
-        {clip, {"Type: YUV4MPEG2\n", "Picture: 20 x 10\n", "Depth: 32 bits per pixel\n", "Frames: 4\n",
-                "Frame rate: 30000/1001 (29.970 frames per second)\n", "Sound: none\n"}},
-        {raw, {"Type: Raw frames (RAWB)\n", "Picture: 8 x 4\n", "Depth: 8 bits per pixel\n", "Frames: 2\n",
-               "Frame rate: 25/1"}},
+        {clip,
+         {"Type: YUV4MPEG2\n", "Picture: 20 x 10\n", "Depth: 32 bits per pixel\n", "Frames: 4\n",
+          "Frame rate: 30000/1001 (29.970 frames per second)\n", "Sound: none\n"}},
+        {raw,
+         {"Type: Raw frames (RAWB)\n", "Picture: 8 x 4\n", "Depth: 8 bits per pixel\n", "Frames: 2\n",
+          "Frame rate: 25/1"}},
         {list, {"Type: List\n", "Frames: 7\n", "Frame rate: 30000/1001"}},
     };
     for (const Case& c : cases) {
         const ToolRun r = run_shell(tool_command("kvtinfo", {c.name}));
         ASSERT_EQ(r.status, 0) << r.out;
-        for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
     }
     if (have_imagemagick()) {
         const std::string png = dir.file("alpha.tga");

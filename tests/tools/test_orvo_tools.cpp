@@ -114,7 +114,8 @@ TEST_F(OrvoToolsTest, FailuresLeaveNoOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"), "Can't open the file: No such file or directory."},
+        {"missing input", dir_.file("none.orv"), dir_.file("a.y4m"),
+         "Can't open the file: No such file or directory."},
         {"not a movie", dir_.file("junk.orv"), dir_.file("a.y4m"), "Not a Orvo file."},
         {"damaged frame", damaged, dir_.file("b.y4m"), "Error decoding frame 2."},
         {"unknown output kind", damaged, dir_.file("c.xyz"), "Unsupported output file type or color depth."},
@@ -148,7 +149,8 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
         "Sound tracks: 2\n",
         // Each track has a 12-byte chunk in every other packet and a 4-byte
         // one in the rest: 48 bytes over 0.2 s.
-        "Track 1: ID 501, 44100 Hz, stereo, 16-bit, RDFT, largest packet 100 decoded bytes, 48 bytes compressed "
+        "Track 1: ID 501, 44100 Hz, stereo, 16-bit, RDFT, largest packet 100 decoded bytes, 48 bytes "
+        "compressed "
         "(240 bytes per second)\n",
         "Track 2: ID 502, 8000 Hz, mono, 8-bit, DCT, largest packet 100 decoded bytes, 48 bytes compressed "
         "(240 bytes per second)\n",
@@ -162,7 +164,8 @@ TEST_F(OrvoToolsTest, KvtinfoPrintsTheMoviesFacts) {
     const fwtest::ToolRun missing =
         fwtest::run_shell(fwtest::tool_command("kvtinfo", {dir_.file("none.orv")}));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("Can't open the file: No such file or directory."), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("Can't open the file: No such file or directory."), std::string::npos)
+        << missing.out;
 }
 
 // A header whose rate no movie can have (a zero, more than 100000 frames per
@@ -174,9 +177,12 @@ TEST_F(OrvoToolsTest, KvtinfoDoesNotTakeImpossibleRatesAsFacts) {
         const char* rate_line;
         const char* duration_line;
     } cases[] = {
-        {0, 1, "Frame rate: 0/1 (not a possible frame rate: the header may be damaged)\n", "Duration: unknown\n"},
-        {25, 0, "Frame rate: 25/0 (not a possible frame rate: the header may be damaged)\n", "Duration: unknown\n"},
-        {25, 0xFFFFFFFFu, "Frame rate: 25/4294967295 (not a possible frame rate: the header may be damaged)\n",
+        {0, 1, "Frame rate: 0/1 (not a possible frame rate: the header may be damaged)\n",
+         "Duration: unknown\n"},
+        {25, 0, "Frame rate: 25/0 (not a possible frame rate: the header may be damaged)\n",
+         "Duration: unknown\n"},
+        {25, 0xFFFFFFFFu,
+         "Frame rate: 25/4294967295 (not a possible frame rate: the header may be damaged)\n",
          "Duration: unknown\n"},
         {0xFFFFFFFFu, 1, "Frame rate: 4294967295/1 (not a possible frame rate: the header may be damaged)\n",
          "Duration: unknown\n"},
@@ -184,7 +190,8 @@ TEST_F(OrvoToolsTest, KvtinfoDoesNotTakeImpossibleRatesAsFacts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate_line);
-        fwtest::MovieSpec m{"rate", 'i', 16, 16, false, false, false, 1, {true, false, false, true, false, false}};
+        fwtest::MovieSpec m{
+            "rate", 'i', 16, 16, false, false, false, 1, {true, false, false, true, false, false}};
         fwtest::Movie movie = fwtest::make_movie(m, 5);
         movie.file.rate_num = c.num;
         movie.file.rate_div = c.den;

@@ -49,7 +49,8 @@ void write_wave(const std::string& path) {
 }
 
 std::string mediainfo(const std::string& inform, const std::string& file) {
-    std::string out = run_shell("mediainfo " + shell_quoted("--Inform=" + inform) + " " + shell_quoted(file)).out;
+    std::string out =
+        run_shell("mediainfo " + shell_quoted("--Inform=" + inform) + " " + shell_quoted(file)).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -58,7 +59,8 @@ class OrvoconvOutputs : public ::testing::Test {
 protected:
     // A 5-frame 24 x 16 movie at 25 frames per second with one sound track.
     void SetUp() override {
-        const fwtest::MovieSpec m{"movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
+        const fwtest::MovieSpec m{
+            "movie", 'i', 24, 16, false, false, false, 0, {true, false, false, true, false}};
         const std::string silent = dir_.file("silent.orv");
         fwtest::write_file(silent, fwtest::build_orvo(fwtest::make_movie(m, 3).file));
         write_wave(dir_.file("sound.wav"));
@@ -74,8 +76,10 @@ TEST_F(OrvoconvOutputs, OrvoWithSoundToAvi) {
     const std::string avi = dir_.file("out.avi"), raw = dir_.file("frames.bgra");
     auto r = run_shell(tool_command("orvoconv", {movie_, avi}));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Converted 5 of 5 frames (24 x 16, with sound) into " + avi), std::string::npos) << r.out;
-    EXPECT_EQ(mediainfo("Video;%FrameCount%|%Width%|%Height%|%FrameRate%|%Format%", avi), "5|24|16|25.000|RGB");
+    EXPECT_NE(r.out.find("Converted 5 of 5 frames (24 x 16, with sound) into " + avi), std::string::npos)
+        << r.out;
+    EXPECT_EQ(mediainfo("Video;%FrameCount%|%Width%|%Height%|%FrameRate%|%Format%", avi),
+              "5|24|16|25.000|RGB");
     EXPECT_EQ(mediainfo("Audio;%Format%|%SamplingRate%|%Channel(s)%|%BitDepth%|%Duration%", avi),
               "PCM|22050|2|16|200");
     // Every frame is the decoder's picture.
@@ -109,7 +113,8 @@ TEST_F(OrvoconvOutputs, OrvoWithSoundToAvi) {
 // the mixer its sound; frame count, rate and sound length are kept, and the
 // sound is the first movie's decoded track coded once more.
 TEST_F(OrvoconvOutputs, OrvoToAviAndBackKeepsFramesRateAndSound) {
-    const std::string avi = dir_.file("out.avi"), silent = dir_.file("back-silent.orv"), back = dir_.file("back.orv");
+    const std::string avi = dir_.file("out.avi"), silent = dir_.file("back-silent.orv"),
+                      back = dir_.file("back.orv");
     auto r = run_shell(tool_command("orvoconv", {movie_, avi}));
     ASSERT_EQ(r.status, 0) << r.out;
     r = run_shell(tool_command("orvoconv", {avi, silent}));
@@ -182,7 +187,8 @@ TEST_F(OrvoconvOutputs, SoundOfAnyInputToWave) {
 TEST_F(OrvoconvOutputs, StillsToFlic) {
     for (int i = 0; i < 3; ++i) {
         char draw[96];
-        std::snprintf(draw, sizeof draw, "convert -size 32x16 xc:red -fill blue -draw 'rectangle %d,2 %d,10' -type palette ",
+        std::snprintf(draw, sizeof draw,
+                      "convert -size 32x16 xc:red -fill blue -draw 'rectangle %d,2 %d,10' -type palette ",
                       i * 4, i * 4 + 8);
         char gif[8] = "g0.gif";
         gif[1] = static_cast<char>('0' + i);
@@ -211,10 +217,11 @@ TEST_F(OrvoconvOutputs, StillsToFlic) {
 TEST_F(OrvoconvOutputs, ScaledTrueColourStillsToFlic) {
     for (int i = 0; i < 3; ++i) {
         char line[160];
-        std::snprintf(line, sizeof line,
-                      "convert -size 32x16 xc:'rgb(200,30,20)' -fill 'rgb(20,40,220)' -draw 'rectangle %d,2 %d,10' "
-                      "PNG24:",
-                      i * 4, i * 4 + 8);
+        std::snprintf(
+            line, sizeof line,
+            "convert -size 32x16 xc:'rgb(200,30,20)' -fill 'rgb(20,40,220)' -draw 'rectangle %d,2 %d,10' "
+            "PNG24:",
+            i * 4, i * 4 + 8);
         std::string command = line;
         char name[8] = "t0.png";
         name[1] = static_cast<char>('0' + i);
@@ -223,7 +230,8 @@ TEST_F(OrvoconvOutputs, ScaledTrueColourStillsToFlic) {
         ASSERT_EQ(r.status, 0) << r.out;
     }
     const std::string flc = dir_.file("scaled.flc");
-    auto r = run_shell(tool_command("orvoconv", {dir_.file("t?.png*0-2"), flc, "/z102", "/f10", "/(-2", "/)-2"}));
+    auto r =
+        run_shell(tool_command("orvoconv", {dir_.file("t?.png*0-2"), flc, "/z102", "/f10", "/(-2", "/)-2"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string script =
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"

@@ -173,7 +173,9 @@ TEST_F(OrvomixTool, RefusalsAndExitCodes) {
         {"unknown switch first", {"/x5", movie_, sound_, out}, 2, "Unknown switch: /x5"},
         {"a name too many", {movie_, sound_, out, out}, 2, "Unexpected argument"},
         {"bad level", {movie_, sound_, out, "/lfast"}, 2, "Switch /lfast: not a whole number; give 0 to 299"},
-        {"damaged frame rate", {damaged_rate, sound_, out}, 1,
+        {"damaged frame rate",
+         {damaged_rate, sound_, out},
+         1,
          "/4294967295 frames per second the movie lasts too long: its sound would not fit in an Orvo file."},
         {"not a wave", {movie_, text, out}, 1, "Error opening the audio input file."},
         {"missing wave", {movie_, dir_.file("none.wav"), out}, 1, "Error opening the audio input file."},
@@ -218,7 +220,8 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
 
     r = run(fwtest::tool_command("orvomix", {movie_, with_sound, dir_.file("none.orv"), "/i1"}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("The Orvo movie has no sound track 1 (it has 1, counted from 0)."), std::string::npos)
+    EXPECT_NE(r.out.find("The Orvo movie has no sound track 1 (it has 1, counted from 0)."),
+              std::string::npos)
         << r.out;
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
 }
@@ -237,7 +240,8 @@ TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
         video.frames.emplace_back(4 * 2 * 3, 0);
         sound.chunks.emplace_back(pcm.begin() + at, pcm.begin() + std::min(pcm.size(), at + 17640));
     }
-    const std::string avi = dir_.file("sound.avi"), raw = dir_.file("sound.pcm"), list = dir_.file("sound.lst");
+    const std::string avi = dir_.file("sound.avi"), raw = dir_.file("sound.pcm"),
+                      list = dir_.file("sound.lst");
     fwtest::write_avi(avi, video, &sound);
     fwtest::write_file(raw, wave);
     std::string line = sound_;
@@ -264,7 +268,8 @@ TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
         r = run(fwtest::tool_command("orvomix", c.args));
         ASSERT_EQ(r.status, 0) << r.out;
         const auto got = fwtest::decode_track(c.args[2], 0);
-        EXPECT_EQ(fwtest::read_orvo(c.args[2]).formats, fwtest::read_orvo(dir_.file("from-wave.orv")).formats);
+        EXPECT_EQ(fwtest::read_orvo(c.args[2]).formats,
+                  fwtest::read_orvo(dir_.file("from-wave.orv")).formats);
         EXPECT_EQ(got.bytes, want.bytes);
     }
 }

@@ -48,11 +48,11 @@ TEST(SwitchValues, Fractions) {
         {"30;1.001", true, 30000, 1001},
         {"-5;2", true, -5, 2},
         {"2.50", true, 5, 2},
-        {"1;0", false, 0, 0},                 // dividing by zero
+        {"1;0", false, 0, 0},  // dividing by zero
         {"1;0.0", false, 0, 0},
-        {"4294967296", false, 0, 0},          // past 32 bits
-        {"2147483648", false, 0, 0},          // past a signed numerator
-        {"1.0000000001", false, 0, 0},        // a divisor past 32 bits
+        {"4294967296", false, 0, 0},    // past 32 bits
+        {"2147483648", false, 0, 0},    // past a signed numerator
+        {"1.0000000001", false, 0, 0},  // a divisor past 32 bits
         {"", false, 0, 0},
         {"25fps", false, 0, 0},
         {"1;", false, 0, 0},

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "orvomake/session/pixel_convert.h"
-#include "tests/support/test_env.h"
 #include "kvtutil/input/y4m/y4m.h"
 #include "kvtutil/input/y4m/y4m_pixels.h"
+#include "orvomake/session/pixel_convert.h"
+#include "tests/support/test_env.h"
 
 namespace {
 

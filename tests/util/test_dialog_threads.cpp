@@ -63,13 +63,12 @@ TEST_F(DialogTest, DefaultAnswersWithoutATerminal) {
         int32_t ask;      // KVTDialogAsk
         int32_t message;  // KVTDialogMessage
     } cases[] = {
-        {0, 0, 0},    // Yes/No, No default
-        {1, 1, 0},    // Yes/No, Yes default
-        {2, 1, 0},    // Yes/No has no third button: the first is the default
-        {32, 0, 0},   // Yes/No/Cancel, No default; OK/Cancel
-        {33, 1, 0},
-        {34, 2, 2},   // third button (Cancel) default; OK/Cancel with Cancel default
-        {64, 0, 0},   // outside 32..63: two buttons
+        {0, 0, 0},               // Yes/No, No default
+        {1, 1, 0},               // Yes/No, Yes default
+        {2, 1, 0},               // Yes/No has no third button: the first is the default
+        {32, 0, 0},              // Yes/No/Cancel, No default; OK/Cancel
+        {33, 1, 0}, {34, 2, 2},  // third button (Cancel) default; OK/Cancel with Cancel default
+        {64, 0, 0},              // outside 32..63: two buttons
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KVTDialogAsk("Q", c.flags), c.ask) << c.flags;
@@ -109,8 +108,9 @@ TEST_F(DialogTest, QuestionsFromTheWorkerReachTheFrontEnd) {
     in.write("answer\tcancel\n");
     const auto worker = [](intptr_t, KVTWindow) -> int32_t { return KVTDialogAsk("Replace tracks?", 33); };
     EXPECT_EQ(KVTDialogInit(nullptr, 1, 0, 1, 1, worker, nullptr), 2);
-    EXPECT_EQ(lines(out.drain()),
-              (std::vector<std::string>{"dialog\tConv", "ask\tyesnocancel\tyes\tConv\tReplace tracks?", "end"}));
+    EXPECT_EQ(
+        lines(out.drain()),
+        (std::vector<std::string>{"dialog\tConv", "ask\tyesnocancel\tyes\tConv\tReplace tracks?", "end"}));
 }
 
 int32_t interrupt_then_wait(intptr_t, KVTWindow) {

@@ -116,11 +116,23 @@ TEST(Huff, EqualWeightsFollowTheInsertionRule) {
         for (uint32_t s = 0; s < 4; ++s) HuffEncode(c.get(), s);
     });
     EXPECT_EQ(result, 16 + 8 * 3);
-    expect_fields(bytes, {{1, 1}, {1, 1},                        // tree, root
-                          {1, 1}, {0, 1}, {2, 8}, {0, 1}, {3, 8},  // zero subtree
-                          {1, 1}, {0, 1}, {1, 8}, {0, 1}, {0, 8},  // one subtree
+    expect_fields(bytes, {{1, 1},
+                          {1, 1},  // tree, root
+                          {1, 1},
                           {0, 1},
-                          {3, 2}, {1, 2}, {0, 2}, {2, 2}});  // codes of 0, 1, 2, 3
+                          {2, 8},
+                          {0, 1},
+                          {3, 8},  // zero subtree
+                          {1, 1},
+                          {0, 1},
+                          {1, 8},
+                          {0, 1},
+                          {0, 8},  // one subtree
+                          {0, 1},
+                          {3, 2},
+                          {1, 2},
+                          {0, 2},
+                          {2, 2}});  // codes of 0, 1, 2, 3
 }
 
 TEST(Huff, CodeLengthsOnSkewedAndFlatStatistics) {
@@ -191,10 +203,19 @@ TEST(Huff, RepeatsBelowThirtyTwoHitsGetNoEscapeCode) {
     // tree, low byte tree, high byte tree, escapes 0 1 2, the single leaf
     // (its bytes coded in no bits), end.
     expect_fields(bytes, {{1, 1},
-                          {1, 1}, {0, 1}, {1000 & 255, 8}, {0, 1},
-                          {1, 1}, {0, 1}, {1000 >> 8, 8}, {0, 1},
-                          {0, 16}, {1, 16}, {2, 16},
-                          {0, 1}, {0, 1}});
+                          {1, 1},
+                          {0, 1},
+                          {1000 & 255, 8},
+                          {0, 1},
+                          {1, 1},
+                          {0, 1},
+                          {1000 >> 8, 8},
+                          {0, 1},
+                          {0, 16},
+                          {1, 16},
+                          {2, 16},
+                          {0, 1},
+                          {0, 1}});
 }
 
 TEST(Huff, FrequentRepeatsUseTheRecentValueSymbols) {

@@ -15,9 +15,12 @@ namespace {
 
 TEST(CommaNum, Cases) {
     const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0"},           {7, "7"},
-        {999, "999"},       {1000, "1,000"},
-        {1234567, "1,234,567"}, {100000, "100,000"},
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1234567, "1,234,567"},
+        {100000, "100,000"},
         {18446744073709551615ull, "18,446,744,073,709,551,615"},
     };
     for (const auto& [value, text] : cases) {
@@ -29,11 +32,16 @@ TEST(CommaNum, Cases) {
 
 TEST(GetElapsedTime, Cases) {
     const std::pair<uint32_t, const char*> cases[] = {
-        {0, "0 milliseconds"},       {1, "1 millisecond"},
-        {999, "999 milliseconds"},   {1000, "1 second"},
-        {59999, "59 seconds"},       {60000, "1 minute 0 seconds"},
-        {65000, "1 minute 5 seconds"}, {121000, "2 minutes 1 second"},
-        {3600000, "1 hour 0 minutes"}, {7260000, "2 hours 1 minute"},
+        {0, "0 milliseconds"},
+        {1, "1 millisecond"},
+        {999, "999 milliseconds"},
+        {1000, "1 second"},
+        {59999, "59 seconds"},
+        {60000, "1 minute 0 seconds"},
+        {65000, "1 minute 5 seconds"},
+        {121000, "2 minutes 1 second"},
+        {3600000, "1 hour 0 minutes"},
+        {7260000, "2 hours 1 minute"},
         {4294967295u, "1193 hours 2 minutes"},
     };
     for (const auto& [ms, text] : cases) {
@@ -44,9 +52,12 @@ TEST(GetElapsedTime, Cases) {
 
 TEST(MakeFrameRate, Cases) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0, 0},       {15, 6666},   {25, 4000},     {-66, 6600},  {-1500, 150000},
-        {-1501, 1501}, {-1, 100},   {30000, 5},     {1000000, 5},  // never below 5
-        {-3, 300},    {INT32_MIN, INT32_MAX},
+        {0, 0},          {15, 6666},
+        {25, 4000},      {-66, 6600},
+        {-1500, 150000}, {-1501, 1501},
+        {-1, 100},       {30000, 5},
+        {1000000, 5},  // never below 5
+        {-3, 300},       {INT32_MIN, INT32_MAX},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(MakeFrameRate(in), out) << in;
 }
@@ -89,8 +100,14 @@ TEST(GetTempName, Cases) {
 
 TEST(HasExtension, Cases) {
     const std::pair<const char*, int> cases[] = {
-        {"/tmp/dir.d/file", -1}, {"a.b.c", 3},  {".hidden", 0}, {"name", -1},
-        {"/x/.y", 3},            {"dir/", -1},  {"a.", 1},      {"", -1},
+        {"/tmp/dir.d/file", -1},
+        {"a.b.c", 3},
+        {".hidden", 0},
+        {"name", -1},
+        {"/x/.y", 3},
+        {"dir/", -1},
+        {"a.", 1},
+        {"", -1},
     };
     for (const auto& [name, at] : cases) {
         const char* p = HasExtension(name);
@@ -131,12 +148,8 @@ TEST(Paths, ExpandFileNameAndGetDrive) {
     const std::string base = std::filesystem::canonical(scratch.path()).string();
     InDirectory in(base);
     const std::pair<std::string, std::string> cases[] = {
-        {"a.orv", base + "/a.orv"},
-        {"./x/../b", base + "/b"},
-        {"/usr//lib/./", "/usr/lib/"},
-        {"/..", "/"},
-        {"/a/b/..", "/a"},
-        {"sub/", base + "/sub/"},
+        {"a.orv", base + "/a.orv"}, {"./x/../b", base + "/b"}, {"/usr//lib/./", "/usr/lib/"}, {"/..", "/"},
+        {"/a/b/..", "/a"},          {"sub/", base + "/sub/"},
     };
     for (const auto& [in_path, out] : cases) {
         char buf[KVT_MAX_PATH];

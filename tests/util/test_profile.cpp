@@ -28,11 +28,12 @@ TEST(Profile, IntegersFromSectionsAndKeys) {
         int32_t want;
     };
     const Case cases[] = {
-        {"Zembra", "Debug", 1}, {"ZEMBRA", "debug", 1}, {"Zembra", "Level", -12}, {"Zembra", "Empty", 77},
-        {"Zembra", "Word", 77}, {"Other", "Debug", 5},  {"Zembra", "Late", 3},    {"Missing", "Debug", 77},
-        {"Zembra", "None", 77},
+        {"Zembra", "Debug", 1},  {"ZEMBRA", "debug", 1},   {"Zembra", "Level", -12},
+        {"Zembra", "Empty", 77}, {"Zembra", "Word", 77},   {"Other", "Debug", 5},
+        {"Zembra", "Late", 3},   {"Missing", "Debug", 77}, {"Zembra", "None", 77},
     };
-    for (const Case& c : cases) EXPECT_EQ(fw::profile_get_int(c.section, c.key, 77), c.want) << c.section << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(fw::profile_get_int(c.section, c.key, 77), c.want) << c.section << c.key;
     setenv("FRAMEWRIGHT_CONFIG", dir.file("absent.ini").c_str(), 1);
     EXPECT_EQ(fw::profile_get_int("Zembra", "Debug", 4), 4);
 }

@@ -61,7 +61,7 @@ TEST_F(StatusTest, PlainLinesAndDefaultAnswers) {
     EXPECT_EQ(StatusClose(1), 1);  // nothing waits without a terminal
     EXPECT_EQ(g_cancel_calls, 0);
     const std::vector<std::string> expected = {
-        "Orvo - in.y4m", "Frame 1", "Keep going? No.", "Really? Yes.", "Do you want to cancel? No.",
+        "Orvo - in.y4m",  "Frame 1", "Keep going? No.", "Really? Yes.", "Do you want to cancel? No.",
         "Orvo: Bad input"};
     EXPECT_EQ(lines(err.drain()), expected);
     EXPECT_EQ(out.drain(), "");
@@ -246,7 +246,8 @@ TEST(StatusRender, TerminalProgressLine) {
     EXPECT_EQ(fw::status::terminal_line(s, 1500), "Encoding  [##########..........]  50%");
     EXPECT_EQ(fw::status::terminal_line(s, 3000), "Encoding  [##########..........]  50%  2.5/s  ETA 0:02");
     s.progress = {true, 1, 10000, 0, 0};
-    EXPECT_EQ(fw::status::terminal_line(s, 1000), "Encoding  [....................]   0%  1.0/s  ETA 2:46:39");
+    EXPECT_EQ(fw::status::terminal_line(s, 1000),
+              "Encoding  [....................]   0%  1.0/s  ETA 2:46:39");
     s.progress.known = false;
     EXPECT_EQ(fw::status::terminal_line(s, 1000), "Encoding");
 }
@@ -268,8 +269,8 @@ TEST_F(StatusTest, OverwriteAsksOnlyForExistingFiles) {
     EXPECT_EQ(overwrite(existing.c_str(), 1), 0);
     EXPECT_EQ(overwrite(long_name.c_str(), 0), 0);  // long names exist too
     const std::string question = "File " + existing + " exists, overwrite? No.";
-    EXPECT_EQ(lines(err.drain()), (std::vector<std::string>{question, question,
-                                                            "File " + long_name + " exists, overwrite? No."}));
+    EXPECT_EQ(lines(err.drain()), (std::vector<std::string>{
+                                      question, question, "File " + long_name + " exists, overwrite? No."}));
 
     use(Mode::frontend, in.read_end(), out.write_end(), err.write_end());
     StatusInit(nullptr, 1, 0);

@@ -10,7 +10,9 @@ namespace {
 
 // An editable copy of a line, with room for whatever a reader writes back.
 struct Line {
-    explicit Line(const std::string& text) : bytes(text.begin(), text.end()) { bytes.resize(text.size() + 64, 0); }
+    explicit Line(const std::string& text) : bytes(text.begin(), text.end()) {
+        bytes.resize(text.size() + 64, 0);
+    }
     char* data() { return bytes.data(); }
     std::string str() const { return bytes.data(); }
     std::vector<char> bytes;
@@ -30,12 +32,12 @@ TEST(GetSwitchNum, Cases) {
         {"/B16", 'B', 0, 16, ""},
         {"/L-3 rest", 'L', 7, -3, " rest"},
         {"/L12x", 'L', 7, 12, "x"},
-        {"/L- 3", 'L', 7, 7, "/L- 3"},        // minus without a digit
-        {"/LX /L4", 'L', 7, 4, "/LX "},       // a non-number is skipped, the scan goes on
-        {"/l4294967297", 'L', 0, 1, ""},      // wraps like a 32-bit reading
+        {"/L- 3", 'L', 7, 7, "/L- 3"},                    // minus without a digit
+        {"/LX /L4", 'L', 7, 4, "/LX "},                   // a non-number is skipped, the scan goes on
+        {"/l4294967297", 'L', 0, 1, ""},                  // wraps like a 32-bit reading
         {"\"/tmp/L5\" /x", 'L', 7, 7, "\"/tmp/L5\" /x"},  // inside quotes
-        {"a/L5", 'L', 7, 7, "a/L5"},          // '/' inside a word is a path separator
-        {"\"a b\"/L5", 'L', 7, 5, "\"a b\""},  // right after a closing quote
+        {"a/L5", 'L', 7, 7, "a/L5"},                      // '/' inside a word is a path separator
+        {"\"a b\"/L5", 'L', 7, 5, "\"a b\""},             // right after a closing quote
         {"/#1234 x", '#', 0, 1234, " x"},
         {"", 'L', 9, 9, ""},
         {"/", 'L', 9, 9, "/"},
@@ -71,10 +73,10 @@ TEST(GetSwitch, Cases) {
         {"a /l b", 'L', true, "a  b"},
         {"/L", 'L', true, ""},
         {"/L/d", 'L', true, "/d"},
-        {"/L\xE9", 'L', true, "\xE9"},           // bytes from 128 compare below '/'
+        {"/L\xE9", 'L', true, "\xE9"},  // bytes from 128 compare below '/'
         {"/X2 /x", 'X', true, "/X2 "},
         {"\"/L\"", 'L', false, "\"/L\""},
-        {"/home/L", 'L', false, "/home/L"},      // second '/' follows a word byte
+        {"/home/L", 'L', false, "/home/L"},  // second '/' follows a word byte
         {"/h", 'H', true, ""},
     };
     for (const auto& c : cases) {
@@ -135,12 +137,9 @@ struct FracCase {
 
 TEST(GetSwitchFractional, Cases) {
     const FracCase cases[] = {
-        {"/r29.97 x", 2997, 100, " x"},
-        {"/r30000;1001", 30000, 1001, ""},
-        {"/r-5;2", -5, 2, ""},
+        {"/r29.97 x", 2997, 100, " x"}, {"/r30000;1001", 30000, 1001, ""}, {"/r-5;2", -5, 2, ""},
         {"/r.5", 1, 3, "/r.5"},  // a value starting with '.' does not fit: defaults
-        {"/r25;", 25, 1, ""},
-        {"/rx /R24", 24, 1, "/rx "},
+        {"/r25;", 25, 1, ""},           {"/rx /R24", 24, 1, "/rx "},
     };
     for (const auto& c : cases) {
         Line line(c.line);
@@ -156,9 +155,9 @@ TEST(GetSwitchFractional, Cases) {
 TEST(RemoveMinusSwitches, Cases) {
     const std::pair<const char*, const char*> cases[] = {
         {"/L2 /O\"a b\" /-o /-L", "   "},  // only the blanks between them
-        {"/L2 /-L /L3", "  /L3"},  // later switches stay
+        {"/L2 /-L /L3", "  /L3"},          // later switches stay
         {"/a /b /-a", " /b "},
-        {"x /-", "x "},            // a bare cancel at the end cuts the line
+        {"x /-", "x "},  // a bare cancel at the end cuts the line
         {"\"/tmp/-x\" /x1", "\"/tmp/-x\" /x1"},
         {"/x1 \"/-x\"", "/x1 \"/-x\""},
         {"/Xa/b /-x", "/b "},
@@ -215,7 +214,8 @@ TEST(Atofr, Cases) {
 }
 
 TEST(GCDNums, ReducesAndLeavesZeroAlone) {
-    const uint32_t cases[][4] = {{30000, 1000, 30, 1}, {0, 5, 0, 5}, {7, 0, 7, 0}, {12, 18, 2, 3}, {1, 1, 1, 1}};
+    const uint32_t cases[][4] = {
+        {30000, 1000, 30, 1}, {0, 5, 0, 5}, {7, 0, 7, 0}, {12, 18, 2, 3}, {1, 1, 1, 1}};
     for (const auto& c : cases) {
         uint32_t a = c[0], b = c[1];
         GCDNums(&a, &b);
@@ -287,16 +287,11 @@ TEST(Trim, Cases) {
         const char* in;
         const char* out;
     } cases[] = {
-        {Trim, "  a b \t\n", "a b"},
-        {Trim, "name\xE9", "name"},
-        {Trim, "\xE9 x", "x"},
-        {TrimAscii, " x ", "x"},
-        {TrimL, "  x  ", "x  "},
-        {RemoveQuotes, "  \"a b\"  ", "a b"},
-        {RemoveQuotes, "\"", "\""},
-        {RemoveQuotes, "\"a", "\"a"},
-        {RemoveQuotes, "\"\"", ""},
-        {Trim, "", ""},
+        {Trim, "  a b \t\n", "a b"}, {Trim, "name\xE9", "name"},
+        {Trim, "\xE9 x", "x"},       {TrimAscii, " x ", "x"},
+        {TrimL, "  x  ", "x  "},     {RemoveQuotes, "  \"a b\"  ", "a b"},
+        {RemoveQuotes, "\"", "\""},  {RemoveQuotes, "\"a", "\"a"},
+        {RemoveQuotes, "\"\"", ""},  {Trim, "", ""},
     };
     for (const auto& c : cases) {
         Line line(c.in);

@@ -63,7 +63,9 @@ public:
         std::string out;
         char buf[4096];
         for (;;) {
-            struct pollfd p {master_, POLLIN, 0};
+            struct pollfd p {
+                master_, POLLIN, 0
+            };
             if (::poll(&p, 1, 20) <= 0) break;
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n <= 0) break;

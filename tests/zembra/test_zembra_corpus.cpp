@@ -12,8 +12,8 @@ namespace fwtest {
 namespace {
 
 TEST(ZembraCorpus, EverySeedRuns) {
-    const std::filesystem::path dir =
-        std::filesystem::path(FW_TEST_DATA_DIR).parent_path().parent_path() / "fuzz/corpus/fuzz_zembra_reader";
+    const std::filesystem::path dir = std::filesystem::path(FW_TEST_DATA_DIR).parent_path().parent_path() /
+                                      "fuzz/corpus/fuzz_zembra_reader";
     size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto bytes = slurp(entry.path().string());

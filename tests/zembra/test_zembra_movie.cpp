@@ -305,8 +305,8 @@ TEST(ZembraMovie, DamagedFramesAreReported) {
     const size_t first = 109 + (good[52] | good[53] << 8 | good[54] << 16);  // frame 0's first byte
     struct Case {
         const char* name;
-        uint8_t type;    // frame type byte
-        uint32_t size;   // frame size word
+        uint8_t type;   // frame type byte
+        uint32_t size;  // frame size word
     };
     const Case cases[] = {
         {"picture cut in half", 0, size / 2 & ~3u},
@@ -330,7 +330,8 @@ TEST(ZembraMovie, DamagedFramesAreReported) {
         EXPECT_EQ(ZembDecodeFrame(movie.get()), 1u);
         EXPECT_EQ(movie->read_error, 0u);
         if (c.type == 0) {
-            EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 64 * 4, buffer.begin())) << "first block row";
+            EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 64 * 4, buffer.begin()))
+                << "first block row";
             EXPECT_EQ(buffer.back(), 0xEE);
         }
     }

@@ -17,14 +17,15 @@ struct Shape {
 };
 
 // Where coded line y lands in the delivered picture, and whether it repeats.
-std::vector<uint8_t> delivered(const std::vector<uint8_t>& coded, const std::vector<uint8_t>& before, uint32_t width,
-                               uint32_t coded_height, uint32_t picture_flags) {
+std::vector<uint8_t> delivered(const std::vector<uint8_t>& coded, const std::vector<uint8_t>& before,
+                               uint32_t width, uint32_t coded_height, uint32_t picture_flags) {
     std::vector<uint8_t> out = before;
     const bool spaced = picture_flags == ZEMB_INTERLACED || picture_flags == ZEMB_DOUBLED;
     for (uint32_t y = 0; y < coded_height; ++y) {
         const uint32_t line = spaced ? 2 * y : y;
         std::copy_n(&coded[size_t{y} * width], width, &out[size_t{line} * width]);
-        if (picture_flags == ZEMB_DOUBLED) std::copy_n(&coded[size_t{y} * width], width, &out[size_t{line + 1} * width]);
+        if (picture_flags == ZEMB_DOUBLED)
+            std::copy_n(&coded[size_t{y} * width], width, &out[size_t{line + 1} * width]);
     }
     return out;
 }
@@ -169,7 +170,9 @@ TEST(ZembraRoundTrip, TreeShapes) {
     const std::string path = dir.file("shapes.zmb");
     ASSERT_TRUE(fw::zembra::write_zembra(path.c_str(), spec, frames));
     const auto bytes = slurp(path);
-    auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+    auto word = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24;
+    };
     EXPECT_EQ(word(56), 12) << "map tree: the value and the slot 0 leaf";
     EXPECT_EQ(word(64), 0) << "full tree: absent";
     EXPECT_EQ(word(68), 4) << "type tree: one leaf";

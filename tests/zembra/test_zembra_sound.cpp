@@ -68,12 +68,12 @@ std::vector<uint8_t> transform_chunk(fw::OrvoAudioEncoder* enc, const std::vecto
 TEST(ZembraSound, EveryCodingOfEveryTrack) {
     const uint32_t has = ZEMB_TRACK_HAS_DATA, comp = ZEMB_TRACK_COMPRESSED | ZEMB_TRACK_HAS_DATA;
     const std::array<Track, 7> tracks = {{
-        {has | 11025, 0},                                          // 8-bit mono PCM
-        {comp | ZEMB_TRACK_16BIT | ZEMB_TRACK_STEREO | 22050, 0},  // lossless 16-bit stereo
-        {comp | 8000, 0},                                          // lossless 8-bit mono
-        {comp | ZEMB_TRACK_STEREO | 11025, 50},                    // lossy 8-bit stereo
-        {comp | ZEMB_TRACK_16BIT | 22050, 35},                     // lossy 16-bit mono
-        {comp | ZEMB_TRACK_16BIT | ZEMB_TRACK_DCT | 22050, 0},     // transform, DCT
+        {has | 11025, 0},                                                       // 8-bit mono PCM
+        {comp | ZEMB_TRACK_16BIT | ZEMB_TRACK_STEREO | 22050, 0},               // lossless 16-bit stereo
+        {comp | 8000, 0},                                                       // lossless 8-bit mono
+        {comp | ZEMB_TRACK_STEREO | 11025, 50},                                 // lossy 8-bit stereo
+        {comp | ZEMB_TRACK_16BIT | 22050, 35},                                  // lossy 16-bit mono
+        {comp | ZEMB_TRACK_16BIT | ZEMB_TRACK_DCT | 22050, 0},                  // transform, DCT
         {comp | ZEMB_TRACK_16BIT | ZEMB_TRACK_STEREO | 0x08000000 | 44100, 0},  // transform, RDFT
     }};
     ScratchDir dir;
@@ -121,7 +121,9 @@ TEST(ZembraSound, EveryCodingOfEveryTrack) {
                 const int16_t* samples = nullptr;
                 uint32_t bytes = 0;
                 const void* next = nullptr;
-                ASSERT_EQ(OrvoAudioDecodeBlock(d, &samples, &bytes, at, static_cast<uint32_t>(data.data() + data.size() - at), &next), 1);
+                ASSERT_EQ(OrvoAudioDecodeBlock(d, &samples, &bytes, at,
+                                               static_cast<uint32_t>(data.data() + data.size() - at), &next),
+                          1);
                 const auto* s = reinterpret_cast<const uint8_t*>(samples);
                 out.insert(out.end(), s, s + bytes);
                 at = static_cast<const uint8_t*>(next);
@@ -193,7 +195,8 @@ TEST(ZembraSound, EmptyChunks) {
         SCOPED_TRACE(c.name);
         std::vector<FrameSpec> frames(1);
         fw::zembra::code_picture(std::vector<uint8_t>(16, 3), 4, 4, false,
-                                 std::vector<BlockRun>{{3, 1, FullMode::kNormal, std::nullopt}}, frames[0].picture);
+                                 std::vector<BlockRun>{{3, 1, FullMode::kNormal, std::nullopt}},
+                                 frames[0].picture);
         SoundChunk chunk;
         chunk.data = c.data;
         frames[0].sound[0] = chunk;

@@ -28,7 +28,8 @@ TEST(ZembraTrace, LinesForOpenFailureAndClose) {
     spec.coded_height = 4;
     std::vector<FrameSpec> frames(1);
     fw::zembra::code_picture(std::vector<uint8_t>(16, 0), 4, 4, false,
-                             std::vector<BlockRun>{{3, 1, FullMode::kNormal, std::nullopt}}, frames[0].picture);
+                             std::vector<BlockRun>{{3, 1, FullMode::kNormal, std::nullopt}},
+                             frames[0].picture);
     const std::string good = dir.file("good.zmb");
     ASSERT_TRUE(fw::zembra::write_zembra(good.c_str(), spec, frames));
     const std::string bad = dir.file("bad.zmb");

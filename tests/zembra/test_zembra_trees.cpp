@@ -37,8 +37,10 @@ std::vector<uint32_t> value_series(uint32_t kind, std::mt19937& rng) {
         case 1:  // skewed with recent repeats
             for (int i = 0; i < 3000; ++i) {
                 const uint32_t r = rng() % 100;
-                v.push_back(r < 40 ? 7 : r < 60 ? (v.empty() ? 0 : v[v.size() - std::min<size_t>(v.size(), 2)])
-                                   : r < 70 ? 0xBEEF : rng() % 5000);
+                v.push_back(r < 40   ? 7
+                            : r < 60 ? (v.empty() ? 0 : v[v.size() - std::min<size_t>(v.size(), 2)])
+                            : r < 70 ? 0xBEEF
+                                     : rng() % 5000);
             }
             break;
         case 2:  // flat over 16 bits
@@ -120,8 +122,18 @@ TEST(ZembraTrees, RecentValueLeaves) {
     auto byte_tree_of = [&](std::vector<uint8_t> leaves) {
         fields.push_back({1, 1});  // present
         // A balanced tree over 4 leaves: 1 1 0 a 0 b 1 0 c 0 d, then 0.
-        fields.insert(fields.end(), {{1, 1}, {1, 1}, {0, 1}, {leaves[0], 8}, {0, 1}, {leaves[1], 8},
-                                     {1, 1}, {0, 1}, {leaves[2], 8}, {0, 1}, {leaves[3], 8}, {0, 1}});
+        fields.insert(fields.end(), {{1, 1},
+                                     {1, 1},
+                                     {0, 1},
+                                     {leaves[0], 8},
+                                     {0, 1},
+                                     {leaves[1], 8},
+                                     {1, 1},
+                                     {0, 1},
+                                     {leaves[2], 8},
+                                     {0, 1},
+                                     {leaves[3], 8},
+                                     {0, 1}});
     };
     byte_tree_of({7, 9, 1, 2});  // low bytes: codes (first bit lowest) 0, 2, 1, 3
     byte_tree_of({0, 0, 1, 2});  // high bytes

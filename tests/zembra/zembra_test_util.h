@@ -64,7 +64,9 @@ inline CodedPicture random_picture(std::mt19937& rng, uint32_t width, uint32_t h
                 for (uint32_t x = 0; x < 4; ++x) {
                     uint8_t v = 0;
                     switch (run.type) {
-                        case 0: v = (map >> (4 * y + x) & 1) ? c1 : c0; break;
+                        case 0:
+                            v = (map >> (4 * y + x) & 1) ? c1 : c0;
+                            break;
                         case 1: {
                             const uint32_t sy = run.mode == FullMode::kNormal ? y : y & 2;
                             const uint32_t sx = run.mode == FullMode::kDouble ? x & 2 : x;
@@ -72,8 +74,13 @@ inline CodedPicture random_picture(std::mt19937& rng, uint32_t width, uint32_t h
                             if (sx == x && sy == y) v = static_cast<uint8_t>(rng());
                             break;
                         }
-                        case 2: v = previous.empty() ? 0 : previous[(b / per_row * 4 + y) * width + b % per_row * 4 + x]; break;
-                        default: v = solid;
+                        case 2:
+                            v = previous.empty()
+                                    ? 0
+                                    : previous[(b / per_row * 4 + y) * width + b % per_row * 4 + x];
+                            break;
+                        default:
+                            v = solid;
                     }
                     px(b, x, y) = v;
                 }

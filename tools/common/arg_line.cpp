@@ -19,8 +19,10 @@ bool is_switch_argument(std::string_view arg) {
     if (arg.empty() || arg[0] != '/') return false;
     bool quoted = false;
     for (size_t i = 1; i < arg.size(); ++i) {
-        if (arg[i] == '"') quoted = !quoted;
-        else if (arg[i] == '/' && !quoted) return false;
+        if (arg[i] == '"')
+            quoted = !quoted;
+        else if (arg[i] == '/' && !quoted)
+            return false;
     }
     return true;
 }
@@ -55,7 +57,8 @@ ArgLine::ArgLine(std::string_view text) : buffer_(text.begin(), text.end()) { bu
 
 std::string ArgLine::text(char letter, const char* def, bool* found) {
     std::vector<char> value(buffer_.size() + (def ? std::char_traits<char>::length(def) : 0) + 1);
-    const bool ok = GetSwitchStrN(data(), letter, value.data(), static_cast<uint32_t>(value.size()), def) != 0;
+    const bool ok =
+        GetSwitchStrN(data(), letter, value.data(), static_cast<uint32_t>(value.size()), def) != 0;
     if (found) *found = ok;
     return value.data();
 }
@@ -69,7 +72,8 @@ std::string ArgLine::next_name() {
 bool read_arg_line(int argc, const char* const* argv, ArgLine& out, std::string& error) {
     std::string line;
     const auto count = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
-    if (!join_arguments(std::span<const char* const>(argv + (count ? 1 : 0), count), line, error)) return false;
+    if (!join_arguments(std::span<const char* const>(argv + (count ? 1 : 0), count), line, error))
+        return false;
     out = ArgLine(line);
     out.owner = out.number('#', 0);
     if (out.owner == 0 && out.flag('#')) out.owner = -1;  // a bare /# still means a front end

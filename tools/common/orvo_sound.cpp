@@ -40,8 +40,8 @@ std::string OrvoSoundReader::open(const std::string& path, uint64_t offset, uint
         // A file that starts like an Orvo movie is a damaged one, not some
         // other kind of file.
         char magic[3] = {};
-        const bool looks_orvo = ::pread(fd_, magic, 3, static_cast<off_t>(offset)) == 3 &&
-                                std::memcmp(magic, "ORV", 3) == 0;
+        const bool looks_orvo =
+            ::pread(fd_, magic, 3, static_cast<off_t>(offset)) == 3 && std::memcmp(magic, "ORV", 3) == 0;
         const std::string why = OrvoReaderLastError();
         not_orvo_ = !looks_orvo;
         close_all();
@@ -54,8 +54,8 @@ std::string OrvoSoundReader::open(const std::string& path, uint64_t offset, uint
         const uint32_t tracks = OrvoReaderTrackCount(reader_);
         close_all();
         if (index >= tracks && tracks > 0) {
-            return "The Orvo movie has no sound track " + std::to_string(index) + " (it has " + std::to_string(tracks) +
-                   ", counted from 0).";
+            return "The Orvo movie has no sound track " + std::to_string(index) + " (it has " +
+                   std::to_string(tracks) + ", counted from 0).";
         }
         return kNoSound;
     }

@@ -11,7 +11,9 @@ namespace {
 bool is_blank(char c) { return static_cast<signed char>(c) <= 32; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char shown_letter(char letter) { return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter | 0x20) : letter; }
+char shown_letter(char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter | 0x20) : letter;
+}
 
 // Digits with an optional '.' and digits, as a fraction over a power of ten;
 // consumes what it reads. Nothing when there is no digit or it does not fit.

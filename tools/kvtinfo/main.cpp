@@ -42,11 +42,15 @@ Exit codes: 0 every file described, 1 a file could not be read, 2 bad
 arguments.
 )";
 
-
 const char* scaling_text(uint32_t mode) {
-    static const char* const names[8] = {"none",          "height doubled", "height interlaced",
-                                         "width doubled", "doubled",        "width doubled, height interlaced",
-                                         "half height",   "none"};
+    static const char* const names[8] = {"none",
+                                         "height doubled",
+                                         "height interlaced",
+                                         "width doubled",
+                                         "doubled",
+                                         "width doubled, height interlaced",
+                                         "half height",
+                                         "none"};
     return names[mode & 7];
 }
 
@@ -72,8 +76,9 @@ bool usable_rate(uint32_t num, uint32_t den) {
 
 std::string duration_text(uint64_t milliseconds) {
     char text[64];
-    std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64, milliseconds / 3600000,
-                  milliseconds / 60000 % 60, milliseconds / 1000 % 60, milliseconds % 1000);
+    std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ":%02" PRIu64 ".%03" PRIu64,
+                  milliseconds / 3600000, milliseconds / 60000 % 60, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
     return text;
 }
 
@@ -82,8 +87,9 @@ int describe_orvo(const std::string& name) {
     OrvoReader* r = reader.get();
     if (!r) {
         const std::string reason = fw::tools::open_failure_reason(name);
-        std::fprintf(stderr, "%s: %s\n", name.c_str(),
-                     reason.empty() ? OrvoReaderLastError() : ("Can't open the file: " + reason + ".").c_str());
+        std::fprintf(
+            stderr, "%s: %s\n", name.c_str(),
+            reason.empty() ? OrvoReaderLastError() : ("Can't open the file: " + reason + ".").c_str());
         return 1;
     }
     OrvoReaderFacts f{};
@@ -111,9 +117,9 @@ int describe_orvo(const std::string& name) {
                     r->rate_div);
     }
     // At most 2^32 frames of 2^31 ms each: the product needs 128 bits, the result 63.
-    const uint64_t ms =
-        rate_ok ? static_cast<uint64_t>(static_cast<unsigned __int128>(r->frames) * r->rate_div * 1000 / r->rate_num)
-                : 0;
+    const uint64_t ms = rate_ok ? static_cast<uint64_t>(static_cast<unsigned __int128>(r->frames) *
+                                                        r->rate_div * 1000 / r->rate_num)
+                                : 0;
     std::printf("Duration: %s\n", rate_ok ? duration_text(ms).c_str() : "unknown");
     std::string flags;
     if (r->video_flags & fw::kOrvoFlagAlpha) flags += "alpha plane, ";
@@ -126,7 +132,8 @@ int describe_orvo(const std::string& name) {
     std::printf("Sound tracks: %u\n", tracks);
     for (uint32_t t = 0; t < tracks; ++t) {
         std::printf("  Track %u: ID %u, %s, largest packet %s decoded bytes", t + 1, OrvoReaderTrackId(r, t),
-                    track_text(OrvoReaderTrackFlags(r, t)).c_str(), CommaNum(number, OrvoReaderTrackMaxDecoded(r, t)));
+                    track_text(OrvoReaderTrackFlags(r, t)).c_str(),
+                    CommaNum(number, OrvoReaderTrackMaxDecoded(r, t)));
         const uint64_t bytes = OrvoReaderTrackBytes(r, t);
         std::printf(", %s bytes compressed", CommaNum(number, bytes));
         if (ms) std::printf(" (%s bytes per second)", CommaNum(number, bytes * 1000 / ms));
@@ -174,15 +181,16 @@ void describe_quicktime_sound(const FrameSource& fs) {
         const uint64_t frame_bytes = uint64_t{r->bits} / 8 * r->channels;
         const uint64_t ms = r->rate && frame_bytes ? r->bytes / frame_bytes * 1000 / r->rate : 0;
         std::printf("Sound track %u: %u Hz, %u bits, %s, %s bytes, %s\n", track, r->rate, r->bits,
-                    r->channels == 1 ? "mono" : "stereo", CommaNum(number, r->bytes), duration_text(ms).c_str());
+                    r->channels == 1 ? "mono" : "stereo", CommaNum(number, r->bytes),
+                    duration_text(ms).c_str());
         QTSFileClose(r);
     }
 }
 
 int describe(const std::string& name) {
     g_errors.clear();
-    fw::tools::SourceHandle fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                            0, 256, 0, 0, 0, nullptr, "", collect));
+    fw::tools::SourceHandle fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
+                                         0, nullptr, "", collect));
     if (!fs) {
         std::fprintf(stderr, "%s", g_errors.c_str());
         // The Orvo reader names what is wrong with a damaged movie.

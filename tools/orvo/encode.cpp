@@ -97,10 +97,10 @@ struct Run {
     Run(const Options& o, intptr_t w) : options(o), owner(w) {}
     const Options& options;
     intptr_t owner = 0;
-    Reader reader;                                      // a streamed Y4M input
-    tools::SourceHandle source;  // any other input
-    uint32_t in_width = 0, in_height = 0;               // the input picture
-    bool mono = false;                                  // the input has no colour
+    Reader reader;                         // a streamed Y4M input
+    tools::SourceHandle source;            // any other input
+    uint32_t in_width = 0, in_height = 0;  // the input picture
+    bool mono = false;                     // the input has no colour
     uint32_t rate_num = 0, rate_den = 1;
     uint32_t first = 1;              // first input frame used (1-based)
     uint32_t frames = 0;             // frames announced to the session
@@ -108,7 +108,7 @@ struct Run {
     Budget budget;
     HintFile hints;
     std::vector<Budget> hint_budgets;  // one per hint
-    uint32_t started = 0;  // frames whose compression began
+    uint32_t started = 0;              // frames whose compression began
     bool session_reported = false;
     uint32_t start_ms = 0;
     std::string summary;  // for standard output, without a front end
@@ -347,7 +347,8 @@ enum class Outcome { done, ended_early, cancelled, failed };
 // Hands one picture over, with the key-frame decision of /k and /j. `luma`:
 // the picture's luma samples (for /j; may be empty otherwise).
 Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* pixels,
-                  std::span<const uint8_t> luma, std::vector<uint8_t>& previous_luma, std::vector<uint32_t>& halved) {
+                  std::span<const uint8_t> luma, std::vector<uint8_t>& previous_luma,
+                  std::vector<uint32_t>& halved) {
     const Options& o = r.options;
     const Halving halving = halving_for(o.scaling);
     const uint32_t* handed = pixels;
@@ -363,7 +364,8 @@ Outcome hand_over(Run& r, OrvoMakeSession* session, uint32_t k, const uint32_t* 
         key = key || (h->key && h->start == k + 1);
     }
     if (o.change_percent) {
-        if (k > 0 && changed_percent(previous_luma.data(), luma.data(), r.in_width, r.in_height) >= o.change_percent)
+        if (k > 0 &&
+            changed_percent(previous_luma.data(), luma.data(), r.in_width, r.in_height) >= o.change_percent)
             key = true;
         std::copy_n(luma.begin(), previous_luma.size(), previous_luma.begin());
     }
@@ -385,7 +387,8 @@ Outcome feed_source_frames(Run& r, OrvoMakeSession* session) {
         if (!GFileGet(&fs, o.denoise, smooth_argument(o), o.contrast, o.brightness, o.gamma, o.black_clamp))
             return cancel_requested() ? Outcome::cancelled : Outcome::failed;
         for (uint32_t y = 0; y < r.in_height; ++y)
-            std::memcpy(&pixels[size_t{y} * r.in_width], fs.output + size_t{y} * fs.output_pitch, size_t{r.in_width} * 4);
+            std::memcpy(&pixels[size_t{y} * r.in_width], fs.output + size_t{y} * fs.output_pitch,
+                        size_t{r.in_width} * 4);
         if (!luma.empty()) luma_of(pixels.data(), area, luma.data());
         const Outcome outcome = hand_over(r, session, k, pixels.data(), luma, previous_luma, halved);
         if (outcome != Outcome::done) return outcome;
@@ -423,9 +426,10 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
                 error_message(text);
                 return Outcome::failed;
             }
-            notice(res == Reader::Result::end ? "The input ends after " + frames_text(r.first - 1 + k) +
-                                                    ": " + (r.first - 1 + k == 1 ? "it is" : "those are") + " used."
-                                              : text);
+            notice(res == Reader::Result::end
+                       ? "The input ends after " + frames_text(r.first - 1 + k) + ": " +
+                             (r.first - 1 + k == 1 ? "it is" : "those are") + " used."
+                       : text);
             return Outcome::ended_early;
         }
         converter.convert(frame, pixels.data(), h.width);
@@ -447,8 +451,9 @@ void summarise(Run& r, uint64_t length, bool cancelled) {
                                        : 0;
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.1f", ms ? stored * 1000.0 / ms : 0.0);
-    std::string text = cancelled ? "Cancelled: kept " + std::to_string(stored) + " of " + frames_text(r.frames)
-                                 : "Compressed " + frames_text(stored);
+    std::string text = cancelled
+                           ? "Cancelled: kept " + std::to_string(stored) + " of " + frames_text(r.frames)
+                           : "Compressed " + frames_text(stored);
     text += " (" + std::to_string(r.width) + " x " + std::to_string(r.height) + ") into " + r.options.output +
             ": " + comma(length) + " bytes, " + comma(per_second) + " bytes per second (" +
             std::to_string(per_second * 8 / 1000) + " kbit/s), in " + elapsed + " (" + fps +
@@ -486,8 +491,9 @@ int run_session(Run& r) {
     const uint64_t length = session.close(discard);
     g_run = nullptr;
     if (outcome == Outcome::failed || (!discard && length == 0)) {
-        error_message("Compression failed: no file was written" +
-                      std::string(output_existed(r) ? "; " + r.options.output + " keeps its old contents." : "."));
+        error_message(
+            "Compression failed: no file was written" +
+            std::string(output_existed(r) ? "; " + r.options.output + " keeps its old contents." : "."));
         return kExitFailure;
     }
     if (cancelled && discard) {
@@ -547,11 +553,13 @@ int compress(const Options& options, intptr_t owner) {
         return status;
     }
     // A stream is read as it arrives, frame by frame, without a frame source.
-    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width || options.crop_height ||
-        filters_given(options))
-        notice("Adjusting the frame rate (/a), cropping (/x /y /w /h), scaling (/( /)) and the picture filters "
-               "(/~ /: /{ /[ /] /} /;) are not available for a stream read as it arrives; they are ignored. Save "
-               "the stream to a file to use them.");
+    if (options.adjust_rate || options.crop_x || options.crop_y || options.crop_width ||
+        options.crop_height || filters_given(options))
+        notice(
+            "Adjusting the frame rate (/a), cropping (/x /y /w /h), scaling (/( /)) and the picture filters "
+            "(/~ /: /{ /[ /] /} /;) are not available for a stream read as it arrives; they are ignored. "
+            "Save "
+            "the stream to a file to use them.");
     r.reader.stop_requested = cancel_requested;
     std::string error;
     if (!r.reader.open(options.input, error)) {

@@ -77,7 +77,8 @@ bool parse_hints(const std::string& text, HintFile& out, std::string& error) {
         std::stringstream parts(line);
         for (std::string field; std::getline(parts, field, ',');) fields.push_back(trimmed(field));
         if (fields.size() > kFields) {
-            error = "Hint line " + std::to_string(number) + " has more than " + std::to_string(kFields) + " fields.";
+            error = "Hint line " + std::to_string(number) + " has more than " + std::to_string(kFields) +
+                    " fields.";
             return false;
         }
         fields.resize(kFields);

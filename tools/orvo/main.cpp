@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: orvo \"input\" \"output.orv\" [switches]   (orvo --help for more)\n";
+constexpr const char* kUsage = "Usage: orvo \"input\" \"output.orv\" [switches]   (orvo --help for more)\n";
 
 constexpr const char* kHelp = R"(Usage: orvo "input" "output.orv" [switches]
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "kvt_strings.h"
-#include "tools/common/switch_values.h"
 #include "kvtutil/input/y4m/y4m.h"
+#include "tools/common/switch_values.h"
 
 namespace fw::orvo {
 
@@ -33,15 +33,18 @@ constexpr int64_t kLastFrame = 16777215;
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 std::string out_of_range(char letter, int64_t value, const char* expected) {
-    return "Switch " + tools::switch_text(letter, std::to_string(value)) + ": out of range; give " + expected + ".";
+    return "Switch " + tools::switch_text(letter, std::to_string(value)) + ": out of range; give " +
+           expected + ".";
 }
 
 // /f and /a: a frame rate, or a negative frame period (in milliseconds down to
 // -1500, in 1/100000 s below that).
-bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den, std::string& error) {
+bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, uint32_t& den,
+               std::string& error) {
     std::optional<tools::Fraction> rate;
     std::string written;
-    if (!tools::read_fraction(line, letter, "a frame rate, or a negative frame period", rate, error, &written))
+    if (!tools::read_fraction(line, letter, "a frame rate, or a negative frame period", rate, error,
+                              &written))
         return false;
     if (!rate) return true;
     if (rate->num > 0) {
@@ -51,7 +54,8 @@ bool read_rate(tools::ArgLine& line, char letter, bool& given, uint32_t& num, ui
         const uint64_t period = static_cast<uint64_t>(-rate->num);
         const uint64_t unit = period / rate->den > 1500 ? 100000 : 1000;
         if (rate->den * unit > std::numeric_limits<uint32_t>::max()) {
-            error = "Switch " + tools::switch_text(letter, written) + ": the frame period has too many decimals.";
+            error =
+                "Switch " + tools::switch_text(letter, written) + ": the frame period has too many decimals.";
             return false;
         }
         num = static_cast<uint32_t>(rate->den * unit);
@@ -75,8 +79,8 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
         return false;
     if (v) o.data_rate = static_cast<int32_t>(*v);
     std::optional<tools::Fraction> peak;
-    if (!tools::read_fraction(line, 'M', "a multiple of the frame target (up to 10) or bytes per second", peak,
-                              error))
+    if (!tools::read_fraction(line, 'M', "a multiple of the frame target (up to 10) or bytes per second",
+                              peak, error))
         return false;
     if (peak) {
         if (peak->num <= 0) {
@@ -94,11 +98,13 @@ bool read_rates(tools::ArgLine& line, Options& o, std::string& error) {
 bool read_crop(tools::ArgLine& line, Options& o, std::string& error) {
     constexpr int64_t kMaxSide = 16384;
     std::optional<int64_t> v;
-    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "the first column; negative: a black border", v, error))
+    if (!tools::read_number(line, 'X', -kMaxSide, kMaxSide, "the first column; negative: a black border", v,
+                            error))
         return false;
     if (v) o.crop_x = static_cast<int32_t>(*v);
     v.reset();
-    if (!tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "the first row; negative: a black border", v, error))
+    if (!tools::read_number(line, 'Y', -kMaxSide, kMaxSide, "the first row; negative: a black border", v,
+                            error))
         return false;
     if (v) o.crop_y = static_cast<int32_t>(*v);
     v.reset();
@@ -123,19 +129,21 @@ bool read_frames_and_keys(tools::ArgLine& line, Options& o, std::string& error) 
     if (!tools::read_number(line, 'P', 2, 64, "frames looked ahead", v, error)) return false;
     if (v) o.preview = static_cast<int32_t>(*v);
     v.reset();
-    if (!tools::read_number(line, 'K', 0, kInt32Max, "the most frames from one key frame to the next; 0: none forced",
-                            v, error))
+    if (!tools::read_number(line, 'K', 0, kInt32Max,
+                            "the most frames from one key frame to the next; 0: none forced", v, error))
         return false;
     if (v) o.key_interval = static_cast<uint32_t>(*v);
     v.reset();
-    if (!tools::read_number(line, 'J', 0, 100, "percent of the picture changed; 0: off", v, error)) return false;
+    if (!tools::read_number(line, 'J', 0, 100, "percent of the picture changed; 0: off", v, error))
+        return false;
     if (v) o.change_percent = static_cast<uint32_t>(*v);
     v.reset();
     if (!tools::read_number(line, 'S', 1, kLastFrame, "the first input frame, 1 is the first", v, error))
         return false;
     if (v) o.start = static_cast<uint32_t>(*v);
     v.reset();
-    if (!tools::read_number(line, 'E', 0, kInt32Max, "the last input frame; 0: the last of the clip", v, error))
+    if (!tools::read_number(line, 'E', 0, kInt32Max, "the last input frame; 0: the last of the clip", v,
+                            error))
         return false;
     if (v) o.end = static_cast<uint32_t>(*v);
     if (o.end != 0 && o.end < std::max(o.start, 1u)) {
@@ -158,7 +166,8 @@ bool read_picture(tools::ArgLine& line, Options& o, std::string& error) {
         o.scaling = static_cast<uint32_t>(*v % 100);
     }
     v.reset();
-    constexpr const char* kHalving = "0 or 100 (average pixels) or 200 (drop pixels), plus 1000 for an alpha plane";
+    constexpr const char* kHalving =
+        "0 or 100 (average pixels) or 200 (drop pixels), plus 1000 for an alpha plane";
     if (!tools::read_number(line, 'Z', 0, 1200, kHalving, v, error)) return false;
     if (v) {
         const int64_t type = *v % 1000;
@@ -178,8 +187,8 @@ bool read_scale(tools::ArgLine& line, char letter, int32_t& out, std::string& er
     constexpr int64_t kMaxSide = 16384;
     std::optional<tools::Fraction> f;
     std::string written;
-    if (!tools::read_fraction(line, letter, "a size in pixels, or a negative multiple of the input size", f, error,
-                              &written))
+    if (!tools::read_fraction(line, letter, "a size in pixels, or a negative multiple of the input size", f,
+                              error, &written))
         return false;
     if (!f) return true;
     const int64_t n = f->num, d = f->den;
@@ -211,11 +220,13 @@ bool read_filters(tools::ArgLine& line, Options& o, std::string& error) {
         !read_number_into(line, '~', 0, 1, "1 to remove noise (3 x 3 median), 0 off", o.denoise, error) ||
         !read_number_into(line, ':', 0, 100, "a smoothing percentage", o.smooth, error) ||
         !read_number_into(line, '{', 0, 128, "a contrast stretch from 0 to 128", o.contrast, error) ||
-        !read_number_into(line, '[', 0, 25600, "a brightness in percent (100: unchanged)", o.brightness, error) ||
+        !read_number_into(line, '[', 0, 25600, "a brightness in percent (100: unchanged)", o.brightness,
+                          error) ||
         !read_number_into(line, '}', 0, 255, "a black clamp level from 0 to 255", o.black_clamp, error))
         return false;
     uint32_t deinterlace = 0;
-    if (!read_number_into(line, ';', 0, 10, "0 off, 1 even lines, 2 odd lines, plus 8 to blend", deinterlace, error))
+    if (!read_number_into(line, ';', 0, 10, "0 off, 1 even lines, 2 odd lines, plus 8 to blend", deinterlace,
+                          error))
         return false;
     if ((deinterlace & 7) > 2) {
         error = out_of_range(';', deinterlace, "0 off, 1 even lines, 2 odd lines, plus 8 to blend");
@@ -224,7 +235,8 @@ bool read_filters(tools::ArgLine& line, Options& o, std::string& error) {
     o.deinterlace = deinterlace;
     std::optional<tools::Fraction> gamma;
     std::string written;
-    if (!tools::read_fraction(line, ']', "a gamma above 0 (1: unchanged)", gamma, error, &written)) return false;
+    if (!tools::read_fraction(line, ']', "a gamma above 0 (1: unchanged)", gamma, error, &written))
+        return false;
     if (gamma) {
         if (gamma->num <= 0) {
             error = "Switch " + tools::switch_text(']', written) + ": give a gamma above 0 (1: unchanged).";
@@ -260,8 +272,8 @@ bool parse_options(tools::ArgLine& line, Options& o, std::string& error) {
     o.help = line.flag('?');
     if (o.help) return true;
     if (!tools::read_flag(line, 'O', o.overwrite, error) || !read_rates(line, o, error) ||
-        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) || !read_crop(line, o, error) ||
-        !read_filters(line, o, error)) {
+        !read_frames_and_keys(line, o, error) || !read_picture(line, o, error) ||
+        !read_crop(line, o, error) || !read_filters(line, o, error)) {
         return false;
     }
     read_unavailable(line, o);

@@ -25,18 +25,19 @@ struct Options {
     uint32_t start = 0, end = 0;  // /s /e: 1-based, inclusive; 0 = first / last
     bool force_rate = false;      // /f
     uint32_t force_num = 0, force_den = 1;
-    bool adjust_rate = false;     // /a: frames repeated or dropped to reach it
+    bool adjust_rate = false;  // /a: frames repeated or dropped to reach it
     uint32_t adjust_num = 0, adjust_den = 1;
-    int32_t crop_x = 0, crop_y = 0;       // /x /y: negative puts a black border first
+    int32_t crop_x = 0, crop_y = 0;            // /x /y: negative puts a black border first
     uint32_t crop_width = 0, crop_height = 0;  // /w /h: 0 = the whole picture
-    int32_t scale_width = 0, scale_height = 0;  // /( /): pixels, or -1000 - thousandths of the input (-2000 twice)
-    uint32_t denoise = 0;                 // /~: non-zero: 3 x 3 median
-    uint32_t smooth = 0;                  // /: in percent, both directions
-    uint32_t contrast = 0;                // /{: 0..128
-    uint32_t brightness = 100;            // /[: percent
-    float gamma = 1.0f;                   // /]: the exponent applied (1 / the gamma typed)
-    uint32_t black_clamp = 0;             // /}: 0..255
-    uint32_t deinterlace = 0;             // /;: 1 even lines, 2 odd lines, plus 8 blended
+    int32_t scale_width = 0,
+            scale_height = 0;           // /( /): pixels, or -1000 - thousandths of the input (-2000 twice)
+    uint32_t denoise = 0;               // /~: non-zero: 3 x 3 median
+    uint32_t smooth = 0;                // /: in percent, both directions
+    uint32_t contrast = 0;              // /{: 0..128
+    uint32_t brightness = 100;          // /[: percent
+    float gamma = 1.0f;                 // /]: the exponent applied (1 / the gamma typed)
+    uint32_t black_clamp = 0;           // /}: 0..255
+    uint32_t deinterlace = 0;           // /;: 1 even lines, 2 odd lines, plus 8 blended
     std::string hint_file;              // /@: the hint file (a leading '*': temporary)
     bool overwrite = false;             // /o
     bool help = false;                  // /? (or --help, -h as an argument)

@@ -41,7 +41,8 @@ int convert(const Options& o) {
     if (wav_ext && strcasecmp(wav_ext, ".wav") == 0) return convert_sound(o);
     const char* ext = HasExtension(out_name.c_str());
     const bool raw = ext && strcasecmp(ext, ".bgra") == 0;
-    const bool y4m = out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0) || (!raw && is_stream(out_name));
+    const bool y4m =
+        out_name == "-" || (ext && strcasecmp(ext, ".y4m") == 0) || (!raw && is_stream(out_name));
     if (!raw && !y4m) return fail("Unknown output kind (use .y4m, .bgra or .wav).", out_name);
     if (o.track != 1) return fail("Switch /t chooses a sound track: it is for a .wav output only.");
 
@@ -68,7 +69,8 @@ int convert(const Options& o) {
         if (OrvoReaderDecodeFrame(r) != 0)
             return fail(("Error decoding frame " + std::to_string(f) + ".").c_str(), in);
         if (raw) {
-            OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0, YUV_SURFACE_32A);
+            OrvoReaderBlit(r, pixels.data(), static_cast<int32_t>(r->width * 4), r->height, 0, 0,
+                           YUV_SURFACE_32A);
             ok = out.write(pixels.data(), pixels.size() * 4);
         } else {
             OrvoPlanes p{};

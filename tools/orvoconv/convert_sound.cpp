@@ -1,11 +1,11 @@
 // orvoconv: a sound track of an Orvo movie to a PCM WAVE file.
 #include <array>
 #include <cstdio>
-#include <vector>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "convert.h"
 #include "handles.h"
@@ -55,7 +55,8 @@ std::string no_track_text(OrvoReader* r, uint32_t number) {
         return "The movie has no sound track " + std::to_string(number) +
                (tracks == 0 ? " (it has none)." : " (it has " + std::to_string(tracks) + ").");
     }
-    return "Sound track " + std::to_string(number) + " can't be decoded: its header names no known sound codec.";
+    return "Sound track " + std::to_string(number) +
+           " can't be decoded: its header names no known sound codec.";
 }
 
 }  // namespace
@@ -146,9 +147,11 @@ int convert_sound_source(const Options& o) {
                   static_cast<uint32_t>(w.skip), static_cast<uint32_t>(w.skip >> 32), keep_sound_error),
         SFileClose);
     if (!s) return fail(g_sound_error.empty() ? "Error opening the audio input file." : g_sound_error);
-    if (s->output_bytes > 0xFFFFFFFFull - 36 - 1) return fail("The sound is too long for a WAVE file (over 4 GiB).", o.in);
+    if (s->output_bytes > 0xFFFFFFFFull - 36 - 1)
+        return fail("The sound is too long for a WAVE file (over 4 GiB).", o.in);
     OutputFile out;
-    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty()) return fail(refused);
+    if (const std::string refused = open_output(out, o, OutputUse::kStream); !refused.empty())
+        return fail(refused);
     const uint32_t rate = s->output_rate, channels = s->output_channels, bits = s->output_bits;
     const WavHeader header = wav_header(rate, channels, bits, out.seekable() ? 0 : kStreamedDataBytes);
     bool ok = out.write(header.data(), header.size());

@@ -5,17 +5,17 @@
 // as PCM WAVE, "-" Y4M to standard output. Files are written under the name
 // plus ".tmp" and moved into place once complete; a device or FIFO is written
 // directly.
+#include <strings.h>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <optional>
 #include <string>
 
 #include "arg_line.h"
 #include "convert.h"
-#include "movie_convert.h"
 #include "kvt_status.h"
 #include "kvt_strings.h"
+#include "movie_convert.h"
 #include "switch_values.h"
 
 namespace {
@@ -113,8 +113,9 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
 // An existing file output is replaced only with /o or the user's yes.
 bool may_overwrite(const Options& o) {
     if (o.out == "-" || o.overwrite || overwrite(o.out.c_str(), 0)) return true;
-    StatusMessage(("The output " + o.out + " exists and was not overwritten (/o overwrites without asking).").c_str(),
-                  1);
+    StatusMessage(
+        ("The output " + o.out + " exists and was not overwritten (/o overwrites without asking).").c_str(),
+        1);
     return false;
 }
 

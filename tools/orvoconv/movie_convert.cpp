@@ -17,8 +17,8 @@
 #include "kvt_input.h"
 #include "kvt_output.h"
 #include "kvt_runtime.h"
-#include "kvt_status.h"
 #include "kvt_sound.h"
+#include "kvt_status.h"
 #include "switch_values.h"
 
 namespace fw::orvoconv {
@@ -55,9 +55,15 @@ bool cancelled() { return g_cancel || StatusCheck() != 0; }
 // Messages of the frame source and the writers.
 uint8_t on_message(const char* text, uint32_t kind) {
     switch (kind) {
-        case MESSAGE_ERROR: StatusMessage(text, 1); break;
-        case MESSAGE_WARNING: StatusMessage(text, 0); break;
-        case MESSAGE_CANCELLED: g_cancel = 1; break;
+        case MESSAGE_ERROR:
+            StatusMessage(text, 1);
+            break;
+        case MESSAGE_WARNING:
+            StatusMessage(text, 0);
+            break;
+        case MESSAGE_CANCELLED:
+            g_cancel = 1;
+            break;
         default:
             if (text && *text) StatusSet(text);
             break;
@@ -142,20 +148,19 @@ void feed_sound(OutputWriter* w, SoundFeed& sound) {
 int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
     install_signal_handlers(owner);
     const SourceSwitches& s = o.source;
-    tools::SourceHandle source(
-        GFileOpen(o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
-                  s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start,
-                  s.end ? s.end : kLastFrame, s.palette_interval, s.palette_first, s.palette_count,
-                  s.palette_rotation, s.system_colours, s.halftone, s.palette_file[0] ? s.palette_file : nullptr,
-                  "Reading...", on_message));
+    tools::SourceHandle source(GFileOpen(
+        o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
+        s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start, s.end ? s.end : kLastFrame,
+        s.palette_interval, s.palette_first, s.palette_count, s.palette_rotation, s.system_colours,
+        s.halftone, s.palette_file[0] ? s.palette_file : nullptr, "Reading...", on_message));
     if (!source) return g_cancel ? kExitCancelled : kExitFailure;  // the source said why
     FrameSource& fs = *source;
     const bool true_colour = fs.true_colour != 0;
     const uint32_t pitch = true_colour ? fs.output_pitch / 4 : fs.output_pitch;
     const uint32_t flags = o.overwrite ? OGFILE_OVERWRITE : 0;
     OGFileSetAVICodec(o.mjpeg_quality ? OGFILE_AVI_MJPEG : OGFILE_AVI_UNCOMPRESSED, o.mjpeg_quality);
-    OutputWriter* w = OGFileCreate(nullptr, o.output.c_str(), fs.output_frame_count, fs.adjust_num, fs.adjust_den,
-                                   fs.output_width, fs.output_height, pitch, on_message, flags,
+    OutputWriter* w = OGFileCreate(nullptr, o.output.c_str(), fs.output_frame_count, fs.adjust_num,
+                                   fs.adjust_den, fs.output_width, fs.output_height, pitch, on_message, flags,
                                    s.flags & GFILE_PALETTE_MASK);
     if (!w) return g_cancel ? kExitCancelled : kExitFailure;  // the writer said why
     SoundFeed sound;
@@ -170,12 +175,14 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     for (; done < total && !w->error; ++done) {
         if ((stopped = cancelled())) break;
         if (sound.active()) feed_sound(w, sound);
-        if (!GFileGet(&fs, s.denoise, smooth_argument(s.smooth), s.contrast, s.brightness, s.gamma, s.black_clamp)) {
+        if (!GFileGet(&fs, s.denoise, smooth_argument(s.smooth), s.contrast, s.brightness, s.gamma,
+                      s.black_clamp)) {
             stopped = true;
             break;
         }
         OGFilePut(w, fs.output, fs.output_palette);
-        const std::string text = "Converting frame " + std::to_string(done + 1) + " of " + std::to_string(total);
+        const std::string text =
+            "Converting frame " + std::to_string(done + 1) + " of " + std::to_string(total);
         StatusProgress(text.c_str(), done + 1, total);
     }
     // The sound still due after the last frame (the preload runs ahead of it).
@@ -192,7 +199,8 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
         return kExitFailure;
     }
     if (write_error || (size == 0 && done > 0)) {
-        StatusMessage(("Error writing the output file " + o.output + ": no complete output was kept.").c_str(), 1);
+        StatusMessage(
+            ("Error writing the output file " + o.output + ": no complete output was kept.").c_str(), 1);
         return kExitFailure;
     }
     if (stopped && !user_cancel) {
@@ -222,11 +230,11 @@ bool has_extension(const std::string& name, const char* ext) {
 }
 
 void read_source_switches(tools::ArgLine& line, SourceSwitches& s) {
-    GFileCommandLine(line.data(), &s.flags, &s.force_num, &s.force_den, &s.adjust_num, &s.adjust_den, &s.denoise,
-                     &s.smooth, &s.contrast, &s.brightness, &s.gamma, &s.black_clamp, &s.scale_width,
-                     &s.scale_height, &s.crop_x, &s.crop_y, &s.crop_width, &s.crop_height, &s.start, &s.end,
-                     &s.palette_interval, &s.palette_first, &s.palette_count, &s.palette_rotation,
-                     &s.system_colours, &s.halftone, s.palette_file);
+    GFileCommandLine(line.data(), &s.flags, &s.force_num, &s.force_den, &s.adjust_num, &s.adjust_den,
+                     &s.denoise, &s.smooth, &s.contrast, &s.brightness, &s.gamma, &s.black_clamp,
+                     &s.scale_width, &s.scale_height, &s.crop_x, &s.crop_y, &s.crop_width, &s.crop_height,
+                     &s.start, &s.end, &s.palette_interval, &s.palette_first, &s.palette_count,
+                     &s.palette_rotation, &s.system_colours, &s.halftone, s.palette_file);
 }
 
 // Orvo output: the compressor beside this program takes the same line

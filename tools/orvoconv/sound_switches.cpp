@@ -18,7 +18,8 @@ bool read_sound_switches(tools::ArgLine& line, SoundSwitches& s, std::string& er
         !tools::read_number(line, 'B', 8, 16, "bits per sample: 8 or 16", bits, error) ||
         !tools::read_number(line, 'C', 1, 2, "1 or 2 channels", channels, error) ||
         !tools::read_number(line, 'J', 0, kInt32Max, "the sound's start in milliseconds", start, error) ||
-        !tools::read_number(line, 'K', 0, kInt32Max, "the sound's end in milliseconds; 0: to the end", end, error) ||
+        !tools::read_number(line, 'K', 0, kInt32Max, "the sound's end in milliseconds; 0: to the end", end,
+                            error) ||
         !tools::read_number(line, 'M', 0, kInt32Max, "bytes to skip into headerless sound", skip, error) ||
         !tools::read_number(line, 'G', 1, 1000000, "the rate of headerless sound in Hz", raw_rate, error) ||
         !tools::read_number(line, 'L', 1, 4, "the headerless layout 1 to 4", layout, error)) {
@@ -39,7 +40,8 @@ bool read_sound_switches(tools::ArgLine& line, SoundSwitches& s, std::string& er
     s.start_given = start.has_value();
     s.end_ms = end ? static_cast<int32_t>(*end) : 0;
     // Layout l: bit 0 stereo, bit 1 16-bit, so l - 1 gives both.
-    s.raw_format = layout ? static_cast<uint32_t>(*layout - 1) + static_cast<uint32_t>(raw_rate.value_or(11025)) * 8 : 0;
+    s.raw_format =
+        layout ? static_cast<uint32_t>(*layout - 1) + static_cast<uint32_t>(raw_rate.value_or(11025)) * 8 : 0;
     s.skip = skip ? static_cast<uint64_t>(*skip) : 0;
     s.any = rate || bits || channels || start || end || skip || raw_rate || layout;
     return true;

@@ -116,9 +116,9 @@ std::string nothing_to_mix(const Options& o, const MovieFacts& facts, const Soun
     const bool late = o.start_frame > 0 ? static_cast<uint32_t>(o.start_frame) > facts.frames
                                         : static_cast<uint64_t>(-int64_t{o.start_frame}) >= movie_ms;
     if (!late) return {};
-    return "The sound has nothing to mix: /n" + std::to_string(o.start_frame) + " starts it after the movie's end (" +
-           std::to_string(facts.frames) + (facts.frames == 1 ? " frame, " : " frames, ") + std::to_string(movie_ms) +
-           " ms).";
+    return "The sound has nothing to mix: /n" + std::to_string(o.start_frame) +
+           " starts it after the movie's end (" + std::to_string(facts.frames) +
+           (facts.frames == 1 ? " frame, " : " frames, ") + std::to_string(movie_ms) + " ms).";
 }
 
 int run(const Options& o) {
@@ -132,8 +132,9 @@ int run(const Options& o) {
     // before the result replaces it), but neither may be the temporary file.
     const std::string sound_input[] = {o.sound};
     const std::string movie_input[] = {o.movie};
-    const fw::PublishResult usable = fw::PublishFile::Check(
-        o.output, fw::OutputUse::kSeekable, {o.sound == "-" ? std::span<const std::string>() : sound_input, movie_input});
+    const fw::PublishResult usable =
+        fw::PublishFile::Check(o.output, fw::OutputUse::kSeekable,
+                               {o.sound == "-" ? std::span<const std::string>() : sound_input, movie_input});
     if (!usable) {
         StatusMessage(fw::PublishErrorText(usable, o.output).c_str(), 1);
         return 1;
@@ -177,12 +178,15 @@ int run(const Options& o) {
         OrvoMix(o.movie.c_str(), o.output.c_str(), o.movie_offset, static_cast<uint32_t>(o.rate_num),
                 o.rate_den, o.start_frame, 1, &track, mix_callback);
     if (length == 0) {
-        const std::string kept = exists(o.output) ? " " + o.output + " keeps its old contents." : std::string();
-        StatusSet(((g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.") + kept).c_str());
+        const std::string kept =
+            exists(o.output) ? " " + o.output + " keeps its old contents." : std::string();
+        StatusSet(
+            ((g_cancelled ? "Cancelled: nothing was written." : "Nothing was written.") + kept).c_str());
         return g_cancelled ? 130 : 1;
     }
     if (sound.source && sound.source->read_failed) {
-        const std::string why = fw::orvomix::last_sound_error() + "\n" + o.output + " was written with the sound read so far.";
+        const std::string why =
+            fw::orvomix::last_sound_error() + "\n" + o.output + " was written with the sound read so far.";
         StatusMessage(why.c_str(), 1);
         StatusClose(0);
         return 1;

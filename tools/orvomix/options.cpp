@@ -102,8 +102,8 @@ bool check_sound_part(const Options& o, std::string& error) {
     // is the last one used and may be the start frame.
     const bool empty = o.end_ms > 0 ? o.end_ms <= o.start_ms : -o.end_ms < -o.start_ms;
     if (empty) {
-        error = "Switch /e" + std::to_string(o.end_ms) + " ends the sound before /s" + std::to_string(o.start_ms) +
-                " starts it.";
+        error = "Switch /e" + std::to_string(o.end_ms) + " ends the sound before /s" +
+                std::to_string(o.start_ms) + " starts it.";
     }
     return !empty;
 }
@@ -142,8 +142,10 @@ int read_options(tools::ArgLine& line, Options& o) {
     if (o.movie.empty() || o.sound.empty() || o.output.empty()) return usage_error("Three names are needed.");
     const std::string extra = line.next_name();
     if (!extra.empty()) return usage_error("Unexpected argument: " + extra);
-    if (!split_offset(o.movie, o.movie_offset) || (o.sound != "-" && !split_offset(o.sound, o.sound_offset))) {
-        return usage_error("A movie inside another file is named \"file|offset\" with an offset of 0 to 4294967295.");
+    if (!split_offset(o.movie, o.movie_offset) ||
+        (o.sound != "-" && !split_offset(o.sound, o.sound_offset))) {
+        return usage_error(
+            "A movie inside another file is named \"file|offset\" with an offset of 0 to 4294967295.");
     }
     return 0;
 }

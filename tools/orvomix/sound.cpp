@@ -24,8 +24,9 @@ std::string open_sound(const Options& o, Sound& sound) {
     g_open_error.clear();
     // The mixer takes 16-bit samples; the track's own width is set apart.
     sound.source.reset(SFileOpen(name.c_str(), static_cast<uint32_t>(o.out_rate), 16,
-                                 static_cast<uint32_t>(o.out_channels), o.start_ms, o.end_ms, o.input_track, raw,
-                                 static_cast<uint32_t>(skip), static_cast<uint32_t>(skip >> 32), keep_error));
+                                 static_cast<uint32_t>(o.out_channels), o.start_ms, o.end_ms, o.input_track,
+                                 raw, static_cast<uint32_t>(skip), static_cast<uint32_t>(skip >> 32),
+                                 keep_error));
     if (!sound.source) return g_open_error.empty() ? "Error opening the audio input file." : g_open_error;
     if (sound.source->output_rate > 65535) {
         return "The sound's rate of " + std::to_string(sound.source->output_rate) +

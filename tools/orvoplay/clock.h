@@ -36,8 +36,8 @@ public:
 private:
     int64_t (*source_)();
     mutable std::mutex mutex_;
-    int64_t base_ = 0;        // movie time at `started_`
-    int64_t started_ = 0;     // source time when it last ran on
+    int64_t base_ = 0;     // movie time at `started_`
+    int64_t started_ = 0;  // source time when it last ran on
     bool paused_ = false;
 };
 

@@ -13,7 +13,9 @@ Decoder::Decoder(Movie& movie, DecoderSettings settings) : movie_(movie), settin
 
 Decoder::~Decoder() { stop(); }
 
-int64_t Decoder::due(uint32_t frame) const { return frame_time(frame, settings_.rate_num, settings_.rate_den); }
+int64_t Decoder::due(uint32_t frame) const {
+    return frame_time(frame, settings_.rate_num, settings_.rate_den);
+}
 
 bool Decoder::start(uint32_t frame) {
     stop();
@@ -81,7 +83,8 @@ bool Decoder::decode_one(std::unique_lock<std::mutex>& lock) {
                           [&] { return stop_; });
     }
     const FrameSlot slot{due(index), due(index + 1) - due(index), index + 1 == movie_.info().frames};
-    const bool needed = !settings_.clock || !picture_not_needed(slot, settings_.clock->now(), settings_.no_skip);
+    const bool needed =
+        !settings_.clock || !picture_not_needed(slot, settings_.clock->now(), settings_.no_skip);
     sound_.clear();
     const bool ok = movie_.next(needed ? pixels.data() : nullptr, sound_);
     if (ok && settings_.sound) settings_.sound->push(sound_);
@@ -105,7 +108,8 @@ DecodedFrame* Decoder::front(int64_t wait_micros) {
         if (!settings_.threaded) {
             if (!spare_.empty()) decode_one(lock);
         } else if (wait_micros > 0) {
-            changed_.wait_for(lock, std::chrono::microseconds(wait_micros), [&] { return !ready_.empty() || ended_; });
+            changed_.wait_for(lock, std::chrono::microseconds(wait_micros),
+                              [&] { return !ready_.empty() || ended_; });
         }
     }
     return ready_.empty() ? nullptr : &ready_.front();

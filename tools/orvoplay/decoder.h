@@ -21,18 +21,18 @@
 namespace fw::orvoplay {
 
 struct DecodedFrame {
-    uint32_t index = 0;          // 0-based frame of the movie
-    bool has_picture = false;    // false: left out because it is late anyway
-    std::vector<uint8_t> pixels; // width * height * 4 bytes
+    uint32_t index = 0;           // 0-based frame of the movie
+    bool has_picture = false;     // false: left out because it is late anyway
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes
 };
 
 struct DecoderSettings {
     uint32_t queue_frames = 4;
-    bool threaded = true;           // false: decode on the caller's thread
+    bool threaded = true;  // false: decode on the caller's thread
     bool no_skip = false;
-    const MediaClock* clock = nullptr;  // null: every picture is needed
+    const MediaClock* clock = nullptr;    // null: every picture is needed
     uint32_t rate_num = 0, rate_den = 1;  // the pace the frames are due at
-    SoundQueue* sound = nullptr;    // null: the sound is not played
+    SoundQueue* sound = nullptr;          // null: the sound is not played
     std::optional<ReadSpeed> read_speed;
 };
 

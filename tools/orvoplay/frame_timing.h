@@ -15,9 +15,9 @@ struct FrameDecision {
 };
 
 struct FrameSlot {
-    int64_t due = 0;      // movie time the frame is due
-    int64_t period = 0;   // microseconds until the next frame is due
-    bool last = false;    // the movie's last frame: never skipped
+    int64_t due = 0;     // movie time the frame is due
+    int64_t period = 0;  // microseconds until the next frame is due
+    bool last = false;   // the movie's last frame: never skipped
 };
 
 // A frame not due yet waits; a frame is skipped when the next one is already

@@ -36,10 +36,13 @@ bool g_front_end = false;
 int64_t cpu_micros() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (int64_t{u.ru_utime.tv_sec} + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+    return (int64_t{u.ru_utime.tv_sec} + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
+           u.ru_stime.tv_usec;
 }
 
-const char* caption(const Options& o) { return o.set == SwitchSet::kZembra ? "Zembra Player" : "Orvo Player"; }
+const char* caption(const Options& o) {
+    return o.set == SwitchSet::kZembra ? "Zembra Player" : "Orvo Player";
+}
 
 class DeviceControl final : public SoundControl {
 public:
@@ -91,8 +94,10 @@ void say(const Options& o, const std::string& text, bool error) {
 }
 
 void report(const std::string& line) {
-    if (g_front_end) StatusSet(line.c_str());
-    else std::printf("%s\n", line.c_str());
+    if (g_front_end)
+        StatusSet(line.c_str());
+    else
+        std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -145,8 +150,10 @@ void play_one(const Options& o, const MovieName& name, View& view, Totals& total
     }
     const MovieInfo& info = movie->info();
     if (info.width == 0 || info.height == 0 || uint64_t{info.width} * info.height > kLargestPicture) {
-        say(o, "The pictures of " + name.shown + " (" + std::to_string(info.width) + "x" +
-                   std::to_string(info.height) + ") are too large to show.", true);
+        say(o,
+            "The pictures of " + name.shown + " (" + std::to_string(info.width) + "x" +
+                std::to_string(info.height) + ") are too large to show.",
+            true);
         totals.status = kExitFailure;
         return;
     }
@@ -194,9 +201,12 @@ void add_up(const Options& o, const MovieName& name, const PlayResult& r, Totals
             totals.status = kExitCancelled;
             totals.stop = true;
             break;
-        case Ending::kQuit: totals.stop = true; break;
+        case Ending::kQuit:
+            totals.stop = true;
+            break;
         case Ending::kEnd:
-        case Ending::kNext: break;
+        case Ending::kNext:
+            break;
     }
 }
 
@@ -207,9 +217,10 @@ int run(const Options& o) {
         return kExitFailure;
     }
     if (o.read_ahead && !o.read_speed && o.set == SwitchSet::kOrvo) {
-        std::fprintf(stderr,
-                     "orvoplay: /e sizes the read-ahead of the simulated drive (/m); without /m the Orvo reader "
-                     "sizes its own buffer.\n");
+        std::fprintf(
+            stderr,
+            "orvoplay: /e sizes the read-ahead of the simulated drive (/m); without /m the Orvo reader "
+            "sizes its own buffer.\n");
     }
     WindowSettings ws;
     ws.style = o.style;

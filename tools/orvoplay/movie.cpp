@@ -21,7 +21,8 @@ int64_t frame_time(uint64_t frame, uint32_t rate_num, uint32_t rate_den) {
     return t > INT64_MAX ? INT64_MAX : static_cast<int64_t>(t);
 }
 
-void trim_sound_start(std::vector<int16_t>& sound, int64_t sound_start, int64_t wanted, const SoundFormat& f) {
+void trim_sound_start(std::vector<int16_t>& sound, int64_t sound_start, int64_t wanted,
+                      const SoundFormat& f) {
     if (f.rate == 0) {
         sound.clear();
         return;

@@ -18,7 +18,7 @@ struct SoundFormat {
 };
 
 struct MovieInfo {
-    uint32_t width = 0, height = 0;  // pictures as delivered
+    uint32_t width = 0, height = 0;                  // pictures as delivered
     uint32_t display_width = 0, display_height = 0;  // as shown (0: as delivered)
     uint32_t frames = 0;
     uint32_t rate_num = 0, rate_den = 1;

@@ -109,20 +109,21 @@ bool whole(char letter, const std::string& text, int64_t low, int64_t high, cons
 
 // Full-screen sizes of the Orvo player's modes 1 to 13.
 constexpr std::array<std::array<uint32_t, 2>, 13> kOrvoModes{{{320, 200},
-                                                             {320, 240},
-                                                             {320, 400},
-                                                             {400, 300},
-                                                             {480, 360},
-                                                             {512, 384},
-                                                             {640, 400},
-                                                             {640, 480},
-                                                             {800, 600},
-                                                             {960, 720},
-                                                             {1024, 768},
-                                                             {1152, 852},
-                                                             {1280, 1024}}};
+                                                              {320, 240},
+                                                              {320, 400},
+                                                              {400, 300},
+                                                              {480, 360},
+                                                              {512, 384},
+                                                              {640, 400},
+                                                              {640, 480},
+                                                              {800, 600},
+                                                              {960, 720},
+                                                              {1024, 768},
+                                                              {1152, 852},
+                                                              {1280, 1024}}};
 // The Zembra player's resolutions 1 to 4.
-constexpr std::array<std::array<uint32_t, 2>, 4> kZembraModes{{{640, 400}, {640, 480}, {800, 600}, {1024, 768}}};
+constexpr std::array<std::array<uint32_t, 2>, 4> kZembraModes{
+    {{640, 400}, {640, 480}, {800, 600}, {1024, 768}}};
 
 class Reader {
 public:
@@ -148,7 +149,8 @@ private:
         for (const char letter : zembra() ? kZembraFlags : kOrvoFlags) {
             const std::string* v = get(letter);
             if (v && !v->empty()) {
-                error_ = std::string("Switch /") + shown(letter) + *v + ": /" + shown(letter) + " takes no value.";
+                error_ =
+                    std::string("Switch /") + shown(letter) + *v + ": /" + shown(letter) + " takes no value.";
                 return false;
             }
         }
@@ -181,8 +183,8 @@ private:
         const std::string* v = get('L');
         if (!v) return true;
         int64_t n = 0;
-        if (!v->empty() && !whole('L', *v, 0, 2147483647, "times to play the list; 0 or none: until stopped", n,
-                                  error_)) {
+        if (!v->empty() &&
+            !whole('L', *v, 0, 2147483647, "times to play the list; 0 or none: until stopped", n, error_)) {
             return false;
         }
         o_.plays = static_cast<uint32_t>(n);
@@ -217,14 +219,16 @@ private:
             o_.hide_cursor = o_.hide_cursor || i / 1000 != 0;
             o_.on_top = (i % 1000) / 100 != 0;
             const int64_t s = i % 100;
-            o_.style = s == 2 ? WindowStyle::kThinBorder
+            o_.style = s == 2   ? WindowStyle::kThinBorder
                        : s == 3 ? WindowStyle::kThickBorder
                        : s == 4 ? WindowStyle::kBare
                                 : WindowStyle::kTitled;
         } else {
             o_.on_top = i / 100 != 0;
             const int64_t s = i % 100;
-            o_.style = s == 1 ? WindowStyle::kThickBorder : s == 2 ? WindowStyle::kBare : WindowStyle::kTitled;
+            o_.style = s == 1   ? WindowStyle::kThickBorder
+                       : s == 2 ? WindowStyle::kBare
+                                : WindowStyle::kTitled;
         }
         int64_t x = 0, y = 0, w = 0, h = 0;
         if (!number('X', -32768, 32767, "the window's left edge on the screen", x) ||
@@ -288,7 +292,8 @@ private:
     bool fullscreen() {
         int64_t d = 0;
         if (zembra()) {
-            if (!number('D', 0, 4, "the resolution: 0 current, 1 640x400, 2 640x480, 3 800x600, 4 1024x768", d))
+            if (!number('D', 0, 4, "the resolution: 0 current, 1 640x400, 2 640x480, 3 800x600, 4 1024x768",
+                        d))
                 return false;
             if (d > 0) {
                 o_.fullscreen_width = kZembraModes[static_cast<size_t>(d - 1)][0];
@@ -300,7 +305,8 @@ private:
             return false;
         const int64_t mode = d % 100;
         if (mode > 13) {
-            error_ = "Switch /d" + *get('D') + ": the full-screen mode (the last two digits) runs from 0 to 13.";
+            error_ =
+                "Switch /d" + *get('D') + ": the full-screen mode (the last two digits) runs from 0 to 13.";
             return false;
         }
         if (mode > 0) {
@@ -359,8 +365,9 @@ bool read_options(tools::ArgLine& line, bool (*zembra)(const MovieName&), Option
     for (std::string name = line.next_name(); !name.empty(); name = line.next_name()) {
         MovieName movie;
         if (!split_name(name, movie)) {
-            error = "A movie inside another file is named \"file|offset\" with an offset of 0 to 4294967295: " +
-                    name;
+            error =
+                "A movie inside another file is named \"file|offset\" with an offset of 0 to 4294967295: " +
+                name;
             return false;
         }
         o.movies.push_back(std::move(movie));

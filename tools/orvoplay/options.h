@@ -44,18 +44,18 @@ struct Options {
     Pace pace = Pace::kMovie;
     uint32_t rate_num = 0, rate_den = 1;  // with Pace::kForced
 
-    bool summary = false;        // /s
-    bool statistics = false;     // Orvo /q
-    bool frame_caption = false;  // Zembra /q
-    bool no_skip = false;        // /n
+    bool summary = false;             // /s
+    bool statistics = false;          // Orvo /q
+    bool frame_caption = false;       // Zembra /q
+    bool no_skip = false;             // /n
     bool keep_on_focus_loss = false;  // /j
-    bool preload = false;        // /p
-    bool decode_on_main = false; // Orvo /k: no decoding thread
-    bool no_prefill = false;     // /g (Orvo); Zembra's /g asks for the prefill
-    bool clear_black = false;    // Orvo /r
-    bool hide_cursor = false;    // Orvo /c, Zembra /i with +1000
-    bool sound_only = false;     // Zembra /o
-    bool plain = false;          // /!
+    bool preload = false;             // /p
+    bool decode_on_main = false;      // Orvo /k: no decoding thread
+    bool no_prefill = false;          // /g (Orvo); Zembra's /g asks for the prefill
+    bool clear_black = false;         // Orvo /r
+    bool hide_cursor = false;         // Orvo /c, Zembra /i with +1000
+    bool sound_only = false;          // Zembra /o
+    bool plain = false;               // /!
 
     WindowStyle style = WindowStyle::kTitled;
     bool on_top = false;
@@ -76,7 +76,7 @@ struct Options {
     // platform ignores), Zembra /d resolution 1..4. 0: a window.
     uint32_t fullscreen_width = 0, fullscreen_height = 0;
 
-    uint32_t blit_style = 0;  // Orvo /b, Zembra /v (one way of drawing here)
+    uint32_t blit_style = 0;       // Orvo /b, Zembra /v (one way of drawing here)
     uint32_t palette_control = 0;  // Zembra /r
 };
 

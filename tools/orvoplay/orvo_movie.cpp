@@ -58,7 +58,9 @@ public:
                    std::to_string(count) + "); it plays without sound.";
         }
         track_ = OrvoAudioTrackOpen(reader_, index);
-        if (!track_) return "Sound track " + std::to_string(index + 1) + " can't be decoded; the movie plays without sound.";
+        if (!track_)
+            return "Sound track " + std::to_string(index + 1) +
+                   " can't be decoded; the movie plays without sound.";
         info_.sound.rate = track_->sample_rate;
         info_.sound.channels = track_->channels;
         decoded_.resize(track_->buffer_size);
@@ -81,8 +83,9 @@ public:
         }
         take_sound(&sound);
         if (OrvoReaderDecodeFrame(reader_) != 0 || reader_->read_error) {
-            error_ = reader_->read_error ? "Error reading frame " + std::to_string(next_ + 1) + " of the movie."
-                                         : "Error decoding frame " + std::to_string(next_ + 1) + ".";
+            error_ = reader_->read_error
+                         ? "Error reading frame " + std::to_string(next_ + 1) + " of the movie."
+                         : "Error decoding frame " + std::to_string(next_ + 1) + ".";
             return false;
         }
         if (picture) show(picture);
@@ -168,7 +171,8 @@ private:
             std::memcpy(cr + size_t{y} * cp, p.cr + size_t{y} * cp, (w + 1) / 2);
             std::memcpy(cb + size_t{y} * cp, p.cb + size_t{y} * cp, (w + 1) / 2);
         }
-        YUV_blit_32bpp(picture, 0, 0, static_cast<int32_t>(w * 4), swapped_.data(), 0, 0, w, h, lp, lh, nullptr, 0);
+        YUV_blit_32bpp(picture, 0, 0, static_cast<int32_t>(w * 4), swapped_.data(), 0, 0, w, h, lp, lh,
+                       nullptr, 0);
     }
 
     int fd_;
@@ -196,8 +200,10 @@ std::unique_ptr<Movie> open_orvo_movie(int fd, const MovieName& name, const Opti
         ::close(fd);
         return nullptr;
     }
-    if ((o.planes == Planes::kAlphaAsLuma || o.planes == Planes::kAlphaOnly) && !(reader->flags & ORVO_READER_ALPHA)) {
-        std::fprintf(stderr, "orvoplay: %s has no alpha plane; its pictures are shown instead.\n", name.shown.c_str());
+    if ((o.planes == Planes::kAlphaAsLuma || o.planes == Planes::kAlphaOnly) &&
+        !(reader->flags & ORVO_READER_ALPHA)) {
+        std::fprintf(stderr, "orvoplay: %s has no alpha plane; its pictures are shown instead.\n",
+                     name.shown.c_str());
     }
     auto movie = std::make_unique<OrvoMovie>(fd, reader, o);
     const bool silent = o.pace != Pace::kMovie || (o.track && *o.track == 0);
@@ -205,7 +211,8 @@ std::unique_ptr<Movie> open_orvo_movie(int fd, const MovieName& name, const Opti
         const std::string warning = movie->open_sound(o.track ? *o.track - 1 : 0);
         if (!warning.empty()) std::fprintf(stderr, "orvoplay: %s: %s\n", name.shown.c_str(), warning.c_str());
     } else if (!silent && o.track) {
-        std::fprintf(stderr, "orvoplay: %s has no sound track; it plays without sound.\n", name.shown.c_str());
+        std::fprintf(stderr, "orvoplay: %s has no sound track; it plays without sound.\n",
+                     name.shown.c_str());
     }
     return movie;
 }

@@ -13,9 +13,16 @@ constexpr int64_t kLongestWait = 10000;  // events are looked at at least this o
 
 Playback::Playback(Movie& movie, Decoder& decoder, View& view, MediaClock& clock, SoundControl* sound,
                    PlaybackSettings settings)
-    : movie_(movie), decoder_(decoder), view_(view), clock_(clock), sound_(sound), settings_(std::move(settings)) {}
+    : movie_(movie),
+      decoder_(decoder),
+      view_(view),
+      clock_(clock),
+      sound_(sound),
+      settings_(std::move(settings)) {}
 
-int64_t Playback::due(uint32_t frame) const { return frame_time(frame, settings_.rate_num, settings_.rate_den); }
+int64_t Playback::due(uint32_t frame) const {
+    return frame_time(frame, settings_.rate_num, settings_.rate_den);
+}
 
 void Playback::set_paused(bool paused) {
     if (paused == paused_) return;
@@ -23,8 +30,10 @@ void Playback::set_paused(bool paused) {
     clock_.pause(paused);
     if (sound_) sound_->pause(paused);
     const int64_t t = settings_.wall();
-    if (paused) paused_since_ = t;
-    else paused_total_ += t - paused_since_;
+    if (paused)
+        paused_since_ = t;
+    else
+        paused_total_ += t - paused_since_;
 }
 
 // Decoding starts again at `frame`; with show_now its picture is shown at once
@@ -66,18 +75,31 @@ bool Playback::handle(const ViewEvent& e) {
     const KeyAction a = action_for(e.key, paused_, settings_.disabled_keys);
     const int64_t here = std::max<int64_t>(last_shown_, 0);
     switch (a.action) {
-        case Action::kTogglePause: set_paused(!paused_); focus_paused_ = false; return false;
-        case Action::kNextMovie: result_.ending = Ending::kNext; return true;
-        case Action::kCancel: result_.ending = Ending::kCancel; return true;
-        case Action::kQuit: result_.ending = Ending::kQuit; return true;
-        case Action::kFullScreen: view_.toggle_full_screen(); return false;
-        case Action::kStep: return !move_to(here + a.frames, true);
+        case Action::kTogglePause:
+            set_paused(!paused_);
+            focus_paused_ = false;
+            return false;
+        case Action::kNextMovie:
+            result_.ending = Ending::kNext;
+            return true;
+        case Action::kCancel:
+            result_.ending = Ending::kCancel;
+            return true;
+        case Action::kQuit:
+            result_.ending = Ending::kQuit;
+            return true;
+        case Action::kFullScreen:
+            view_.toggle_full_screen();
+            return false;
+        case Action::kStep:
+            return !move_to(here + a.frames, true);
         case Action::kSeek: {
             if (settings_.rate_num == 0) return false;  // no time line when as fast as possible
             const int64_t frames = int64_t{a.seconds} * settings_.rate_num / settings_.rate_den;
             return !move_to(here + frames, false);
         }
-        case Action::kNone: return false;
+        case Action::kNone:
+            return false;
     }
     return false;
 }

@@ -18,11 +18,11 @@ enum class Ending { kEnd, kNext, kCancel, kQuit, kFailed };
 
 struct PlayStats {
     uint64_t shown = 0, skipped = 0;
-    uint64_t left_out = 0;        // skipped without converting the picture
-    uint64_t starved = 0;         // sample frames of silence for missing sound
-    int64_t wall = 0;             // microseconds of playing, pauses left out
-    int64_t end_drift = 0;        // clock minus due time when the last frame was shown
-    int64_t worst_late = 0;       // latest a shown frame came, in microseconds
+    uint64_t left_out = 0;   // skipped without converting the picture
+    uint64_t starved = 0;    // sample frames of silence for missing sound
+    int64_t wall = 0;        // microseconds of playing, pauses left out
+    int64_t end_drift = 0;   // clock minus due time when the last frame was shown
+    int64_t worst_late = 0;  // latest a shown frame came, in microseconds
 };
 
 struct PlayResult {

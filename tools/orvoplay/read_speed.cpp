@@ -13,8 +13,11 @@ int64_t micros_for(uint64_t bytes, uint64_t speed) {
 }  // namespace
 
 ReadSpeed::ReadSpeed(uint64_t speed, uint64_t buffer, bool prefill, uint64_t file_bytes, int64_t start)
-    : speed_(std::max<uint64_t>(speed, 1)), buffer_(std::max<uint64_t>(buffer, 1)), time_(start),
-      open_ready_(start), rest_(file_bytes) {
+    : speed_(std::max<uint64_t>(speed, 1)),
+      buffer_(std::max<uint64_t>(buffer, 1)),
+      time_(start),
+      open_ready_(start),
+      rest_(file_bytes) {
     if (prefill) {
         level_ = std::min(buffer_, rest_);
         rest_ -= level_;
@@ -24,8 +27,8 @@ ReadSpeed::ReadSpeed(uint64_t speed, uint64_t buffer, bool prefill, uint64_t fil
 
 void ReadSpeed::advance(int64_t now) {
     if (now <= time_) return;
-    const uint64_t arrived = static_cast<uint64_t>(
-        std::min<unsigned __int128>(static_cast<unsigned __int128>(now - time_) * speed_ / 1000000, UINT64_MAX));
+    const uint64_t arrived = static_cast<uint64_t>(std::min<unsigned __int128>(
+        static_cast<unsigned __int128>(now - time_) * speed_ / 1000000, UINT64_MAX));
     const uint64_t room = buffer_ - level_;
     const uint64_t add = std::min({arrived, room, rest_});
     level_ += add;

@@ -24,9 +24,9 @@ private:
 
     uint64_t speed_, buffer_;
     uint64_t level_ = 0;
-    int64_t time_ = 0;     // time of level_
+    int64_t time_ = 0;  // time of level_
     int64_t open_ready_ = 0;
-    uint64_t rest_ = 0;    // bytes the drive has still to deliver over the file
+    uint64_t rest_ = 0;  // bytes the drive has still to deliver over the file
 };
 
 }  // namespace fw::orvoplay

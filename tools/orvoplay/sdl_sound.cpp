@@ -24,7 +24,8 @@ namespace {
 
 class SdlSound final : public SoundDevice {
 public:
-    SdlSound(SoundQueue& queue, uint32_t rate, uint32_t channels) : queue_(queue), channels_(channels), rate_(rate) {}
+    SdlSound(SoundQueue& queue, uint32_t rate, uint32_t channels)
+        : queue_(queue), channels_(channels), rate_(rate) {}
     ~SdlSound() override {
         if (device_) SDL_CloseAudioDevice(device_);
     }
@@ -72,7 +73,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SoundDevice> SoundDevice::open(const SoundFormat& format, SoundQueue& queue, std::string& error) {
+std::unique_ptr<SoundDevice> SoundDevice::open(const SoundFormat& format, SoundQueue& queue,
+                                               std::string& error) {
     auto device = std::make_unique<SdlSound>(queue, format.rate, format.channels);
     if (!device->create(error)) return nullptr;
     return device;

@@ -16,7 +16,8 @@ namespace fw::orvoplay {
 // It starts paused.
 class SoundDevice {
 public:
-    static std::unique_ptr<SoundDevice> open(const SoundFormat& format, SoundQueue& queue, std::string& error);
+    static std::unique_ptr<SoundDevice> open(const SoundFormat& format, SoundQueue& queue,
+                                             std::string& error);
     virtual ~SoundDevice() = default;
     virtual void pause(bool paused) = 0;
     virtual SoundClock& clock() = 0;

@@ -42,16 +42,26 @@ void stop_media() { SDL_Quit(); }
 
 Key key_for(int32_t sdl_key) {
     switch (sdl_key) {
-        case SDLK_SPACE: return Key::kSpace;
-        case SDLK_PERIOD: return Key::kPeriod;
-        case SDLK_ESCAPE: return Key::kEscape;
-        case SDLK_LEFT: return Key::kLeft;
-        case SDLK_RIGHT: return Key::kRight;
-        case SDLK_UP: return Key::kUp;
-        case SDLK_DOWN: return Key::kDown;
-        case SDLK_f: return Key::kFullScreen;
-        case SDLK_q: return Key::kQuit;
-        default: return Key::kNone;
+        case SDLK_SPACE:
+            return Key::kSpace;
+        case SDLK_PERIOD:
+            return Key::kPeriod;
+        case SDLK_ESCAPE:
+            return Key::kEscape;
+        case SDLK_LEFT:
+            return Key::kLeft;
+        case SDLK_RIGHT:
+            return Key::kRight;
+        case SDLK_UP:
+            return Key::kUp;
+        case SDLK_DOWN:
+            return Key::kDown;
+        case SDLK_f:
+            return Key::kFullScreen;
+        case SDLK_q:
+            return Key::kQuit;
+        default:
+            return Key::kNone;
     }
 }
 
@@ -144,7 +154,8 @@ public:
             // Centred in the logical size, keeping the picture's proportions.
             int lw = 0, lh = 0;
             SDL_RenderGetLogicalSize(renderer_, &lw, &lh);
-            const double scale = std::min(static_cast<double>(lw) / shown_width_, static_cast<double>(lh) / shown_height_);
+            const double scale =
+                std::min(static_cast<double>(lw) / shown_width_, static_cast<double>(lh) / shown_height_);
             SDL_Rect dst;
             dst.w = static_cast<int>(shown_width_ * scale + 0.5);
             dst.h = static_cast<int>(shown_height_ * scale + 0.5);
@@ -161,15 +172,20 @@ public:
         const int got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e);
         if (!got) return {};
         switch (e.type) {
-            case SDL_QUIT: return {ViewEvent::kClose, Key::kNone};
-            case SDL_KEYDOWN: return {ViewEvent::kKey, key_for(e.key.keysym.sym)};
+            case SDL_QUIT:
+                return {ViewEvent::kClose, Key::kNone};
+            case SDL_KEYDOWN:
+                return {ViewEvent::kKey, key_for(e.key.keysym.sym)};
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return {ViewEvent::kFocusLost, Key::kNone};
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return {ViewEvent::kFocusGained, Key::kNone};
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    return {ViewEvent::kFocusGained, Key::kNone};
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     redraw();
                 return {};
-            default: return {};
+            default:
+                return {};
         }
     }
 

@@ -26,7 +26,7 @@ struct WindowSettings {
     bool on_top = false;
     bool hide_cursor = false;
     std::optional<int32_t> x, y;
-    std::optional<uint32_t> width, height;  // the window's size, when given
+    std::optional<uint32_t> width, height;                 // the window's size, when given
     uint32_t fullscreen_width = 0, fullscreen_height = 0;  // 0: a window
 };
 

@@ -20,8 +20,10 @@ std::string g_source_error;
 
 uint8_t source_message(const char* text, uint32_t kind) {
     if ((kind == MESSAGE_ERROR || kind == MESSAGE_WARNING) && text && *text) {
-        if (kind == MESSAGE_ERROR) g_source_error = text;
-        else std::fprintf(stderr, "orvoplay: %s\n", text);
+        if (kind == MESSAGE_ERROR)
+            g_source_error = text;
+        else
+            std::fprintf(stderr, "orvoplay: %s\n", text);
     }
     return 0;
 }
@@ -90,7 +92,8 @@ std::unique_ptr<Movie> open_source_movie(const MovieName& name, const Options&, 
         if (error.find(name.shown) == std::string::npos) error += " " + name.shown;
         // A sequence pattern names no single file to give a reason for.
         if (name.path.find('*') == std::string::npos) {
-            if (const std::string why = tools::open_failure_reason(name.path); !why.empty()) error += ": " + why;
+            if (const std::string why = tools::open_failure_reason(name.path); !why.empty())
+                error += ": " + why;
         }
         return nullptr;
     }

@@ -70,8 +70,9 @@ public:
             return false;
         }
         if (ZembDecodeFrame(movie_) != 0 || movie_->read_error) {
-            error_ = movie_->read_error ? "Error reading frame " + std::to_string(next_ + 1) + " of the movie."
-                                        : "Error decoding frame " + std::to_string(next_ + 1) + ".";
+            error_ = movie_->read_error
+                         ? "Error reading frame " + std::to_string(next_ + 1) + " of the movie."
+                         : "Error decoding frame " + std::to_string(next_ + 1) + ".";
             return false;
         }
         if (movie_->new_palette) {
@@ -140,8 +141,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Movie> open_zembra_movie(int fd, const MovieName& name, const Options& o, std::string& error) {
-    const uint32_t read_ahead = o.read_ahead ? static_cast<uint32_t>(std::min<uint64_t>(*o.read_ahead, 1u << 30)) : 0;
+std::unique_ptr<Movie> open_zembra_movie(int fd, const MovieName& name, const Options& o,
+                                         std::string& error) {
+    const uint32_t read_ahead =
+        o.read_ahead ? static_cast<uint32_t>(std::min<uint64_t>(*o.read_ahead, 1u << 30)) : 0;
     ZembMovie* m = ZembOpen(ZEMB_FD_SOURCE(fd), ZEMB_OPEN_HANDLE, read_ahead);
     if (!m) {
         error = "Not a Zembra movie, or a damaged one: " + name.shown;

@@ -21,7 +21,8 @@ void add(AviFile& avi, uint32_t id, IndexEntry e) {
     const uint32_t kind = id >> 16;
     if (kind != ('d' | 'b' << 8) && kind != ('d' | 'c' << 8) && kind != ('w' | 'b' << 8)) return;
     const int n = stream_of(id);
-    if (n >= 0 && static_cast<size_t>(n) < avi.streams.size()) avi.streams[static_cast<size_t>(n)].index.push_back(e);
+    if (n >= 0 && static_cast<size_t>(n) < avi.streams.size())
+        avi.streams[static_cast<size_t>(n)].index.push_back(e);
 }
 
 // idx1 offsets count from the "movi" type word in most files and from the

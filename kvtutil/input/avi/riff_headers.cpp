@@ -112,13 +112,15 @@ bool parse_avi(FileBytes& f, AviFile& avi) {
     // Streams without a super index of their own (some writers give one to
     // the video only) take their chunks from idx1, else from the movi list.
     const auto unindexed = [&] {
-        return std::any_of(avi.streams.begin(), avi.streams.end(), [](const Stream& s) { return s.index.empty(); });
+        return std::any_of(avi.streams.begin(), avi.streams.end(),
+                           [](const Stream& s) { return s.index.empty(); });
     };
     if (!unindexed()) return true;
     AviFile found = avi;
     for (Stream& s : found.streams) s.index.clear();
     if (idx1.size) read_idx1(f, idx1, movi, found);
-    const bool any = std::any_of(found.streams.begin(), found.streams.end(), [](const Stream& s) { return !s.index.empty(); });
+    const bool any = std::any_of(found.streams.begin(), found.streams.end(),
+                                 [](const Stream& s) { return !s.index.empty(); });
     if (!any && movi.size) scan_movi(f, movi, found);
     for (size_t i = 0; i < avi.streams.size(); ++i)
         if (avi.streams[i].index.empty()) avi.streams[i].index = std::move(found.streams[i].index);

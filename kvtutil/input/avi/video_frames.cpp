@@ -109,8 +109,12 @@ public:
         if (picture_.empty()) picture_.assign(size_t{v_.width} * v_.height * 3, 0);
         return jpeg_.decode(data, v_.width, v_.height, picture_.data());
     }
-    DecodedPicture picture() const override { return {picture_.data(), static_cast<int32_t>(v_.width * 3), 24}; }
-    uint64_t max_chunk() const override { return uint64_t{v_.width} * v_.height * kJpegBytesPerPixel + 65536; }
+    DecodedPicture picture() const override {
+        return {picture_.data(), static_cast<int32_t>(v_.width * 3), 24};
+    }
+    uint64_t max_chunk() const override {
+        return uint64_t{v_.width} * v_.height * kJpegBytesPerPixel + 65536;
+    }
 
 private:
     VideoFormat v_;
@@ -121,7 +125,8 @@ private:
 std::unique_ptr<fw::video::PictureDecoder> make_h264() { return fw::video::H264Decoder::create(); }
 
 bool is_mpeg4(uint32_t c) {
-    for (const char* k : {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v", "M4S2"})
+    for (const char* k :
+         {"XVID", "xvid", "DIVX", "divx", "DX50", "dx50", "FMP4", "fmp4", "MP4V", "mp4v", "M4S2"})
         if (c == (uint32_t(uint8_t(k[0])) | uint32_t(uint8_t(k[1])) << 8 | uint32_t(uint8_t(k[2])) << 16 |
                   uint32_t(uint8_t(k[3])) << 24))
             return true;
@@ -203,7 +208,8 @@ private:
             i += length_size_;
             if (n > d.size() - i) return false;
             unit_.insert(unit_.end(), {0, 0, 0, 1});
-            unit_.insert(unit_.end(), d.begin() + static_cast<std::ptrdiff_t>(i), d.begin() + static_cast<std::ptrdiff_t>(i + n));
+            unit_.insert(unit_.end(), d.begin() + static_cast<std::ptrdiff_t>(i),
+                         d.begin() + static_cast<std::ptrdiff_t>(i + n));
             i += n;
         }
         return true;
@@ -293,7 +299,8 @@ std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<c
             i += 2;
             if (n > c.size() - i) return nullptr;
             sets.insert(sets.end(), {0, 0, 0, 1});
-            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i), c.begin() + static_cast<std::ptrdiff_t>(i + n));
+            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i),
+                        c.begin() + static_cast<std::ptrdiff_t>(i + n));
             i += n;
         }
     }
@@ -317,7 +324,8 @@ std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<
             i += 2;
             if (n > c.size() - i) return nullptr;
             sets.insert(sets.end(), {0, 0, 0, 1});
-            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i), c.begin() + static_cast<std::ptrdiff_t>(i + n));
+            sets.insert(sets.end(), c.begin() + static_cast<std::ptrdiff_t>(i),
+                        c.begin() + static_cast<std::ptrdiff_t>(i + n));
             i += n;
         }
     }
@@ -329,8 +337,9 @@ std::unique_ptr<VideoDecoder> make_mpeg4_decoder(const VideoFormat& v, std::span
     // go before the first sample.
     if (c.size() > 4096) return nullptr;
     const uint32_t w = v.width, h = v.height;
-    auto d = std::make_unique<PlanarFrames>(v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); }, 0,
-                                            std::vector<uint8_t>(c.begin(), c.end()));
+    auto d = std::make_unique<PlanarFrames>(
+        v, [w, h] { return fw::video::make_mpeg4_decoder(w, h); }, 0,
+        std::vector<uint8_t>(c.begin(), c.end()));
     d->set_open_groups();
     return d;
 }

@@ -33,14 +33,17 @@ void row_to_32(const uint8_t* in, uint32_t depth, const uint8_t* palette, uint32
             for (uint32_t x = 0; x < n; ++x)
                 out[x] = in[x * 3] | (in[x * 3 + 1] << 8) | (uint32_t{in[x * 3 + 2]} << 16);
             break;
-        default: std::memcpy(out, in, size_t{n} * 4); break;
+        default:
+            std::memcpy(out, in, size_t{n} * 4);
+            break;
     }
 }
 
 }  // namespace
 
 uint32_t effective_smooth(const ChainSettings& s) {
-    uint32_t sx = std::min<uint32_t>(s.smooth & 0xFFFF, kWhole), sy = std::min<uint32_t>(s.smooth >> 16, kWhole);
+    uint32_t sx = std::min<uint32_t>(s.smooth & 0xFFFF, kWhole),
+             sy = std::min<uint32_t>(s.smooth >> 16, kWhole);
     if (change(s.scaled_width, s.source_width) >= sx) sx = 0;
     if (s.deinterlace == kBlendedOnly && sy < kWhole / 2) sy = kWhole / 2;
     if (change(s.scaled_height, s.source_height) >= sy) sy = 0;
@@ -51,7 +54,8 @@ uint32_t effective_smooth(const ChainSettings& s) {
 uint32_t* FilterChain::take(const ChainFrame& f, uint32_t w, uint32_t h) {
     source32_.resize(size_t{w} * h);
     for (uint32_t y = 0; y < h; ++y)
-        row_to_32(f.pixels + static_cast<ptrdiff_t>(y) * f.pitch, f.depth, f.palette, &source32_[size_t{y} * w], w);
+        row_to_32(f.pixels + static_cast<ptrdiff_t>(y) * f.pitch, f.depth, f.palette,
+                  &source32_[size_t{y} * w], w);
     return source32_.data();
 }
 
@@ -95,11 +99,12 @@ void FilterChain::resample(const ChainFrame& f, const ChainSettings& s, const Fi
         work_[0].resize(size_t{sw} * sh);
         if (f.depth == 32) {
             for (uint32_t y = 0; y < sh; ++y)
-                std::memcpy(&work_[0][size_t{y} * sw], f.pixels + static_cast<ptrdiff_t>(y) * f.pitch, size_t{sw} * 4);
+                std::memcpy(&work_[0][size_t{y} * sw], f.pixels + static_cast<ptrdiff_t>(y) * f.pitch,
+                            size_t{sw} * 4);
         } else {
             for (uint32_t y = 0; y < sh; ++y)
-                row_to_32(f.pixels + static_cast<ptrdiff_t>(y) * f.pitch, f.depth, f.palette, &work_[0][size_t{y} * sw],
-                          sw);
+                row_to_32(f.pixels + static_cast<ptrdiff_t>(y) * f.pitch, f.depth, f.palette,
+                          &work_[0][size_t{y} * sw], sw);
         }
         current_ = work_[0].data(), current_w_ = sw, current_h_ = sh;
     }
@@ -134,11 +139,12 @@ ChainResult FilterChain::run(const ChainFrame& f, const ChainSettings& s, const 
         current_ = out.pixels;
     }
     const bool window = s.copy_width && s.copy_height;
-    const uint8_t* corner = reinterpret_cast<const uint8_t*>(
-        current_ + (window ? size_t{current_w_} * s.crop_y + s.crop_x : 0));
+    const uint8_t* corner =
+        reinterpret_cast<const uint8_t*>(current_ + (window ? size_t{current_w_} * s.crop_y + s.crop_x : 0));
     if (s.halftone) {
         halftone_.resize(size_t{s.copy_width} * s.copy_height * 3 + 1);
-        if (window) halftone(corner, ptrdiff_t{current_w_} * 4, s.copy_width, s.copy_height, halftone_.data());
+        if (window)
+            halftone(corner, ptrdiff_t{current_w_} * 4, s.copy_width, s.copy_height, halftone_.data());
         r.pixels = halftone_.data();
         r.pitch = ptrdiff_t{s.copy_width} * 3;
         r.depth = 24;

@@ -13,10 +13,10 @@ namespace fw::input::filters {
 
 // The frame the chain works on: the whole picture (not the crop window).
 struct ChainFrame {
-    const uint8_t* pixels = nullptr;  // top-left pixel
-    ptrdiff_t pitch = 0;              // bytes from a row to the one below (negative: bottom-up storage)
-    uint32_t depth = 0;               // 8 (through `palette`), 16 (5-5-5), 24 or 32
-    const uint8_t* palette = nullptr; // R, G, B
+    const uint8_t* pixels = nullptr;   // top-left pixel
+    ptrdiff_t pitch = 0;               // bytes from a row to the one below (negative: bottom-up storage)
+    uint32_t depth = 0;                // 8 (through `palette`), 16 (5-5-5), 24 or 32
+    const uint8_t* palette = nullptr;  // R, G, B
 };
 
 struct ChainSettings {
@@ -35,10 +35,10 @@ struct ChainSettings {
 
 // Where the chain left the frame.
 struct ChainResult {
-    bool ran = false;          // false: no step applies, the frame is as read
+    bool ran = false;                 // false: no step applies, the frame is as read
     const uint8_t* pixels = nullptr;  // first pixel of the crop window
     ptrdiff_t pitch = 0;
-    uint32_t depth = 32;       // 32, or 24 after halftone
+    uint32_t depth = 32;  // 32, or 24 after halftone
 };
 
 class FilterChain {

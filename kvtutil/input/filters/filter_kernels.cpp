@@ -48,12 +48,14 @@ uint32_t contrast_channel(uint32_t c, uint32_t h) {
 void tone_plain(uint32_t* pixels, size_t count, const ToneJob& job) {
     const uint64_t brightness = std::min<uint32_t>(job.brightness, 25600);
     for (size_t i = 0; i < count; ++i) {
-        uint32_t c[4] = {pixels[i] & 0xFF, (pixels[i] >> 8) & 0xFF, (pixels[i] >> 16) & 0xFF, pixels[i] >> 24};
+        uint32_t c[4] = {pixels[i] & 0xFF, (pixels[i] >> 8) & 0xFF, (pixels[i] >> 16) & 0xFF,
+                         pixels[i] >> 24};
         if (job.black_clamp && c[0] <= job.black_clamp && c[1] <= job.black_clamp && c[2] <= job.black_clamp)
             c[0] = c[1] = c[2] = 0;
         for (int k = 0; k < 3; ++k) {
             if (job.contrast) c[k] = contrast_channel(c[k], job.contrast);
-            if (job.brightness != 100) c[k] = static_cast<uint32_t>(std::min<uint64_t>(c[k] * brightness / 100, 255));
+            if (job.brightness != 100)
+                c[k] = static_cast<uint32_t>(std::min<uint64_t>(c[k] * brightness / 100, 255));
         }
         pixels[i] = c[0] | (c[1] << 8) | (c[2] << 16) | (c[3] << 24);
     }
@@ -73,7 +75,8 @@ void denoise_row_plain(const uint8_t* above, const uint8_t* row, const uint8_t* 
 void average_rows_plain(const uint32_t* a, const uint32_t* b, uint32_t* out, uint32_t width) {
     for (uint32_t x = 0; x < width; ++x) {
         uint32_t r = ((a[x] >> 24) >> 1) + ((b[x] >> 24) >> 1);
-        for (int k = 2; k >= 0; --k) r = (r << 8) | ((((a[x] >> (8 * k)) & 0xFF) + ((b[x] >> (8 * k)) & 0xFF)) >> 1);
+        for (int k = 2; k >= 0; --k)
+            r = (r << 8) | ((((a[x] >> (8 * k)) & 0xFF) + ((b[x] >> (8 * k)) & 0xFF)) >> 1);
         out[x] = r;
     }
 }

@@ -52,9 +52,9 @@ struct VerticalJob {
 
 // Black clamp, contrast and brightness on `count` 32-bit pixels, in place.
 struct ToneJob {
-    uint32_t black_clamp = 0;  // 0: off
-    uint32_t contrast = 0;     // 0..128, 0: off
-    uint32_t brightness = 100; // percent, 100: off (larger than 25600 acts as 25600)
+    uint32_t black_clamp = 0;   // 0: off
+    uint32_t contrast = 0;      // 0..128, 0: off
+    uint32_t brightness = 100;  // percent, 100: off (larger than 25600 acts as 25600)
 };
 
 struct FilterKernels {

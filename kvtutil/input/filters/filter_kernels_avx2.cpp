@@ -29,7 +29,8 @@ void horizontal_one(const HorizontalJob& job, uint32_t x) {
     const uint32_t* idx = c.indices + size_t{x} * c.stride;
     __m256d a = _mm256_setzero_pd();
     for (uint32_t t = 0; t < c.counts[x]; ++t)
-        a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
+        a = _mm256_add_pd(a,
+                          _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
     _mm256_storeu_pd(job.out + size_t{x} * 4, a);
 }
 
@@ -49,7 +50,8 @@ void horizontal_avx2(const HorizontalJob& job) {
         const size_t s = c.stride;
         __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
         for (uint32_t t = 0; t < n; ++t) {
-            a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
+            a0 = _mm256_add_pd(
+                a0, _mm256_mul_pd(_mm256_set1_pd(w[t]), _mm256_loadu_pd(job.row + size_t{idx[t]} * 4)));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_set1_pd(w[s + t]),
                                                  _mm256_loadu_pd(job.row + size_t{idx[s + t]} * 4)));
             a2 = _mm256_add_pd(a2, _mm256_mul_pd(_mm256_set1_pd(w[2 * s + t]),
@@ -93,7 +95,8 @@ void vertical_avx2(const VerticalJob& job) {
     for (; x < job.columns; ++x) {
         __m256d a = _mm256_setzero_pd();
         for (uint32_t t = 0; t < job.taps; ++t)
-            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(job.weights[t]), _mm256_loadu_pd(job.rows[t] + size_t{x} * 4)));
+            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(job.weights[t]),
+                                               _mm256_loadu_pd(job.rows[t] + size_t{x} * 4)));
         const __m128i q = _mm_packus_epi32(round_pixel(a), _mm_setzero_si128());
         const int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
         std::memcpy(job.dest + size_t{x} * 4, &pixel, 4);
@@ -105,8 +108,8 @@ __m256i tone_channels(__m256i c, const ToneJob& job) {
         const int32_t h = static_cast<int32_t>(job.contrast);
         const __m256i high = _mm256_cmpgt_epi32(c, _mm256_set1_epi32(254 - h));
         const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(h + 1), c);
-        const __m256 num =
-            _mm256_cvtepi32_ps(_mm256_mullo_epi32(_mm256_sub_epi32(c, _mm256_set1_epi32(h)), _mm256_set1_epi32(255)));
+        const __m256 num = _mm256_cvtepi32_ps(
+            _mm256_mullo_epi32(_mm256_sub_epi32(c, _mm256_set1_epi32(h)), _mm256_set1_epi32(255)));
         const __m256 den = _mm256_set1_ps(static_cast<float>(std::max(255 - 2 * h, 1)));
         const __m256i q = _mm256_andnot_si256(low, _mm256_cvttps_epi32(_mm256_div_ps(num, den)));
         c = _mm256_blendv_epi8(q, _mm256_set1_epi32(255), high);
@@ -114,7 +117,8 @@ __m256i tone_channels(__m256i c, const ToneJob& job) {
     if (job.brightness != 100) {
         const float p = static_cast<float>(std::min<uint32_t>(job.brightness, 25600));
         const __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(c), _mm256_set1_ps(p));
-        c = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_div_ps(v, _mm256_set1_ps(100.0f))), _mm256_set1_epi32(255));
+        c = _mm256_min_epi32(_mm256_cvttps_epi32(_mm256_div_ps(v, _mm256_set1_ps(100.0f))),
+                             _mm256_set1_epi32(255));
     }
     return c;
 }
@@ -145,7 +149,8 @@ void tone_avx2(uint32_t* pixels, size_t count, const ToneJob& job) {
     tone_tail(pixels + i, count - i, job);
 }
 
-void denoise_row_avx2(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, uint32_t width) {
+void denoise_row_avx2(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
+                      uint32_t width) {
     const size_t end = size_t{width} * 4 - 4;
     size_t b = 4;
     for (; b + 32 <= end; b += 32) {
@@ -154,9 +159,10 @@ void denoise_row_avx2(const uint8_t* above, const uint8_t* row, const uint8_t* b
         for (const uint8_t* r : {above, row, below})
             for (const size_t at : {b - 4, b, b + 4})
                 v[n++] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + at));
-        const __m256i m = capped_median(v, [](__m256i a, __m256i c) { return _mm256_min_epu8(a, c); },
-                                        [](__m256i a, __m256i c) { return _mm256_max_epu8(a, c); },
-                                        [](int k) { return _mm256_set1_epi8(static_cast<char>(k)); });
+        const __m256i m = capped_median(
+            v, [](__m256i a, __m256i c) { return _mm256_min_epu8(a, c); },
+            [](__m256i a, __m256i c) { return _mm256_max_epu8(a, c); },
+            [](int k) { return _mm256_set1_epi8(static_cast<char>(k)); });
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), m);
     }
     denoise_tail(above, row, below, out, b, end);

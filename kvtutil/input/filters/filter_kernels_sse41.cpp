@@ -94,7 +94,8 @@ __m128i tone_channels(__m128i c, const ToneJob& job) {
         const int32_t h = static_cast<int32_t>(job.contrast);
         const __m128i high = _mm_cmpgt_epi32(c, _mm_set1_epi32(254 - h));
         const __m128i low = _mm_cmplt_epi32(c, _mm_set1_epi32(h + 1));
-        const __m128 num = _mm_cvtepi32_ps(_mm_mullo_epi32(_mm_sub_epi32(c, _mm_set1_epi32(h)), _mm_set1_epi32(255)));
+        const __m128 num =
+            _mm_cvtepi32_ps(_mm_mullo_epi32(_mm_sub_epi32(c, _mm_set1_epi32(h)), _mm_set1_epi32(255)));
         const __m128 den = _mm_set1_ps(static_cast<float>(std::max(255 - 2 * h, 1)));
         // Bright channels win over dark ones, as in the plain kernel.
         const __m128i q = _mm_andnot_si128(low, _mm_cvttps_epi32(_mm_div_ps(num, den)));
@@ -135,17 +136,20 @@ void tone_sse41(uint32_t* pixels, size_t count, const ToneJob& job) {
     tone_tail(pixels + i, count - i, job);
 }
 
-void denoise_row_sse41(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, uint32_t width) {
+void denoise_row_sse41(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
+                       uint32_t width) {
     const size_t end = size_t{width} * 4 - 4;
     size_t b = 4;
     for (; b + 16 <= end; b += 16) {
         __m128i v[9];
         int n = 0;
         for (const uint8_t* r : {above, row, below})
-            for (const size_t at : {b - 4, b, b + 4}) v[n++] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
-        const __m128i m = capped_median(v, [](__m128i a, __m128i c) { return _mm_min_epu8(a, c); },
-                                        [](__m128i a, __m128i c) { return _mm_max_epu8(a, c); },
-                                        [](int k) { return _mm_set1_epi8(static_cast<char>(k)); });
+            for (const size_t at : {b - 4, b, b + 4})
+                v[n++] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+        const __m128i m = capped_median(
+            v, [](__m128i a, __m128i c) { return _mm_min_epu8(a, c); },
+            [](__m128i a, __m128i c) { return _mm_max_epu8(a, c); },
+            [](int k) { return _mm_set1_epi8(static_cast<char>(k)); });
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), m);
     }
     denoise_tail(above, row, below, out, b, end);

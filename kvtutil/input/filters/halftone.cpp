@@ -9,10 +9,10 @@ namespace fw::input::filters {
 
 namespace {
 
-constexpr uint8_t kDither[64] = {0, 11, 3,  14, 1, 12, 3,  15, 8,  4, 11, 7,  8,  5, 11, 7,
-                                 2, 13, 1,  12, 2, 14, 2,  13, 9,  6, 8,  5,  10, 6, 9,  5,
-                                 0, 12, 3,  15, 0, 12, 3,  14, 8,  4, 11, 7,  8,  4, 11, 7,
-                                 2, 14, 1,  13, 2, 14, 1,  13, 10, 6, 9,  5,  10, 6, 9,  5};
+constexpr uint8_t kDither[64] = {0, 11, 3, 14, 1, 12, 3, 15, 8,  4, 11, 7, 8,  5, 11, 7,
+                                 2, 13, 1, 12, 2, 14, 2, 13, 9,  6, 8,  5, 10, 6, 9,  5,
+                                 0, 12, 3, 15, 0, 12, 3, 14, 8,  4, 11, 7, 8,  4, 11, 7,
+                                 2, 14, 1, 13, 2, 14, 1, 13, 10, 6, 9,  5, 10, 6, 9,  5};
 
 uint32_t at(const uint8_t* pixels, ptrdiff_t pitch, uint32_t x, uint32_t y) {
     const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * pitch + size_t{x} * 4;
@@ -36,7 +36,9 @@ bool detailed(const uint8_t* pixels, ptrdiff_t pitch, uint32_t x, uint32_t y) {
     return range > 4 && range < 16;
 }
 
-uint8_t dithered(uint32_t c, uint32_t m) { return static_cast<uint8_t>(std::min<uint32_t>(16 * (c >> 4) + (m < (c & 15) ? 16 : 0), 255)); }
+uint8_t dithered(uint32_t c, uint32_t m) {
+    return static_cast<uint8_t>(std::min<uint32_t>(16 * (c >> 4) + (m < (c & 15) ? 16 : 0), 255));
+}
 
 }  // namespace
 

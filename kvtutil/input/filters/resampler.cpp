@@ -22,17 +22,22 @@ uint32_t mirror(int64_t j, uint32_t size) {
 
 double kernel_support(Quality q) {
     switch (q) {
-        case Quality::bilinear: return 1.0;
-        case Quality::nearest: return 0.5;
-        default: return 2.0;
+        case Quality::bilinear:
+            return 1.0;
+        case Quality::nearest:
+            return 0.5;
+        default:
+            return 2.0;
     }
 }
 
 double kernel_value(Quality q, double t) {
     const double a = std::fabs(t);
     switch (q) {
-        case Quality::bilinear: return a < 1.0 ? 1.0 - a : 0.0;
-        case Quality::nearest: return t > -0.5 && t <= 0.5 ? 1.0 : 0.0;
+        case Quality::bilinear:
+            return a < 1.0 ? 1.0 - a : 0.0;
+        case Quality::nearest:
+            return t > -0.5 && t <= 0.5 ? 1.0 : 0.0;
         default:
             if (a < 1.0) return (7.0 / 6.0) * a * a * a - 2.0 * a * a + 8.0 / 9.0;
             if (a < 2.0) return -(7.0 / 18.0) * a * a * a + 2.0 * a * a - (10.0 / 3.0) * a + 16.0 / 9.0;
@@ -43,10 +48,12 @@ double kernel_value(Quality q, double t) {
 AxisTable build_axis(uint32_t to, uint32_t from, Quality q) {
     AxisTable t;
     const double support = kernel_support(q);
-    const double scale = (to == 1 || from == 1) ? double(to) / double(from) : double(to - 1) / double(from - 1);
+    const double scale =
+        (to == 1 || from == 1) ? double(to) / double(from) : double(to - 1) / double(from - 1);
     const bool enlarging = scale >= 1.0;
     const double width = enlarging ? support : support / scale;
-    t.stride = static_cast<uint32_t>(enlarging ? std::lround(2.0 * width + 1.0) : std::ceil(2.0 * width + 1.0));
+    t.stride =
+        static_cast<uint32_t>(enlarging ? std::lround(2.0 * width + 1.0) : std::ceil(2.0 * width + 1.0));
     t.weights.assign(size_t{to} * t.stride, 0.0);
     t.indices.assign(size_t{to} * t.stride, 0);
     t.counts.assign(to, 0);
@@ -57,7 +64,8 @@ AxisTable build_axis(uint32_t to, uint32_t from, Quality q) {
         uint32_t n = 0;
         double sum = 0.0;
         const int64_t last = static_cast<int64_t>(std::floor(centre + width));
-        for (int64_t j = static_cast<int64_t>(std::ceil(centre - width)); j <= last && n < t.stride; ++j, ++n) {
+        for (int64_t j = static_cast<int64_t>(std::ceil(centre - width)); j <= last && n < t.stride;
+             ++j, ++n) {
             const double d = centre - double(j);
             w[n] = enlarging ? kernel_value(q, d) : scale * kernel_value(q, d * scale);
             idx[n] = mirror(j, from);
@@ -83,8 +91,8 @@ void Resampler::prepare(uint32_t dw, uint32_t dh, uint32_t sw, uint32_t sh, Qual
     ready_ = true;
 }
 
-double* Resampler::filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source, ptrdiff_t pitch,
-                                const FilterKernels& k) {
+double* Resampler::filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source,
+                                ptrdiff_t pitch, const FilterKernels& k) {
     const size_t row_size = size_t{dw_} * 4;
     ++clock_;
     for (size_t s = 0; s < slot_row_.size(); ++s)
@@ -97,7 +105,8 @@ double* Resampler::filtered_row(uint32_t source_row, uint32_t dest_row, const ui
     const uint32_t count = down_.counts[dest_row];
     size_t victim = slot_row_.size();
     for (size_t s = 0; s < slot_row_.size(); ++s) {
-        const bool needed = slot_row_[s] >= 0 && std::find(taps, taps + count, uint32_t(slot_row_[s])) != taps + count;
+        const bool needed =
+            slot_row_[s] >= 0 && std::find(taps, taps + count, uint32_t(slot_row_[s])) != taps + count;
         if (!needed && (victim == slot_row_.size() || slot_used_[s] < slot_used_[victim])) victim = s;
     }
     double* out = &slots_[victim * row_size];

@@ -46,8 +46,8 @@ private:
     AxisTable across_, down_;
     // Horizontally filtered source rows, kept while the destination rows
     // below still need them: slot k holds source row slot_row_[k].
-    double* filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source, ptrdiff_t source_pitch,
-                         const FilterKernels& k);
+    double* filtered_row(uint32_t source_row, uint32_t dest_row, const uint8_t* source,
+                         ptrdiff_t source_pitch, const FilterKernels& k);
     std::vector<double> widened_, slots_;
     std::vector<int64_t> slot_row_;
     std::vector<uint64_t> slot_used_;

@@ -21,8 +21,8 @@ GammaTable gamma_table(float exponent) {
 void apply_gamma(uint32_t* pixels, size_t count, const GammaTable& t) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = pixels[i];
-        pixels[i] = (p & 0xFF000000u) | (uint32_t{t[(p >> 16) & 0xFF]} << 16) | (uint32_t{t[(p >> 8) & 0xFF]} << 8) |
-                    t[p & 0xFF];
+        pixels[i] = (p & 0xFF000000u) | (uint32_t{t[(p >> 16) & 0xFF]} << 16) |
+                    (uint32_t{t[(p >> 8) & 0xFF]} << 8) | t[p & 0xFF];
     }
 }
 
@@ -31,8 +31,9 @@ void denoise(const PictureView& in, const PictureView& out, const FilterKernels&
     for (uint32_t y = 0; y < h; ++y) {
         std::memcpy(out.row(y), in.row(y), size_t{w} * 4);
         if (y == 0 || y + 1 >= h || w < 3) continue;
-        k.denoise_row(reinterpret_cast<const uint8_t*>(in.row(y - 1)), reinterpret_cast<const uint8_t*>(in.row(y)),
-                      reinterpret_cast<const uint8_t*>(in.row(y + 1)), reinterpret_cast<uint8_t*>(out.row(y)), w);
+        k.denoise_row(
+            reinterpret_cast<const uint8_t*>(in.row(y - 1)), reinterpret_cast<const uint8_t*>(in.row(y)),
+            reinterpret_cast<const uint8_t*>(in.row(y + 1)), reinterpret_cast<uint8_t*>(out.row(y)), w);
     }
 }
 

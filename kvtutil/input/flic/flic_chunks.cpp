@@ -161,12 +161,23 @@ bool draw_frame(std::span<const uint8_t> body, uint32_t chunks, const Canvas& ca
                 colours(r, palette, type == kColour64);
                 new_palette = true;
                 break;
-            case kDeltaFlc: delta_flc(r, painter); break;
-            case kDeltaFli: delta_fli(r, painter); break;
-            case kBlack: painter.clear(); break;
-            case kByteRun: byte_run(r, painter); break;
-            case kCopy: copy(r, painter); break;
-            default: break;  // stamps, masks and the rest draw nothing here
+            case kDeltaFlc:
+                delta_flc(r, painter);
+                break;
+            case kDeltaFli:
+                delta_fli(r, painter);
+                break;
+            case kBlack:
+                painter.clear();
+                break;
+            case kByteRun:
+                byte_run(r, painter);
+                break;
+            case kCopy:
+                copy(r, painter);
+                break;
+            default:
+                break;  // stamps, masks and the rest draw nothing here
         }
         pos = end;
     }

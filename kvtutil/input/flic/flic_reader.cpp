@@ -58,7 +58,8 @@ bool read_header(FlicReader& r) {
     }
     // A flic without frames or pictures has nothing to play; the size limit
     // holds for both kinds so that the picture stays bounded.
-    if (r.frames == 0 || r.width == 0 || r.height == 0 || r.width > kMaxSide || r.height > kMaxSide) return false;
+    if (r.frames == 0 || r.width == 0 || r.height == 0 || r.width > kMaxSide || r.height > kMaxSide)
+        return false;
     if (r.frame1_offset < kHeaderBytes || r.frame1_offset >= KVTFileSize(r.file)) return false;
     r.pitch = (r.width + 3) & ~3u;
     r.padded_height = (r.height + 3) & ~3u;
@@ -91,7 +92,8 @@ void rewind(FlicReader& r) {
 
 // The pad columns and rows around the picture stay black.
 void clear_pads(const FlicReader& r, uint8_t* picture) {
-    for (uint32_t y = 0; y < r.height; ++y) std::memset(picture + size_t{y} * r.pitch + r.width, 0, r.pitch - r.width);
+    for (uint32_t y = 0; y < r.height; ++y)
+        std::memset(picture + size_t{y} * r.pitch + r.width, 0, r.pitch - r.width);
     std::memset(picture + size_t{r.height} * r.pitch, 0, size_t{r.padded_height - r.height} * r.pitch);
 }
 
@@ -118,7 +120,8 @@ Step next_frame(FlicReader& r, uint8_t* picture) {
         std::vector<uint8_t> body(body_size, 0);
         if (KVTFileGet(r.file, body.data(), body_size) == body_size) {
             const fw::flic::Canvas canvas{picture, r.pitch, r.width, r.height};
-            palette_changed = fw::flic::draw_frame(body, u16_at(h + 6), canvas, std::span<uint8_t, 768>(r.palette));
+            palette_changed =
+                fw::flic::draw_frame(body, u16_at(h + 6), canvas, std::span<uint8_t, 768>(r.palette));
         }
     } else {
         KVTFileSetPos(r.file, KVTFileSize(r.file));

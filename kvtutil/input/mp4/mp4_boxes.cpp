@@ -25,7 +25,8 @@ void edit_list(FileBytes& f, const Box& elst, Track& t) {
     if (elst.size < 8) return;
     const bool v1 = be32(f, elst.data, ok) >> 24 == 1;
     const uint64_t entry = v1 ? 20 : 12;
-    const uint64_t count = std::min<uint64_t>({be32(f, elst.data + 4, ok), (elst.size - 8) / entry, kMaxEdits});
+    const uint64_t count =
+        std::min<uint64_t>({be32(f, elst.data + 4, ok), (elst.size - 8) / entry, kMaxEdits});
     for (uint64_t i = 0; i < count && ok; ++i) {
         const uint64_t p = elst.data + 8 + i * entry;
         Edit e;
@@ -157,21 +158,29 @@ bool box_at(FileBytes& f, uint64_t pos, uint64_t end, Box& b) {
 
 bool is_pcm(const Track& t) {
     switch (t.format) {
-        case box_type("twos"): case box_type("sowt"): case box_type("lpcm"): case box_type("in24"):
-        case box_type("in32"): case box_type("fl32"): case box_type("fl64"): case box_type("raw "):
+        case box_type("twos"):
+        case box_type("sowt"):
+        case box_type("lpcm"):
+        case box_type("in24"):
+        case box_type("in32"):
+        case box_type("fl32"):
+        case box_type("fl64"):
+        case box_type("raw "):
             return t.handler == box_type("soun");
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool add_sample(Track& t, const Sample& s, uint64_t file_size) {
     if (s.offset > file_size || s.size > file_size - s.offset) return false;  // the file ends before it
-    if (s.size == 0) return true;                                              // nothing to read
-    if (s.dts > (uint64_t{1} << 60)) return false;                             // no movie lasts so long
+    if (s.size == 0) return true;                                             // nothing to read
+    if (s.dts > (uint64_t{1} << 60)) return false;                            // no movie lasts so long
     if (is_pcm(t) && !t.samples.empty()) {
         Sample& last = t.samples.back();
         if (last.offset + last.size == s.offset && last.dts + last.duration == s.dts &&
-            last.size + uint64_t{s.size} <= kMaxMergedBytes && uint64_t{last.duration} + s.duration <= UINT32_MAX) {
+            last.size + uint64_t{s.size} <= kMaxMergedBytes &&
+            uint64_t{last.duration} + s.duration <= UINT32_MAX) {
             last.size += s.size;
             last.duration += s.duration;
             return true;

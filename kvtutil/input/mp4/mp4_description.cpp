@@ -73,14 +73,19 @@ void configuration(FileBytes& f, uint64_t pos, uint64_t end, Track& t) {
     children(f, pos, end, [&](const Box& b) {
         std::vector<uint8_t> bytes;
         switch (b.type) {
-            case box_type("avcC"): case box_type("hvcC"): case box_type("av1C"):
+            case box_type("avcC"):
+            case box_type("hvcC"):
+            case box_type("av1C"):
                 if (t.config.empty()) read_box(f, b, t.config);
                 break;
             case box_type("esds"):
                 if (read_box(f, b, bytes)) elementary_stream(bytes, t);
                 break;
-            case box_type("wave"): configuration(f, b.data, b.end(), t); break;
-            default: break;
+            case box_type("wave"):
+                configuration(f, b.data, b.end(), t);
+                break;
+            default:
+                break;
         }
     });
 }
@@ -122,11 +127,21 @@ void sound(FileBytes& f, const Box& entry, Track& t) {
     if (!ok) t.channels = t.bits = t.rate = 0;
     // Fixed layouts of the QuickTime PCM kinds.
     switch (t.format) {
-        case box_type("in24"): t.bits = 24; break;
-        case box_type("in32"): case box_type("fl32"): t.bits = 32; break;
-        case box_type("fl64"): t.bits = 64; break;
-        case box_type("sowt"): if (t.bits != 8) t.bits = 16; break;
-        default: break;
+        case box_type("in24"):
+            t.bits = 24;
+            break;
+        case box_type("in32"):
+        case box_type("fl32"):
+            t.bits = 32;
+            break;
+        case box_type("fl64"):
+            t.bits = 64;
+            break;
+        case box_type("sowt"):
+            if (t.bits != 8) t.bits = 16;
+            break;
+        default:
+            break;
     }
     configuration(f, extensions, entry.end(), t);
 }

@@ -34,11 +34,13 @@ void run(FileBytes& f, const Box& trun, const FragmentDefaults& d, Track& t, uin
     const uint32_t version = vflags >> 24, flags = vflags & 0xFFFFFF;
     const uint64_t count = be32(f, trun.data + 4, ok);
     uint64_t p = trun.data + 8;
-    if (flags & kDataOffset) data = d.base + static_cast<int64_t>(static_cast<int32_t>(be32(f, p, ok))), p += 4;
+    if (flags & kDataOffset)
+        data = d.base + static_cast<int64_t>(static_cast<int32_t>(be32(f, p, ok))), p += 4;
     uint32_t first_flags = d.flags;
     const bool has_first = flags & kFirstFlags;
     if (has_first) first_flags = be32(f, p, ok), p += 4;
-    const uint64_t entry = 4 * static_cast<uint64_t>(std::popcount(flags & (kDuration | kSize | kFlags | kOffset)));
+    const uint64_t entry =
+        4 * static_cast<uint64_t>(std::popcount(flags & (kDuration | kSize | kFlags | kOffset)));
     for (uint64_t i = 0; i < count && ok; ++i) {
         // Each entry takes room in the box; entries without fields take none,
         // but then their samples must lie in the file (add_sample checks).
@@ -98,7 +100,7 @@ void track_fragment(FileBytes& f, const Box& traf, uint64_t moof_start, uint64_t
     });
     // Decode times beyond 2^60 units are no movie's: the fragment is damaged.
     if (!t || !ok || base_time > (uint64_t{1} << 60)) return;
-    uint64_t dts = have_time ? base_time
+    uint64_t dts = have_time            ? base_time
                    : t->samples.empty() ? 0
                                         : t->samples.back().dts + t->samples.back().duration;
     uint64_t data = d.base;

@@ -25,21 +25,32 @@ std::unique_ptr<VideoDecoder> make_track_decoder(const Track& t, VideoFormat& fo
     format = VideoFormat{};
     format.width = t.width, format.height = t.height, format.bits = 24, format.top_down = true;
     switch (t.format) {
-        case box_type("avc1"): case box_type("avc3"): return fw::avi::make_avc_decoder(format, t.config);
-        case box_type("hvc1"): case box_type("hev1"): return fw::avi::make_hevc_decoder(format, t.config);
-        case box_type("av01"): return fw::avi::make_av1_decoder(format, t.config);
+        case box_type("avc1"):
+        case box_type("avc3"):
+            return fw::avi::make_avc_decoder(format, t.config);
+        case box_type("hvc1"):
+        case box_type("hev1"):
+            return fw::avi::make_hevc_decoder(format, t.config);
+        case box_type("av01"):
+            return fw::avi::make_av1_decoder(format, t.config);
         case box_type("mp4v"):
             if (t.object_type != 0x20) return nullptr;  // MPEG-4 Part 2 visual
             return fw::avi::make_mpeg4_decoder(format, t.config);
-        case box_type("jpeg"): case box_type("mjpa"):
+        case box_type("jpeg"):
+        case box_type("mjpa"):
             format.compression = fw::avi::fourcc("MJPG");
             return fw::avi::make_video_decoder(format);
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
-Pictures::Pictures(fw::input::FilePtr file, Track track, Timeline timeline, std::unique_ptr<VideoDecoder> decoder)
-    : file_(std::move(file)), bytes_(file_.get()), track_(std::move(track)), timeline_(std::move(timeline)),
+Pictures::Pictures(fw::input::FilePtr file, Track track, Timeline timeline,
+                   std::unique_ptr<VideoDecoder> decoder)
+    : file_(std::move(file)),
+      bytes_(file_.get()),
+      track_(std::move(track)),
+      timeline_(std::move(timeline)),
       decoder_(std::move(decoder)) {}
 
 bool Pictures::read_sample(size_t i) {

@@ -36,7 +36,8 @@ std::unique_ptr<fw::avi::VideoDecoder> make_track_decoder(const Track& t, fw::av
 
 class Pictures {
 public:
-    Pictures(fw::input::FilePtr file, Track track, Timeline timeline, std::unique_ptr<fw::avi::VideoDecoder> decoder);
+    Pictures(fw::input::FilePtr file, Track track, Timeline timeline,
+             std::unique_ptr<fw::avi::VideoDecoder> decoder);
     // Decodes the picture of frame j; false when it cannot be read or decoded.
     bool show(uint32_t frame);
     fw::avi::DecodedPicture picture() const { return decoder_->picture(); }

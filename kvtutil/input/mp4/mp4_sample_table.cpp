@@ -50,10 +50,14 @@ void read_runs(FileBytes& f, const Box& b, std::vector<Run>& runs, bool signed_v
 uint32_t sample_size(FileBytes& f, const Tables& tb, uint64_t i, bool& ok) {
     if (tb.uniform_size) return tb.uniform_size;
     switch (tb.size_bits) {
-        case 32: return be32(f, tb.size_table + 4 * i, ok);
-        case 16: return be16(f, tb.size_table + 2 * i, ok);
-        case 8: return be16(f, tb.size_table + i, ok) >> 8;
-        default: return (be16(f, tb.size_table + i / 2, ok) >> (i % 2 ? 8 : 12)) & 15;
+        case 32:
+            return be32(f, tb.size_table + 4 * i, ok);
+        case 16:
+            return be16(f, tb.size_table + 2 * i, ok);
+        case 8:
+            return be16(f, tb.size_table + i, ok) >> 8;
+        default:
+            return (be16(f, tb.size_table + i / 2, ok) >> (i % 2 ? 8 : 12)) & 15;
     }
 }
 
@@ -79,11 +83,14 @@ void read_tables(FileBytes& f, const Box& stbl, Track& t, Tables& tb) {
         bool ok = true;
         const uint32_t count = b.size >= 8 ? be32(f, b.data + 4, ok) : 0;
         switch (b.type) {
-            case box_type("stsd"): sample_description(f, b, t); break;
+            case box_type("stsd"):
+                sample_description(f, b, t);
+                break;
             case box_type("stsz"):
                 if (b.size < 12) break;
                 tb.uniform_size = be32(f, b.data + 4, ok);
-                tb.size_count = tb.uniform_size ? be32(f, b.data + 8, ok) : entries(b, 12, be32(f, b.data + 8, ok), 4);
+                tb.size_count =
+                    tb.uniform_size ? be32(f, b.data + 8, ok) : entries(b, 12, be32(f, b.data + 8, ok), 4);
                 tb.size_table = b.data + 12, tb.size_bits = 32;
                 break;
             case box_type("stz2"): {
@@ -97,7 +104,8 @@ void read_tables(FileBytes& f, const Box& stbl, Track& t, Tables& tb) {
             }
             case box_type("stsc"):
                 for (uint64_t i = 0, m = entries(b, 8, count, 12); i < m && ok; ++i)
-                    tb.chunk_runs.push_back({be32(f, b.data + 8 + 12 * i, ok), be32(f, b.data + 12 + 12 * i, ok)});
+                    tb.chunk_runs.push_back(
+                        {be32(f, b.data + 8 + 12 * i, ok), be32(f, b.data + 12 + 12 * i, ok)});
                 break;
             case box_type("stco"):
                 for (uint64_t i = 0, m = entries(b, 8, count, 4); i < m && ok; ++i)
@@ -107,14 +115,19 @@ void read_tables(FileBytes& f, const Box& stbl, Track& t, Tables& tb) {
                 for (uint64_t i = 0, m = entries(b, 8, count, 8); i < m && ok; ++i)
                     tb.chunks.push_back(be64(f, b.data + 8 + 8 * i, ok));
                 break;
-            case box_type("stts"): read_runs(f, b, tb.durations, false); break;
-            case box_type("ctts"): read_runs(f, b, tb.offsets, true); break;
+            case box_type("stts"):
+                read_runs(f, b, tb.durations, false);
+                break;
+            case box_type("ctts"):
+                read_runs(f, b, tb.offsets, true);
+                break;
             case box_type("stss"):
                 tb.has_sync = true;
                 for (uint64_t i = 0, m = entries(b, 8, count, 4); i < m && ok; ++i)
                     tb.sync.push_back(be32(f, b.data + 8 + 4 * i, ok));
                 break;
-            default: break;
+            default:
+                break;
         }
     });
 }
@@ -140,9 +153,11 @@ void sample_table(FileBytes& f, const Box& stbl, Track& t) {
     bool ok = true, room = true;
     for (size_t r = 0; r < tb.chunk_runs.size() && sample < tb.size_count && ok && room; ++r) {
         const uint64_t first = tb.chunk_runs[r].first_chunk;
-        const uint64_t next = r + 1 < tb.chunk_runs.size() ? tb.chunk_runs[r + 1].first_chunk : tb.chunks.size() + 1;
+        const uint64_t next =
+            r + 1 < tb.chunk_runs.size() ? tb.chunk_runs[r + 1].first_chunk : tb.chunks.size() + 1;
         if (first == 0 || first > tb.chunks.size()) break;
-        for (uint64_t c = first; c < next && c <= tb.chunks.size() && sample < tb.size_count && ok && room; ++c) {
+        for (uint64_t c = first; c < next && c <= tb.chunks.size() && sample < tb.size_count && ok && room;
+             ++c) {
             uint64_t pos = tb.chunks[c - 1];
             for (uint32_t k = 0; k < tb.chunk_runs[r].per_chunk && sample < tb.size_count && ok && room;
                  ++k, ++sample) {

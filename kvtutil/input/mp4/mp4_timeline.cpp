@@ -25,7 +25,8 @@ void presented_window(const Track& t, uint32_t movie_timescale, const Timeline& 
         start = std::min<int64_t>(e.media_time, kMaxTime);
         length = 0;
         if (e.duration && movie_timescale) {
-            const unsigned __int128 media = static_cast<unsigned __int128>(e.duration) * t.timescale / movie_timescale;
+            const unsigned __int128 media =
+                static_cast<unsigned __int128>(e.duration) * t.timescale / movie_timescale;
             length = media > kMaxTime ? kMaxTime : static_cast<uint64_t>(media);
         }
         break;
@@ -72,8 +73,8 @@ bool make_timeline(const Track& t, uint32_t movie_timescale, Timeline& tl) {
 }
 
 uint32_t Timeline::place_at(uint32_t frame) const {
-    const int64_t target =
-        start + static_cast<int64_t>(static_cast<unsigned __int128>(frame) * length / std::max<uint32_t>(frames, 1));
+    const int64_t target = start + static_cast<int64_t>(static_cast<unsigned __int128>(frame) * length /
+                                                        std::max<uint32_t>(frames, 1));
     // The last sample presented at or before the target, and never one before
     // the window.
     auto it = std::upper_bound(times.begin(), times.end(), target);

@@ -56,8 +56,8 @@ QTFileReader* open_reader(const char* name) {
         reader->has_sound = sound ? 1 : 0;
         reader->has_alpha = t.depth == 32 ? 1 : 0;
         reader->pixels = reinterpret_cast<uint8_t*>(state->pixels.data());
-        state->pictures =
-            std::make_unique<Pictures>(std::move(file), std::move(t), std::move(timeline), std::move(decoder));
+        state->pictures = std::make_unique<Pictures>(std::move(file), std::move(t), std::move(timeline),
+                                                     std::move(decoder));
         reader->state = state.release();
         return reader.release();
     }

@@ -36,14 +36,24 @@ PcmLayout pcm_layout(const Track& t) {
     PcmLayout l;
     l.bits = t.bits, l.channels = t.channels;
     switch (t.format) {
-        case box_type("raw "): l.is_signed = false; break;
-        case box_type("twos"): case box_type("in24"): case box_type("in32"): l.big_endian = true; break;
-        case box_type("fl32"): case box_type("fl64"): l.big_endian = true, l.is_float = true; break;
+        case box_type("raw "):
+            l.is_signed = false;
+            break;
+        case box_type("twos"):
+        case box_type("in24"):
+        case box_type("in32"):
+            l.big_endian = true;
+            break;
+        case box_type("fl32"):
+        case box_type("fl64"):
+            l.big_endian = true, l.is_float = true;
+            break;
         case box_type("lpcm"):
             l.is_float = t.pcm_flags & 1, l.big_endian = t.pcm_flags & 2;
             l.is_signed = (t.pcm_flags & 4) || l.is_float || l.bits > 8;
             break;
-        default: break;  // sowt: little-endian signed
+        default:
+            break;  // sowt: little-endian signed
     }
     return l;
 }
@@ -60,19 +70,21 @@ void presented_part(const Track& t, uint32_t movie_timescale, PacketList& list) 
     }
 }
 
-std::unique_ptr<fw::sound::PacketSound> open_track(fw::input::FilePtr file, const Track& t, uint32_t movie_timescale) {
+std::unique_ptr<fw::sound::PacketSound> open_track(fw::input::FilePtr file, const Track& t,
+                                                   uint32_t movie_timescale) {
     PacketList list;
     list.timescale = t.timescale;
     for (const Sample& s : t.samples) list.packets.push_back({s.offset, s.size, s.dts});
     if (!t.samples.empty()) list.end_time = t.samples.back().dts + t.samples.back().duration;
     presented_part(t, movie_timescale, list);
-    if (is_pcm(t)) return fw::sound::PacketSound::pcm(std::move(file), std::move(list), pcm_layout(t), t.rate);
+    if (is_pcm(t))
+        return fw::sound::PacketSound::pcm(std::move(file), std::move(list), pcm_layout(t), t.rate);
     if (is_aac(t))
-        return fw::sound::PacketSound::coded(std::move(file), std::move(list), fw::sound::make_aac_decoder(t.config),
-                                             kAacPreroll);
+        return fw::sound::PacketSound::coded(std::move(file), std::move(list),
+                                             fw::sound::make_aac_decoder(t.config), kAacPreroll);
     if (is_mpeg_audio(t))
-        return fw::sound::PacketSound::coded(std::move(file), std::move(list), fw::sound::make_mpeg_audio_decoder(),
-                                             kMpegPreroll);
+        return fw::sound::PacketSound::coded(std::move(file), std::move(list),
+                                             fw::sound::make_mpeg_audio_decoder(), kMpegPreroll);
     return nullptr;
 }
 

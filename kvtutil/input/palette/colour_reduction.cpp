@@ -72,7 +72,9 @@ struct Box {
     Rgb mean;
     uint64_t error = 0;
     Split best;
-    int64_t reduction() const { return best.found ? static_cast<int64_t>(error) - static_cast<int64_t>(best.error) : 0; }
+    int64_t reduction() const {
+        return best.found ? static_cast<int64_t>(error) - static_cast<int64_t>(best.error) : 0;
+    }
 };
 
 // A colour goes to the second part of candidate c when a tested component
@@ -114,8 +116,9 @@ public:
             return rest;
         }
         const uint32_t c = b.best.candidate;
-        const auto middle = std::stable_partition(colours_.begin() + b.begin, colours_.begin() + b.end,
-                                                  [c](const ColourCount& k) { return !in_second_part(k.index, c); });
+        const auto middle =
+            std::stable_partition(colours_.begin() + b.begin, colours_.begin() + b.end,
+                                  [c](const ColourCount& k) { return !in_second_part(k.index, c); });
         const uint32_t cut = static_cast<uint32_t>(middle - colours_.begin());
         Box second = make_box(cut, b.end);
         b = make_box(b.begin, cut);

@@ -35,7 +35,8 @@ public:
         while (x < width_ && pos_ < end) {
             const auto c = static_cast<int8_t>(data_[pos_++]);
             if (c < 0) {
-                for (int i = 0; i < -c && x < width_ && pos_ < end; ++i) out[size_t{x++} * step] = data_[pos_++];
+                for (int i = 0; i < -c && x < width_ && pos_ < end; ++i)
+                    out[size_t{x++} * step] = data_[pos_++];
             } else if (pos_ < end) {
                 const uint8_t v = data_[pos_++];
                 for (int i = 0; i <= c && x < width_; ++i) out[size_t{x++} * step] = v;
@@ -54,8 +55,8 @@ void words(Channels& ch, std::vector<uint32_t>& scratch, uint32_t width) {
     std::vector<uint8_t> bytes(size_t{width} * 4, 0);
     for (int b = 0; b < 4; ++b) ch.decode(bytes.data() + b, 4);
     for (uint32_t x = 0; x < width; ++x)
-        scratch[x] = uint32_t{bytes[x * 4]} << 24 | uint32_t{bytes[x * 4 + 1]} << 16 | uint32_t{bytes[x * 4 + 2]} << 8 |
-                     bytes[x * 4 + 3];
+        scratch[x] = uint32_t{bytes[x * 4]} << 24 | uint32_t{bytes[x * 4 + 1]} << 16 |
+                     uint32_t{bytes[x * 4 + 2]} << 8 | bytes[x * 4 + 3];
 }
 
 float as_float(uint32_t w) {
@@ -130,7 +131,8 @@ bool rla_read(RlaReader& r, uint8_t* picture, uint32_t pitch) {
         return false;
     }
     KVTFileSetPos(r.file.get(), r.data_offset);
-    if (r.data_size > UINT32_MAX || KVTFileGet(r.file.get(), data.data(), static_cast<uint32_t>(r.data_size)) != r.data_size)
+    if (r.data_size > UINT32_MAX ||
+        KVTFileGet(r.file.get(), data.data(), static_cast<uint32_t>(r.data_size)) != r.data_size)
         return false;
     bool whole = true;
     for (uint32_t y = 0; y < r.height; ++y) {

@@ -60,7 +60,8 @@ std::unique_ptr<RlaReader> rla_open(const char* name) {
         if (KVTFileGet(r->file.get(), b, 4) != 4) return nullptr;
         const uint64_t at = uint64_t{be16(b)} << 16 | be16(b + 2);
         // Offsets that point before the data are left outside it on purpose.
-        s = at >= r->data_offset ? static_cast<uint32_t>(std::min<uint64_t>(at - r->data_offset, UINT32_MAX)) : UINT32_MAX;
+        s = at >= r->data_offset ? static_cast<uint32_t>(std::min<uint64_t>(at - r->data_offset, UINT32_MAX))
+                                 : UINT32_MAX;
     }
     // The table runs from the bottom line up when bottom < top.
     if (bottom < top) std::reverse(r->scanlines.begin(), r->scanlines.end());

@@ -25,7 +25,8 @@ public:
         NeAACDecSetConfiguration(handle_, c);
         unsigned long rate = 0;
         unsigned char channels = 0;
-        if (NeAACDecInit2(handle_, config_.data(), static_cast<unsigned long>(config_.size()), &rate, &channels) < 0) {
+        if (NeAACDecInit2(handle_, config_.data(), static_cast<unsigned long>(config_.size()), &rate,
+                          &channels) < 0) {
             close();
             return false;
         }
@@ -38,8 +39,10 @@ public:
         const auto* samples = static_cast<const int16_t*>(
             NeAACDecDecode(handle_, &info, const_cast<unsigned char*>(packet.data()),
                            static_cast<unsigned long>(packet.size())));
-        if (info.error || !samples || info.channels == 0 || info.samplerate == 0) return info.error == 0 && !samples;
-        if (rate_ == 0) rate_ = static_cast<uint32_t>(info.samplerate), channels_ = std::min<uint32_t>(info.channels, 2);
+        if (info.error || !samples || info.channels == 0 || info.samplerate == 0)
+            return info.error == 0 && !samples;
+        if (rate_ == 0)
+            rate_ = static_cast<uint32_t>(info.samplerate), channels_ = std::min<uint32_t>(info.channels, 2);
         // Whatever the stream later claims, samples keep the first format.
         const size_t frames = info.samples / info.channels;
         for (size_t f = 0; f < frames; ++f) {

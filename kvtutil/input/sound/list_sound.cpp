@@ -43,7 +43,8 @@ public:
         uint32_t done = 0;
         while (done < dest.size()) {
             if ((!member_ || member_->end_reached) && !open_next()) break;
-            const uint32_t got = SFileGet(member_.get(), dest.data() + done, static_cast<uint32_t>(dest.size()) - done);
+            const uint32_t got =
+                SFileGet(member_.get(), dest.data() + done, static_cast<uint32_t>(dest.size()) - done);
             done += got;
             if (got == 0 && !member_->end_reached) {
                 failure_ = std::string("The list member ") + member_->file_name + " cannot be read.";
@@ -63,7 +64,8 @@ public:
     bool skip(uint64_t bytes) override {
         while (bytes > 0) {
             if ((!member_ || member_->end_reached) && !open_next()) return false;
-            const uint64_t rest = member_->output_bytes - member_->output_frames_delivered * layout_.frame_bytes();
+            const uint64_t rest =
+                member_->output_bytes - member_->output_frames_delivered * layout_.frame_bytes();
             if (rest <= bytes) {
                 bytes -= rest;
                 member_.reset();
@@ -85,8 +87,8 @@ public:
         return member_ != nullptr;
     }
 
-    static SoundSource* open_member(const input::ListEntry& e, uint32_t rate, uint32_t bits, uint32_t channels,
-                                    MessageCallback callback) {
+    static SoundSource* open_member(const input::ListEntry& e, uint32_t rate, uint32_t bits,
+                                    uint32_t channels, MessageCallback callback) {
         // Entry starts and ends are frame numbers, or negated milliseconds.
         const auto start = -static_cast<int32_t>(e.start), end = -static_cast<int32_t>(e.end);
         return SFileOpen(e.name.c_str(), rate, bits, channels, start, end, 0, 0, 0, 0, callback);
@@ -118,8 +120,9 @@ ProbeResult open_sound_list(const std::string& name, const PcmLayout& wanted, Me
         if (!is_sound_list_name(name)) return ProbeResult::not_mine;
         if (g_depth > kMaxListDepth || !input::open_list_file(cursor->fs)) {
             out.refusal = "Error opening the audio input file.\n\n" + name +
-                          (g_depth > kMaxListDepth ? ": lists inside lists go deeper than 16 (does a list name itself?)."
-                                                   : ": the list file cannot be opened.");
+                          (g_depth > kMaxListDepth
+                               ? ": lists inside lists go deeper than 16 (does a list name itself?)."
+                               : ": the list file cannot be opened.");
             return ProbeResult::refused;
         }
         input::next_list_entry(cursor->fs, entry);

@@ -102,7 +102,8 @@ std::string open_refusal(const std::string& name, const std::string& why) {
 
 ProbeResult open_orvo_at(int fd, uint64_t offset, const SoundRequest& request, SoundProbeOutcome& out) {
     char magic[3] = {};
-    const bool looks_orvo = ::pread(fd, magic, 3, static_cast<off_t>(offset)) == 3 && std::memcmp(magic, "ORV", 3) == 0;
+    const bool looks_orvo =
+        ::pread(fd, magic, 3, static_cast<off_t>(offset)) == 3 && std::memcmp(magic, "ORV", 3) == 0;
     if (!looks_orvo || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
         ::close(fd);
         return ProbeResult::not_mine;
@@ -119,8 +120,8 @@ ProbeResult open_orvo_at(int fd, uint64_t offset, const SoundRequest& request, S
         const uint32_t tracks = OrvoReaderTrackCount(r);
         out.refusal = "No sound found in the Orvo file.";
         if (request.track >= tracks && tracks > 0)
-            out.refusal += "\n\nThe Orvo movie has no sound track " + std::to_string(request.track) + " (it has " +
-                           std::to_string(tracks) + ", counted from 0).";
+            out.refusal += "\n\nThe Orvo movie has no sound track " + std::to_string(request.track) +
+                           " (it has " + std::to_string(tracks) + ", counted from 0).";
         return ProbeResult::refused;
     }
     const PcmLayout layout{t->sample_rate, t->bits, t->channels};
@@ -129,7 +130,8 @@ ProbeResult open_orvo_at(int fd, uint64_t offset, const SoundRequest& request, S
         return ProbeResult::refused;
     }
     // The movie's duration at the track's rate, in whole sample frames.
-    const unsigned __int128 duration = static_cast<unsigned __int128>(layout.rate) * r->frames * r->rate_div / r->rate_num;
+    const unsigned __int128 duration =
+        static_cast<unsigned __int128>(layout.rate) * r->frames * r->rate_div / r->rate_num;
     const auto frames = static_cast<uint64_t>(std::min<unsigned __int128>(duration, uint64_t{1} << 48));
     out.facts.layout = layout;
     out.facts.bytes = frames * layout.frame_bytes();

@@ -21,8 +21,8 @@ uint64_t scale(uint64_t t, uint32_t rate, uint32_t timescale) {
 PacketSound::PacketSound(fw::input::FilePtr file, PacketList list)
     : file_(std::move(file)), bytes_(file_.get()), list_(std::move(list)) {}
 
-std::unique_ptr<PacketSound> PacketSound::pcm(fw::input::FilePtr file, PacketList list, const PcmLayout& layout,
-                                              uint32_t rate) {
+std::unique_ptr<PacketSound> PacketSound::pcm(fw::input::FilePtr file, PacketList list,
+                                              const PcmLayout& layout, uint32_t rate) {
     if (!layout.valid() || rate == 0 || rate > 1000000) return nullptr;
     std::unique_ptr<PacketSound> s(new PacketSound(std::move(file), std::move(list)));
     s->layout_ = layout, s->is_pcm_ = true;
@@ -64,7 +64,8 @@ bool PacketSound::place_packets() {
     }
     starts_.back() = at;
     first_ = std::min(scale(list_.skip, rate_, list_.timescale), at);
-    const uint64_t length = list_.length == UINT64_MAX ? UINT64_MAX : scale(list_.length, rate_, list_.timescale);
+    const uint64_t length =
+        list_.length == UINT64_MAX ? UINT64_MAX : scale(list_.length, rate_, list_.timescale);
     frames_ = std::min(at - first_, length);
     return frames_ > 0;
 }
@@ -111,7 +112,9 @@ size_t PacketSound::read(uint8_t* out, size_t bytes) {
     size_t written = 0;
     while (bytes - written >= fb && position_ < frames_) {
         const uint64_t frame = first_ + position_;
-        const size_t p = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), frame) - starts_.begin()) - 1;
+        const size_t p =
+            static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), frame) - starts_.begin()) -
+            1;
         load(p);
         // From this frame to the end of the packet's place (or of what was asked).
         const uint64_t in_packet = frame - starts_[p];

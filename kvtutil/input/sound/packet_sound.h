@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "../source_state.h"
 #include "../avi/avi_file.h"
+#include "../source_state.h"
 #include "pcm_convert.h"
 #include "sound_decoder.h"
 
@@ -23,11 +23,11 @@ struct Packet {
 };
 
 struct PacketList {
-    std::vector<Packet> packets;  // in time order
-    uint64_t end_time = 0;        // when the last packet's sound ends
-    uint32_t timescale = 0;       // time units per second
-    uint64_t skip = 0;            // time units before the presented part
-    uint64_t length = UINT64_MAX; // time units presented
+    std::vector<Packet> packets;   // in time order
+    uint64_t end_time = 0;         // when the last packet's sound ends
+    uint32_t timescale = 0;        // time units per second
+    uint64_t skip = 0;             // time units before the presented part
+    uint64_t length = UINT64_MAX;  // time units presented
 };
 
 class PacketSound {

@@ -53,7 +53,8 @@ size_t convert_pcm(const PcmLayout& l, std::span<const uint8_t> in, uint8_t* out
                 *out++ = static_cast<uint8_t>(l.is_signed ? *p ^ 0x80 : *p);
                 continue;
             }
-            const int16_t s = l.is_float ? float_sample(l, p) : static_cast<int16_t>(integer_sample(l, p) >> 16);
+            const int16_t s =
+                l.is_float ? float_sample(l, p) : static_cast<int16_t>(integer_sample(l, p) >> 16);
             *out++ = static_cast<uint8_t>(s & 0xFF);
             *out++ = static_cast<uint8_t>((s >> 8) & 0xFF);
         }

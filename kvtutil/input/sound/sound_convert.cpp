@@ -90,7 +90,8 @@ uint32_t lower_rate(SoundSource& s, uint8_t* dest, uint32_t frames) {
 void start_segment(SoundSource& s, uint64_t o) {
     SoundSourceState& st = *s.state;
     const uint64_t in = s.input_rate, out = s.output_rate;
-    const uint64_t next_first = (out * (st.a_index + 1) + in - 1) / in;  // first output frame of segment a + 1
+    const uint64_t next_first =
+        (out * (st.a_index + 1) + in - 1) / in;  // first output frame of segment a + 1
     const auto n = static_cast<int64_t>(std::max<uint64_t>(next_first - o, 1));
     st.left_value = int64_t{st.a.left} * 1024;
     st.right_value = int64_t{st.a.right} * 1024;
@@ -121,7 +122,8 @@ uint32_t higher_rate(SoundSource& s, uint8_t* dest, uint32_t frames) {
             if (!st.b_real) st.b = st.a;  // the last frame holds
             start_segment(s, o);
         }
-        dest = put(s, dest, static_cast<int32_t>(st.left_value / 1024), static_cast<int32_t>(st.right_value / 1024));
+        dest = put(s, dest, static_cast<int32_t>(st.left_value / 1024),
+                   static_cast<int32_t>(st.right_value / 1024));
         st.left_value += st.left_step;
         st.right_value += st.right_step;
         ++done;

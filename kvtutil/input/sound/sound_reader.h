@@ -61,9 +61,9 @@ struct SoundFacts {
 enum class ProbeResult { not_mine, opened, refused };
 
 struct SoundRequest {
-    std::string name;     // the candidate name
+    std::string name;  // the candidate name
     uint32_t track = 0;
-    PcmLayout output;     // as asked for (0 = keep the input's)
+    PcmLayout output;  // as asked for (0 = keep the input's)
 };
 
 struct SoundProbeOutcome {

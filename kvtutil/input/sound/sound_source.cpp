@@ -50,8 +50,8 @@ std::string unknown_reason(const std::string& name) {
 
 // Finds the kind: a list or sequence, a raw file, or the first probe that
 // recognises the file.
-ProbeResult open_kind(const std::string& name, const SoundRequest& request, uint32_t raw_format, uint64_t skip,
-                      MessageCallback callback, SoundProbeOutcome& out) {
+ProbeResult open_kind(const std::string& name, const SoundRequest& request, uint32_t raw_format,
+                      uint64_t skip, MessageCallback callback, SoundProbeOutcome& out) {
     const ProbeResult list = open_sound_list(name, request.output, callback, out);
     if (list != ProbeResult::not_mine) return list;
     if (raw_format != 0) {
@@ -119,8 +119,8 @@ SoundSource* make_source(const std::string& name, SoundProbeOutcome& opened, uin
     // Lengths claimed by damaged headers are cut to a bound no real sound
     // reaches, which keeps every product of a count and a rate within 64 bits.
     uint64_t frames = std::min(f.bytes / s->input_frame_bytes, kMaxFrames);
-    const uint64_t skip =
-        select_part(frames, s->input_rate, selection_ms(start, true, period), selection_ms(end, false, period));
+    const uint64_t skip = select_part(frames, s->input_rate, selection_ms(start, true, period),
+                                      selection_ms(end, false, period));
     st->start_skip = skip * s->input_frame_bytes;
     st->input_frames = frames;
     st->output_frames = std::min(output_frames_for(frames, s->input_rate, s->output_rate), kMaxFrames);
@@ -133,9 +133,9 @@ SoundSource* make_source(const std::string& name, SoundProbeOutcome& opened, uin
 
 }  // namespace
 
-FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels, int32_t start,
-                              int32_t end, uint32_t track, uint32_t raw_format, uint32_t skip_low,
-                              uint32_t skip_high, MessageCallback callback) {
+FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
+                              int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
+                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) {
     if (!name || !*name) {
         tell(callback, "Error opening the audio input file.", MESSAGE_ERROR);
         return nullptr;
@@ -143,13 +143,17 @@ FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, ui
     try {
         const std::string candidate = candidate_name(name);
         if (candidate.size() >= sizeof SoundSource::file_name) {
-            tell(callback, "Error opening the audio input file.\n\n" + candidate + ": the name is longer than 127 bytes.",
+            tell(callback,
+                 "Error opening the audio input file.\n\n" + candidate +
+                     ": the name is longer than 127 bytes.",
                  MESSAGE_ERROR);
             return nullptr;
         }
         if (rate > kMaxRate) {
-            tell(callback, "Error opening the audio input file.\n\nThe output rate " + std::to_string(rate) +
-                               " Hz is above 1000000 Hz.", MESSAGE_ERROR);
+            tell(callback,
+                 "Error opening the audio input file.\n\nThe output rate " + std::to_string(rate) +
+                     " Hz is above 1000000 Hz.",
+                 MESSAGE_ERROR);
             return nullptr;
         }
         SoundRequest request{candidate, track, {rate, bits, channels}};
@@ -162,7 +166,8 @@ FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, ui
                 tell(callback, out.refusal, MESSAGE_ERROR);
                 return nullptr;
             case ProbeResult::not_mine:
-                tell(callback, "Error opening the audio input file.\n\n" + candidate + ": " + unknown_reason(candidate),
+                tell(callback,
+                     "Error opening the audio input file.\n\n" + candidate + ": " + unknown_reason(candidate),
                      MESSAGE_ERROR);
                 return nullptr;
         }
@@ -189,8 +194,10 @@ FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) {
     const uint32_t done = convert_frames(*s, static_cast<uint8_t*>(buffer), frames);
     if (!st.reader->failure().empty() && !s->read_failed) {
         s->read_failed = 1;
-        tell(st.callback, std::string("The sound cannot be read to its end.\n\n") + s->file_name + ": " +
-                              st.reader->failure(), MESSAGE_ERROR);
+        tell(st.callback,
+             std::string("The sound cannot be read to its end.\n\n") + s->file_name + ": " +
+                 st.reader->failure(),
+             MESSAGE_ERROR);
     }
     if (done < frames || s->output_frames_delivered >= st.output_frames) s->end_reached = 1;
     return done * s->output_frame_bytes;

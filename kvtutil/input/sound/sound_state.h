@@ -11,9 +11,9 @@ struct SoundSourceState {
     MessageCallback callback = nullptr;
     std::vector<uint8_t> buffer;  // input bytes read ahead
     uint32_t buffer_end = 0, buffer_pos = 0;
-    uint64_t start_skip = 0;       // input bytes before the selection
-    uint64_t output_frames = 0;    // output frames of the whole selection
-    uint64_t input_frames = 0;     // input frames of the whole selection
+    uint64_t start_skip = 0;     // input bytes before the selection
+    uint64_t output_frames = 0;  // output frames of the whole selection
+    uint64_t input_frames = 0;   // input frames of the whole selection
     bool progress_started = false;
     bool failure_told = false;
     // Interpolation (higher output rate): the input frame the current

@@ -82,13 +82,15 @@ std::string refusal(const std::string& name, const std::string& why) {
 }  // namespace
 
 bool valid_layout(const PcmLayout& l) {
-    return l.rate >= 1 && l.rate <= kMaxRate && (l.bits == 8 || l.bits == 16) && (l.channels == 1 || l.channels == 2);
+    return l.rate >= 1 && l.rate <= kMaxRate && (l.bits == 8 || l.bits == 16) &&
+           (l.channels == 1 || l.channels == 2);
 }
 
 bool SoundReader::skip(uint64_t bytes) {
     uint8_t scratch[4096];
     while (bytes > 0) {
-        const auto want = static_cast<uint32_t>(std::min<uint64_t>(bytes, sizeof scratch - sizeof scratch % 4));
+        const auto want =
+            static_cast<uint32_t>(std::min<uint64_t>(bytes, sizeof scratch - sizeof scratch % 4));
         const uint32_t got = read(std::span<uint8_t>(scratch, want));
         if (got == 0) return false;
         bytes -= std::min<uint64_t>(got, bytes);
@@ -102,20 +104,23 @@ ProbeResult probe_wave(const SoundRequest& request, SoundProbeOutcome& out) {
     KVTFile* f = file.get();
     const uint64_t file_size = KVTFileSize(f);
     uint8_t riff[12];
-    if (!read_at(f, 0, riff, 12) || !std::equal(riff, riff + 4, "RIFF") || !std::equal(riff + 8, riff + 12, "WAVE"))
+    if (!read_at(f, 0, riff, 12) || !std::equal(riff, riff + 4, "RIFF") ||
+        !std::equal(riff + 8, riff + 12, "WAVE"))
         return ProbeResult::not_mine;
     uint64_t fmt_pos = 0, fmt_size = 0, data_pos = 0, data_size = 0;
     uint8_t fmt[16];
-    if (!find_chunk(f, 12, file_size, "fmt ", fmt_pos, fmt_size) || fmt_size < 16 || !read_at(f, fmt_pos, fmt, 16))
-        return out.refusal = refusal(request.name, "The WAVE file has no complete format chunk."), ProbeResult::refused;
+    if (!find_chunk(f, 12, file_size, "fmt ", fmt_pos, fmt_size) || fmt_size < 16 ||
+        !read_at(f, fmt_pos, fmt, 16))
+        return out.refusal = refusal(request.name, "The WAVE file has no complete format chunk."),
+               ProbeResult::refused;
     const PcmLayout layout{le32(fmt + 4), le16(fmt + 14), le16(fmt + 2)};
     if (le16(fmt) != 1 || !valid_layout(layout)) {
-        out.refusal = refusal(request.name, "The WAVE file holds format " + std::to_string(le16(fmt)) + ", " +
-                                                std::to_string(layout.bits) + " bits, " +
-                                                std::to_string(layout.channels) + " channels at " +
-                                                std::to_string(layout.rate) +
-                                                " Hz; only PCM of 8 or 16 bits, mono or stereo, 1 to 1000000 Hz "
-                                                "is read.");
+        out.refusal = refusal(request.name,
+                              "The WAVE file holds format " + std::to_string(le16(fmt)) + ", " +
+                                  std::to_string(layout.bits) + " bits, " + std::to_string(layout.channels) +
+                                  " channels at " + std::to_string(layout.rate) +
+                                  " Hz; only PCM of 8 or 16 bits, mono or stereo, 1 to 1000000 Hz "
+                                  "is read.");
         return ProbeResult::refused;
     }
     if (!find_chunk(f, fmt_pos + fmt_size + (fmt_size & 1), file_size, "data", data_pos, data_size))
@@ -126,7 +131,8 @@ ProbeResult probe_wave(const SoundRequest& request, SoundProbeOutcome& out) {
     return ProbeResult::opened;
 }
 
-ProbeResult open_raw(const std::string& name, const PcmLayout& layout, uint64_t skip, SoundProbeOutcome& out) {
+ProbeResult open_raw(const std::string& name, const PcmLayout& layout, uint64_t skip,
+                     SoundProbeOutcome& out) {
     FilePtr file(KVTFileOpen(kBufferBytes, name.c_str(), KVTFILE_READ));
     if (!file) return ProbeResult::not_mine;
     const uint64_t size = KVTFileSize(file.get());

@@ -85,7 +85,8 @@ PcmLayout layout_of(uint32_t word) {
 
 // fd < 0: open by name; else the movie starts at the descriptor's position.
 ProbeResult open_zembra_at(int fd, const SoundRequest& request, SoundProbeOutcome& out) {
-    ZembMovie* m = fd >= 0 ? ZembOpen(ZEMB_FD_SOURCE(fd), ZEMB_OPEN_HANDLE, 0) : ZembOpen(request.name.c_str(), 0, 0);
+    ZembMovie* m =
+        fd >= 0 ? ZembOpen(ZEMB_FD_SOURCE(fd), ZEMB_OPEN_HANDLE, 0) : ZembOpen(request.name.c_str(), 0, 0);
     if (!m) {
         if (fd >= 0) ::close(fd);
         return ProbeResult::not_mine;
@@ -111,7 +112,8 @@ ProbeResult open_zembra_at(int fd, const SoundRequest& request, SoundProbeOutcom
         }
     }
     const PcmLayout layout = layout_of(m->tracks[track]);
-    const uint64_t period = m->period < 0 ? static_cast<uint64_t>(-int64_t{m->period}) : 100 * uint64_t(m->period);
+    const uint64_t period =
+        m->period < 0 ? static_cast<uint64_t>(-int64_t{m->period}) : 100 * uint64_t(m->period);
     if (!valid_layout(layout) || period == 0) {
         out.refusal = "Error opening the audio input file.\n\n" + request.name +
                       ": The Zembra movie's sound track or frame period is damaged.";
@@ -119,7 +121,8 @@ ProbeResult open_zembra_at(int fd, const SoundRequest& request, SoundProbeOutcom
         if (fd >= 0) ::close(fd);
         return ProbeResult::refused;
     }
-    const unsigned __int128 duration = static_cast<unsigned __int128>(layout.rate) * m->frames * period / 100000;
+    const unsigned __int128 duration =
+        static_cast<unsigned __int128>(layout.rate) * m->frames * period / 100000;
     const auto frames = static_cast<uint64_t>(std::min<unsigned __int128>(duration, uint64_t{1} << 48));
     out.facts.layout = layout;
     out.facts.bytes = frames * layout.frame_bytes();

@@ -59,10 +59,10 @@ Status parse(std::span<const uint8_t> file, Header& h) {
     h.info.samples = h.info.bits > 8 ? 3 : 1;
     const uint32_t bits = h.info.bits;
     const bool paletted = bits == 1 || bits == 4 || bits == 8;
-    const bool valid = (h.compression == kRgb && (paletted || bits == 16 || bits == 24 || bits == 32)) ||
-                       (h.compression == kRle8 && bits == 8) || (h.compression == kRle4 && bits == 4) ||
-                       ((h.compression == kBitFields || h.compression == kAlphaBitFields) &&
-                        (bits == 16 || bits == 32));
+    const bool valid =
+        (h.compression == kRgb && (paletted || bits == 16 || bits == 24 || bits == 32)) ||
+        (h.compression == kRle8 && bits == 8) || (h.compression == kRle4 && bits == 4) ||
+        ((h.compression == kBitFields || h.compression == kAlphaBitFields) && (bits == 16 || bits == 32));
     if (!valid) return IMAGEKIT_UNSUPPORTED;
     if (h.compression == kRgb && bits == 16) {
         h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
@@ -210,7 +210,8 @@ Status bmp_decode(std::span<const uint8_t> file, Picture& p) {
     p.palette = h.palette;
     p.colours = h.info.bits <= 8 ? 1u << h.info.bits : 0;
     if (!allocate(p)) return IMAGEKIT_NO_MEMORY;
-    return h.compression == kRle8 || h.compression == kRle4 ? decode_rle(file, h, p) : decode_plain(file, h, p);
+    return h.compression == kRle8 || h.compression == kRle4 ? decode_rle(file, h, p)
+                                                            : decode_plain(file, h, p);
 }
 
 }  // namespace fw::still

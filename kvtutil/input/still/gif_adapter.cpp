@@ -110,7 +110,8 @@ Status gif_decode(const char* name, Picture& p) {
     for (uint32_t pass = 0; pass < passes; ++pass) {
         const uint32_t start = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
         for (uint32_t y = start; y < h; y += step) {
-            if (DGifGetLine(gif.get(), line.data(), static_cast<int>(w)) != GIF_OK) return IMAGEKIT_BAD_FORMAT;
+            if (DGifGetLine(gif.get(), line.data(), static_cast<int>(w)) != GIF_OK)
+                return IMAGEKIT_BAD_FORMAT;
             if (top + y >= p.height || left >= p.width) continue;
             const uint32_t n = std::min(w, p.width - left);
             std::copy_n(line.data(), n, &p.pixels[size_t{top + y} * p.width + left]);

@@ -29,7 +29,8 @@ int32_t info_from_bytes(const char* name, ImageInfo* info) {
     if (!name || !info) return IMAGEKIT_NO_FILE;
     try {
         std::vector<uint8_t> bytes;
-        if (const Status s = fw::still::read_file(name, bytes, fw::still::kInfoHead); s != IMAGEKIT_OK) return s;
+        if (const Status s = fw::still::read_file(name, bytes, fw::still::kInfoHead); s != IMAGEKIT_OK)
+            return s;
         Info i;
         const Status s = Query(bytes, i);
         if (s == IMAGEKIT_OK) to_info(i, info);
@@ -165,17 +166,37 @@ FW_API int32_t convertpaltorgb(const ImageDescriptor* s, ImageDescriptor* d) {
     return IMAGEKIT_OK;
 }
 
-FW_API int32_t bmpinfo(const char* name, ImageInfo* info) { return info_from_bytes<fw::still::bmp_info>(name, info); }
-FW_API int32_t pcxinfo(const char* name, ImageInfo* info) { return info_from_bytes<fw::still::pcx_info>(name, info); }
-FW_API int32_t tgainfo(const char* name, ImageInfo* info) { return info_from_bytes<fw::still::tga_info>(name, info); }
-FW_API int32_t pnginfo(const char* name, ImageInfo* info) { return info_from_name<fw::still::png_info>(name, info); }
-FW_API int32_t jpeginfo(const char* name, ImageInfo* info) { return info_from_name<fw::still::jpeg_info>(name, info); }
-FW_API int32_t tiffinfo(const char* name, ImageInfo* info) { return info_from_name<fw::still::tiff_info>(name, info); }
-FW_API int32_t gifinfo(const char* name, ImageInfo* info) { return info_from_name<fw::still::gif_info>(name, info); }
+FW_API int32_t bmpinfo(const char* name, ImageInfo* info) {
+    return info_from_bytes<fw::still::bmp_info>(name, info);
+}
+FW_API int32_t pcxinfo(const char* name, ImageInfo* info) {
+    return info_from_bytes<fw::still::pcx_info>(name, info);
+}
+FW_API int32_t tgainfo(const char* name, ImageInfo* info) {
+    return info_from_bytes<fw::still::tga_info>(name, info);
+}
+FW_API int32_t pnginfo(const char* name, ImageInfo* info) {
+    return info_from_name<fw::still::png_info>(name, info);
+}
+FW_API int32_t jpeginfo(const char* name, ImageInfo* info) {
+    return info_from_name<fw::still::jpeg_info>(name, info);
+}
+FW_API int32_t tiffinfo(const char* name, ImageInfo* info) {
+    return info_from_name<fw::still::tiff_info>(name, info);
+}
+FW_API int32_t gifinfo(const char* name, ImageInfo* info) {
+    return info_from_name<fw::still::gif_info>(name, info);
+}
 
-FW_API int32_t loadbmp(const char* name, ImageDescriptor* p) { return load<decode_bytes<fw::still::bmp_decode>>(name, p); }
-FW_API int32_t loadpcx(const char* name, ImageDescriptor* p) { return load<decode_bytes<fw::still::pcx_decode>>(name, p); }
-FW_API int32_t loadtga(const char* name, ImageDescriptor* p) { return load<decode_bytes<fw::still::tga_decode>>(name, p); }
+FW_API int32_t loadbmp(const char* name, ImageDescriptor* p) {
+    return load<decode_bytes<fw::still::bmp_decode>>(name, p);
+}
+FW_API int32_t loadpcx(const char* name, ImageDescriptor* p) {
+    return load<decode_bytes<fw::still::pcx_decode>>(name, p);
+}
+FW_API int32_t loadtga(const char* name, ImageDescriptor* p) {
+    return load<decode_bytes<fw::still::tga_decode>>(name, p);
+}
 FW_API int32_t loadpng(const char* name, ImageDescriptor* p) { return load<fw::still::png_decode>(name, p); }
 FW_API int32_t loadjpg(const char* name, ImageDescriptor* p) { return load<fw::still::jpeg_decode>(name, p); }
 FW_API int32_t loadtif(const char* name, ImageDescriptor* p) { return load<fw::still::tiff_decode>(name, p); }

@@ -71,7 +71,8 @@ Status jpeg_decode(const char* name, Picture& p) {
     if (!handle) return IMAGEKIT_NO_MEMORY;
     Header h;
     if (const Status s = read_header(handle.get(), bytes, h); s != IMAGEKIT_OK) return s;
-    if (!size_allowed(static_cast<uint32_t>(h.width), static_cast<uint32_t>(h.height))) return IMAGEKIT_TOO_LARGE;
+    if (!size_allowed(static_cast<uint32_t>(h.width), static_cast<uint32_t>(h.height)))
+        return IMAGEKIT_TOO_LARGE;
     const bool grey = h.colourspace == TJCS_GRAY;
     p.width = static_cast<uint32_t>(h.width);
     p.height = static_cast<uint32_t>(h.height);

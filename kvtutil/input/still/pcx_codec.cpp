@@ -34,7 +34,8 @@ Status parse(std::span<const uint8_t> file, Header& h) {
     const bool planar = h.bits_per_plane == 1 && h.planes >= 2 && h.planes <= 4;
     const bool rgb = h.bits_per_plane == 8 && (h.planes == 3 || h.planes == 4);
     if (!packed && !planar && !rgb) return IMAGEKIT_UNSUPPORTED;
-    if (uint64_t{h.bytes_per_line} * 8 < uint64_t{h.info.width} * h.bits_per_plane) return IMAGEKIT_BAD_FORMAT;
+    if (uint64_t{h.bytes_per_line} * 8 < uint64_t{h.info.width} * h.bits_per_plane)
+        return IMAGEKIT_BAD_FORMAT;
     h.info.colours = h.info.bits <= 8 ? 1u << h.info.bits : 0;
     return IMAGEKIT_OK;
 }
@@ -44,7 +45,8 @@ void read_palette(std::span<const uint8_t> file, const Header& h, Picture& p) {
         if (file.size() >= 128 + 769 && file[file.size() - 769] == 12) {
             std::copy_n(file.end() - 768, 768, p.palette.begin());
         } else {
-            for (uint32_t i = 0; i < 256; ++i) p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = i;
+            for (uint32_t i = 0; i < 256; ++i)
+                p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = i;
         }
     } else if (h.info.bits == 1) {
         // Black and white, whatever the header says (most writers leave it empty).
@@ -125,7 +127,8 @@ Status pcx_decode(std::span<const uint8_t> file, Picture& p) {
             const uint8_t* red = line.data();
             const uint8_t* green = red + h.bytes_per_line;
             const uint8_t* blue = green + h.bytes_per_line;
-            for (uint32_t x = 0; x < p.width; ++x) out[x * 3] = blue[x], out[x * 3 + 1] = green[x], out[x * 3 + 2] = red[x];
+            for (uint32_t x = 0; x < p.width; ++x)
+                out[x * 3] = blue[x], out[x * 3 + 1] = green[x], out[x * 3 + 2] = red[x];
         }
     }
     return IMAGEKIT_OK;

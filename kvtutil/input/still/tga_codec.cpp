@@ -37,7 +37,8 @@ Status parse(std::span<const uint8_t> file, Header& h) {
     h.info.attribute_bits = h.descriptor & 15;
     const uint32_t bits = h.info.bits;
     const uint32_t type = base_type(h);
-    const bool known = h.type == 1 || h.type == 2 || h.type == 3 || h.type == 9 || h.type == 10 || h.type == 11;
+    const bool known =
+        h.type == 1 || h.type == 2 || h.type == 3 || h.type == 9 || h.type == 10 || h.type == 11;
     if (!known) return IMAGEKIT_BAD_FORMAT;
     if ((type == 1 && (bits != 8 || map_type != 1)) ||
         (type == 2 && bits != 15 && bits != 16 && bits != 24 && bits != 32) ||
@@ -48,7 +49,9 @@ Status parse(std::span<const uint8_t> file, Header& h) {
     h.map_offset = 18 + id_length;
     h.data_offset = h.map_offset + (map_type ? size_t{h.map_length} * ((h.map_bits + 7) / 8) : 0);
     if (h.data_offset > file.size()) return IMAGEKIT_BAD_FORMAT;
-    h.info.samples = type == 2 ? (bits == 32 || h.info.attribute_bits ? 4 : 3) : type == 3 && bits == 16 ? 2 : 1;
+    h.info.samples = type == 2                 ? (bits == 32 || h.info.attribute_bits ? 4 : 3)
+                     : type == 3 && bits == 16 ? 2
+                                               : 1;
     h.info.colours = type == 1 ? std::min<uint32_t>(h.map_length + h.map_first, 256) : 0;
     return IMAGEKIT_OK;
 }

@@ -51,7 +51,8 @@ Info describe(TIFF* t) {
 
 bool has_alpha(const Info& i) {
     return (i.samples == 4 && i.photometric == PHOTOMETRIC_RGB) ||
-           (i.samples == 2 && (i.photometric == PHOTOMETRIC_MINISWHITE || i.photometric == PHOTOMETRIC_MINISBLACK));
+           (i.samples == 2 &&
+            (i.photometric == PHOTOMETRIC_MINISWHITE || i.photometric == PHOTOMETRIC_MINISBLACK));
 }
 
 struct Layout {
@@ -67,7 +68,9 @@ Layout layout_of(TIFF* t) {
     return l;
 }
 
-bool grey(const Layout& l) { return l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE; }
+bool grey(const Layout& l) {
+    return l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+}
 
 // Whether the scan-line path reads this picture.
 bool plain_layout(TIFF* t, const Layout& l) {
@@ -90,7 +93,8 @@ bool read_palette(TIFF* t, const Layout& l, Picture& p) {
     if (grey(l)) {
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t level = i * 255 / (n - 1);
-            const uint8_t v = static_cast<uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
+            const uint8_t v =
+                static_cast<uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
             p.palette[i * 3] = p.palette[i * 3 + 1] = p.palette[i * 3 + 2] = v;
         }
         return true;
@@ -122,7 +126,8 @@ Status read_lines(TIFF* t, const Layout& l, Picture& p) {
         for (uint32_t x = 0; x < p.width; ++x, out += out_step) {
             if (indexed) {
                 const uint32_t bit = x * l.bits;
-                out[0] = static_cast<uint8_t>((line[bit / 8] >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1));
+                out[0] =
+                    static_cast<uint8_t>((line[bit / 8] >> (8 - l.bits - bit % 8)) & ((1u << l.bits) - 1));
             } else if (l.samples == 2) {
                 const uint8_t v = line[x * 2];
                 out[0] = out[1] = out[2] = l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - v : v;
@@ -155,7 +160,8 @@ Status read_rgba(TIFF* t, const Info& info, Picture& p) {
     for (const uint32_t v : raster) {
         const uint32_t a = TIFFGetA(v);
         auto unmultiply = [&](uint32_t c) {
-            return static_cast<uint8_t>(step == 4 && a && a < 255 ? std::min<uint32_t>((c * 255 + a / 2) / a, 255) : c);
+            return static_cast<uint8_t>(
+                step == 4 && a && a < 255 ? std::min<uint32_t>((c * 255 + a / 2) / a, 255) : c);
         };
         out[0] = unmultiply(TIFFGetB(v));
         out[1] = unmultiply(TIFFGetG(v));
@@ -170,7 +176,8 @@ Status read_rgba(TIFF* t, const Info& info, Picture& p) {
 Status open_file(const char* name, Tiff& t) {
     std::vector<uint8_t> magic;
     if (const Status s = read_file(name, magic, 4); s != IMAGEKIT_OK) return s;
-    const bool tiff = magic.size() >= 4 && ((magic[0] == 'I' && magic[1] == 'I') || (magic[0] == 'M' && magic[1] == 'M'));
+    const bool tiff =
+        magic.size() >= 4 && ((magic[0] == 'I' && magic[1] == 'I') || (magic[0] == 'M' && magic[1] == 'M'));
     if (!tiff) return IMAGEKIT_BAD_FORMAT;
     t = open_quietly(name);
     return t ? IMAGEKIT_OK : IMAGEKIT_BAD_FORMAT;

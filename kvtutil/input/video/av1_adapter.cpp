@@ -38,7 +38,8 @@ public:
         while (data.sz > 0) {
             const int r = dav1d_send_data(ctx_, &data);
             if (r == 0) continue;
-            if (r != DAV1D_ERR(EAGAIN) || result == Result::picture || (result = take(out)) != Result::picture) {
+            if (r != DAV1D_ERR(EAGAIN) || result == Result::picture ||
+                (result = take(out)) != Result::picture) {
                 dav1d_data_unref(&data);
                 return Result::error;
             }
@@ -55,8 +56,8 @@ private:
         if (r == DAV1D_ERR(EAGAIN)) return Result::none;
         if (r != 0) return Result::error;
         const Dav1dPicture& p = picture_;
-        if (p.p.layout != DAV1D_PIXEL_LAYOUT_I420 || p.p.bpc != 8 || p.p.w <= 0 || p.p.h <= 0 || p.stride[0] <= 0 ||
-            p.stride[1] <= 0)
+        if (p.p.layout != DAV1D_PIXEL_LAYOUT_I420 || p.p.bpc != 8 || p.p.w <= 0 || p.p.h <= 0 ||
+            p.stride[0] <= 0 || p.stride[1] <= 0)
             return Result::error;
         out.y = static_cast<const uint8_t*>(p.data[0]);
         out.u = static_cast<const uint8_t*>(p.data[1]);

@@ -22,9 +22,15 @@ H264Decoder::Result picture_of(DECODING_STATE state, unsigned char* const planes
     if (state != dsErrorFree) return H264Decoder::Result::error;
     if (info.iBufferStatus != 1) return H264Decoder::Result::none;
     const auto& b = info.UsrData.sSystemBuffer;
-    if (b.iWidth <= 0 || b.iHeight <= 0 || !planes[0] || !planes[1] || !planes[2]) return H264Decoder::Result::error;
-    out = {planes[0], planes[1], planes[2], static_cast<uint32_t>(b.iStride[0]), static_cast<uint32_t>(b.iStride[1]),
-           static_cast<uint32_t>(b.iWidth), static_cast<uint32_t>(b.iHeight)};
+    if (b.iWidth <= 0 || b.iHeight <= 0 || !planes[0] || !planes[1] || !planes[2])
+        return H264Decoder::Result::error;
+    out = {planes[0],
+           planes[1],
+           planes[2],
+           static_cast<uint32_t>(b.iStride[0]),
+           static_cast<uint32_t>(b.iStride[1]),
+           static_cast<uint32_t>(b.iWidth),
+           static_cast<uint32_t>(b.iHeight)};
     return H264Decoder::Result::picture;
 }
 

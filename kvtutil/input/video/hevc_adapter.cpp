@@ -47,7 +47,8 @@ private:
             if (e == DE265_ERROR_WAITING_FOR_INPUT_DATA || e == DE265_ERROR_IMAGE_BUFFER_FULL) return true;
             if (!de265_isOK(e)) return false;
             if (!more) return true;
-            if (de265_get_number_of_NAL_units_pending(ctx_) == 0 && de265_get_number_of_input_bytes_pending(ctx_) == 0)
+            if (de265_get_number_of_NAL_units_pending(ctx_) == 0 &&
+                de265_get_number_of_input_bytes_pending(ctx_) == 0)
                 return true;
         }
         return false;
@@ -66,7 +67,8 @@ private:
         out.u = de265_get_image_plane(img, 1, &us);
         out.v = de265_get_image_plane(img, 2, &vs);
         const int w = de265_get_image_width(img, 0), h = de265_get_image_height(img, 0);
-        if (!out.y || !out.u || !out.v || ys <= 0 || us <= 0 || us != vs || w <= 0 || h <= 0) return Result::error;
+        if (!out.y || !out.u || !out.v || ys <= 0 || us <= 0 || us != vs || w <= 0 || h <= 0)
+            return Result::error;
         out.y_stride = static_cast<uint32_t>(ys), out.uv_stride = static_cast<uint32_t>(us);
         out.width = static_cast<uint32_t>(w), out.height = static_cast<uint32_t>(h);
         return Result::picture;

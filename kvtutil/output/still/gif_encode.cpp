@@ -28,10 +28,11 @@ bool gif_encode(const Picture& picture, Bytes& out) {
     for (int i = 0; i < 256; ++i)
         colours[i] = {picture.palette[i * 3], picture.palette[i * 3 + 1], picture.palette[i * 3 + 2]};
     ColorMapObject* map = GifMakeMapObject(256, colours);
-    bool ok = map && EGifPutScreenDesc(gif, static_cast<int>(picture.width), static_cast<int>(picture.height), 8, 0,
-                                       map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height), false,
-                               nullptr) == GIF_OK;
+    bool ok = map &&
+              EGifPutScreenDesc(gif, static_cast<int>(picture.width), static_cast<int>(picture.height), 8, 0,
+                                map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height),
+                               false, nullptr) == GIF_OK;
     std::vector<GifPixelType> row(picture.width);
     for (uint32_t y = 0; ok && y < picture.height; ++y) {
         std::memcpy(row.data(), picture.pixels.data() + size_t{y} * picture.width, picture.width);

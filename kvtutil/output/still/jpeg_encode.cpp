@@ -13,8 +13,8 @@ bool jpeg_encode(const Picture& source, int quality, Bytes& out) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool ok = tjCompress2(handle, picture.pixels.data(), static_cast<int>(picture.width),
-                                static_cast<int>(picture.width * 3), static_cast<int>(picture.height), TJPF_BGR,
-                                &buffer, &size, TJSAMP_420, quality, 0) == 0;
+                                static_cast<int>(picture.width * 3), static_cast<int>(picture.height),
+                                TJPF_BGR, &buffer, &size, TJSAMP_420, quality, 0) == 0;
     if (ok) out.assign(buffer, buffer + size);
     tjFree(buffer);
     tjDestroy(handle);

@@ -23,7 +23,8 @@ void encode_row(const uint8_t* row, uint32_t length, Bytes& out) {
 }  // namespace
 
 bool pcx_encode(const Picture& picture, Bytes& out) {
-    if (picture.bits != 8 || picture.width == 0 || picture.width > 0xFFFF || picture.height > 0xFFFF) return false;
+    if (picture.bits != 8 || picture.width == 0 || picture.width > 0xFFFF || picture.height > 0xFFFF)
+        return false;
     const uint32_t line = (picture.width + 1) & ~1u;
     out.assign(128, 0);
     out[0] = 10;

@@ -13,10 +13,10 @@ namespace fw::still {
 
 using Bytes = std::vector<uint8_t>;
 
-bool bmp_encode(const Picture& picture, Bytes& out);   // uncompressed, 8 or 24 bits
-bool pcx_encode(const Picture& picture, Bytes& out);   // 8 bits, run-length coded
-bool tga_encode(const Picture& picture, Bytes& out);   // 24 bits, run-length coded
-bool png_encode(const Picture& picture, Bytes& out);   // no compression
+bool bmp_encode(const Picture& picture, Bytes& out);  // uncompressed, 8 or 24 bits
+bool pcx_encode(const Picture& picture, Bytes& out);  // 8 bits, run-length coded
+bool tga_encode(const Picture& picture, Bytes& out);  // 24 bits, run-length coded
+bool png_encode(const Picture& picture, Bytes& out);  // no compression
 bool jpeg_encode(const Picture& picture, int quality, Bytes& out);
 bool tiff_encode(const Picture& picture, Bytes& out);  // LZW
 bool gif_encode(const Picture& picture, Bytes& out);   // 8 bits

@@ -22,7 +22,9 @@ void encode_row(const uint8_t* row, uint32_t width, Bytes& out) {
             continue;
         }
         uint32_t n = 1;
-        while (x + n < width && n < 128 && !(x + n + 1 < width && same(row + 3 * (x + n), row + 3 * (x + n + 1)))) ++n;
+        while (x + n < width && n < 128 &&
+               !(x + n + 1 < width && same(row + 3 * (x + n), row + 3 * (x + n + 1))))
+            ++n;
         out.push_back(static_cast<uint8_t>(n - 1));
         out.insert(out.end(), row + 3 * x, row + 3 * (x + n));
         x += n;

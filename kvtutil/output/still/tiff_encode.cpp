@@ -67,7 +67,8 @@ bool tiff_encode(const Picture& picture, Bytes& out) {
     if (palette) {
         // TIFF colour maps hold 16-bit levels: 8-bit level v becomes v * 257.
         for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) map[c * 256 + i] = static_cast<uint16_t>(picture.palette[i * 3 + c] * 257);
+            for (int c = 0; c < 3; ++c)
+                map[c * 256 + i] = static_cast<uint16_t>(picture.palette[i * 3 + c] * 257);
         TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + 256, map.data() + 512);
     }
     const size_t row_bytes = size_t{picture.width} * picture.bits / 8;

@@ -13,7 +13,8 @@ bool same(std::span<const uint8_t> a, uint32_t i, std::span<const uint8_t> b, ui
 
 }  // namespace
 
-std::vector<uint8_t> palette_chunk(std::span<const uint8_t> old_palette, std::span<const uint8_t> new_palette) {
+std::vector<uint8_t> palette_chunk(std::span<const uint8_t> old_palette,
+                                   std::span<const uint8_t> new_palette) {
     std::vector<uint8_t> out{0};
     uint32_t i = 0;
     while (i < 256) {

@@ -19,7 +19,7 @@ enum class FullMode : uint8_t { kNormal, kDouble, kHalf };
 struct BlockRun {
     uint8_t type = 0;
     uint32_t count = 1;
-    FullMode mode = FullMode::kNormal;     // full blocks of "ZMB4" movies
+    FullMode mode = FullMode::kNormal;  // full blocks of "ZMB4" movies
     std::optional<uint8_t> run_index;
 };
 

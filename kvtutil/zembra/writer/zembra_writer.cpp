@@ -28,8 +28,10 @@ struct Coders {
     bool open() {
         for (auto& c : value) c.reset(HuffOpen(0));
         for (auto& c : bytes) c.reset(HuffOpen(1));
-        for (auto& c : value) if (!c) return false;
-        for (auto& c : bytes) if (!c) return false;
+        for (auto& c : value)
+            if (!c) return false;
+        for (auto& c : bytes)
+            if (!c) return false;
         return true;
     }
 };
@@ -42,7 +44,8 @@ void put_zeros(KVTFile* f, uint64_t count) {
 
 // The tree chunk; returns false when a tree cannot be built. Node storage
 // sizes: 4 bytes per node of each tree.
-bool write_trees(KVTFile* f, Coders& c, std::span<const FrameSpec> frames, std::array<uint32_t, 4>& node_sizes) {
+bool write_trees(KVTFile* f, Coders& c, std::span<const FrameSpec> frames,
+                 std::array<uint32_t, 4>& node_sizes) {
     for (auto& v : c.value) HuffInitStats(v.get());
     for (const FrameSpec& frame : frames) {
         for (auto& v : c.value) HuffInitLasts(v.get());
@@ -81,7 +84,8 @@ bool write_sound(KVTFile* f, Coders& c, const SoundChunk& s, uint32_t track_word
     } else {
         KVTFilePut32(f, s.unpacked.value_or(static_cast<uint32_t>(s.pcm.size())));
         const DeltaFormat format{(track_word & ZEMB_TRACK_16BIT) != 0, (track_word & ZEMB_TRACK_STEREO) != 0};
-        std::array<HuffCoder*, 4> coders{c.bytes[0].get(), c.bytes[1].get(), c.bytes[2].get(), c.bytes[3].get()};
+        std::array<HuffCoder*, 4> coders{c.bytes[0].get(), c.bytes[1].get(), c.bytes[2].get(),
+                                         c.bytes[3].get()};
         if (delta_encode(f, s.pcm, format, delta_params(s.quality, format.wide), coders) == 0) return false;
     }
     const uint64_t end = pos(f);

@@ -26,8 +26,8 @@ struct PictureCode {
 // data may also be left to the writer (pcm set, data empty).
 struct SoundChunk {
     std::vector<uint8_t> data;
-    std::vector<uint8_t> pcm;  // with data empty: delta-code these samples
-    uint32_t quality = 0;      // delta coding quality, 0 = lossless
+    std::vector<uint8_t> pcm;          // with data empty: delta-code these samples
+    uint32_t quality = 0;              // delta coding quality, 0 = lossless
     std::optional<uint32_t> unpacked;  // the count to store instead of pcm.size()
 };
 
@@ -35,7 +35,7 @@ struct FrameSpec {
     std::vector<uint8_t> palette_chunk;  // whole chunk with its length byte; empty: none
     std::array<std::optional<SoundChunk>, 7> sound;
     std::vector<PictureCode> picture;
-    std::vector<uint8_t> trailing;       // extra bytes after the picture (ignored by readers)
+    std::vector<uint8_t> trailing;  // extra bytes after the picture (ignored by readers)
 };
 
 struct MovieSpec {
@@ -59,7 +59,8 @@ bool write_zembra(const char* path, const MovieSpec& movie, std::span<const Fram
 // Palette chunk that turns old_palette into new_palette (768 bytes each, the
 // new one made of 6-bit colours v * 4 + v / 16): runs of unchanged entries,
 // runs found in the old palette, and literal colours.
-std::vector<uint8_t> palette_chunk(std::span<const uint8_t> old_palette, std::span<const uint8_t> new_palette);
+std::vector<uint8_t> palette_chunk(std::span<const uint8_t> old_palette,
+                                   std::span<const uint8_t> new_palette);
 
 // A palette entry's 8-bit value from its 6-bit one.
 inline uint8_t expand_colour6(uint32_t v) { return static_cast<uint8_t>((v & 63) * 4 + (v & 63) / 16); }

@@ -6,7 +6,8 @@
 
 namespace kvttest {
 
-void ScriptedPrompter::notice(const QString& caption, const QString& text, bool error, const QString& detail) {
+void ScriptedPrompter::notice(const QString& caption, const QString& text, bool error,
+                              const QString& detail) {
     shown << Shown{caption, text, error, detail, false};
 }
 

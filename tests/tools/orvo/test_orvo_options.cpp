@@ -159,8 +159,8 @@ TEST(OrvoOptions, ScalingAndPictureFilters) {
     ASSERT_TRUE(parse("a b /(-2 /)-1", twice, error)) << error;
     EXPECT_EQ(twice.scale_width, -3000);
     EXPECT_EQ(twice.scale_height, -1);  // keep the aspect ratio
-    for (const char* bad : {"a b /{129", "a b /}256", "a b /;3", "a b /]0", "a b /]-1", "a b /:101", "a b /(20000",
-                            "a b /~2"}) {
+    for (const char* bad : {"a b /{129", "a b /}256", "a b /;3", "a b /]0", "a b /]-1", "a b /:101",
+                            "a b /(20000", "a b /~2"}) {
         Options refused;
         EXPECT_FALSE(parse(bad, refused, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
@@ -317,12 +317,13 @@ TEST(OrvoPictureOps, ChangedShareCountsBlocksAboveTheMeanDifference) {
 TEST(OrvoHints, LinesToSpans) {
     fw::orvo::HintFile f;
     std::string error;
-    ASSERT_TRUE(fw::orvo::parse_hints("# start, end, rate, peak, key\n"
-                                      "10, 20, 900000, 2.5, 1\n"
-                                      "\n"
-                                      "15,,50\r\n"
-                                      "30,40,,,,20,,,,1.2\n",
-                                      f, error))
+    ASSERT_TRUE(
+        fw::orvo::parse_hints("# start, end, rate, peak, key\n"
+                              "10, 20, 900000, 2.5, 1\n"
+                              "\n"
+                              "15,,50\r\n"
+                              "30,40,,,,20,,,,1.2\n",
+                              f, error))
         << error;
     ASSERT_EQ(f.hints.size(), 3u);
     EXPECT_EQ(f.hints[0].start, 10u);

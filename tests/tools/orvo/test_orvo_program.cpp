@@ -122,10 +122,27 @@ TEST_F(OrvoProgramTest, WritesWhatTheSwitchesAsk) {
         {"height interlaced, dropping", plain, {"/i2", "/z200"}, 6, 20, 7, 25, 1, 0x20000000, {0}},
         {"4:4:4 at NTSC rate", full444, {"/p2", "/m2.5"}, 2, 8, 8, 30000, 1001, 0, {0}},
         {"scaled twice as wide", plain, {"/(-2"}, 6, 40, 14, 25, 1, 0, {0}},
-        {"scaled, then cropped", plain, {"/(30", "/)21", "/x4", "/y2", "/w24", "/h16"}, 6, 24, 16, 25, 1, 0, {0}},
+        {"scaled, then cropped",
+         plain,
+         {"/(30", "/)21", "/x4", "/y2", "/w24", "/h16"},
+         6,
+         24,
+         16,
+         25,
+         1,
+         0,
+         {0}},
         {"half as high keeping the aspect", plain, {"/)-0.5", "/(-1", "/z200"}, 6, 10, 7, 25, 1, 0, {0}},
-        {"picture filters", plain, {"/~1", "/:50", "/{10", "/[120", "/]2.2", "/}8", "/;9", "/z100"}, 6, 20, 14, 25,
-         1, 0, {0}},
+        {"picture filters",
+         plain,
+         {"/~1", "/:50", "/{10", "/[120", "/]2.2", "/}8", "/;9", "/z100"},
+         6,
+         20,
+         14,
+         25,
+         1,
+         0,
+         {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +195,8 @@ TEST_F(OrvoProgramTest, StandardInputIsCountedOrCutAtTheEndFrame) {
     const std::string out = dir_.file("pipe.orv");
     const ToolRun r = run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o /a30 /w8");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("are not available for a stream read as it arrives; they are ignored"), std::string::npos)
+    EXPECT_NE(r.out.find("are not available for a stream read as it arrives; they are ignored"),
+              std::string::npos)
         << r.out;
 }
 
@@ -198,17 +216,18 @@ TEST_F(OrvoProgramTest, DamagedInputsKeepTheWholeFramesOnlyWhenCut) {
     } cases[] = {
         {"cut inside frame 4", good.substr(0, good.size() - 10), "", 0, 3, "ends inside frame 4"},
         {"junk after frame 2", junk, "", 1, 0, "Frame 3 of the input does not start with FRAME"},
-        {"junk after frame 2, read from a pipe", junk, "/e4", 1, 0, "Frame 3 of the input does not start with FRAME"},
+        {"junk after frame 2, read from a pipe", junk, "/e4", 1, 0,
+         "Frame 3 of the input does not start with FRAME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = dir_.file("cut.orv");
         std::filesystem::remove(out);
         const std::string in = clip(c.bytes);
-        const ToolRun r = std::string(c.switches).empty()
-                              ? run_orvo({in, out, "/o"})
-                              : run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o " +
-                                          c.switches);
+        const ToolRun r =
+            std::string(c.switches).empty()
+                ? run_orvo({in, out, "/o"})
+                : run_shell("cat " + quoted(in) + " | " + orvo() + " - " + quoted(out) + " /o " + c.switches);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         if (c.frames == 0) {
@@ -281,8 +300,10 @@ TEST_F(OrvoProgramTest, DialogSwitchesWithoutAUseHereAreReported) {
     const std::string out = dir_.file("w.orv");
     const ToolRun r = run_orvo({in, out, "/r11025", "/l4", "/l-1"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Switch /r11025 (sound rate conversion) is not available for this input yet; it is ignored."),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(
+            "Switch /r11025 (sound rate conversion) is not available for this input yet; it is ignored."),
+        std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Switch /l4 (sound compression)"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/l-1"), std::string::npos) << r.out;

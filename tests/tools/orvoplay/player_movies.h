@@ -46,9 +46,9 @@ inline bool write_player_movie(const std::string& path, const PlayerMovie& m) {
     chord.rate = m.sound_rate;
     chord.channels = m.channels;
     const OrvoMakeTrack track{1, m.sound_rate, 16, m.channels, 4, &chord, player_movie_fill};
-    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(m.width * 4), m.width, m.height, m.frames,
-                                  m.key_interval, m.alpha ? 1000 : 0, m.rate_num, m.rate_den, m.sound ? 1 : 0,
-                                  m.sound ? &track : nullptr, 4, nullptr);
+    OrvoMakeSession* s = OrvoMake(path.c_str(), static_cast<int32_t>(m.width * 4), m.width, m.height,
+                                  m.frames, m.key_interval, m.alpha ? 1000 : 0, m.rate_num, m.rate_den,
+                                  m.sound ? 1 : 0, m.sound ? &track : nullptr, 4, nullptr);
     if (!s) return false;
     const uint32_t budget = m.width * m.height;  // about 8 bits a pixel: clean pictures
     for (uint32_t f = 0; f < m.frames; ++f) {

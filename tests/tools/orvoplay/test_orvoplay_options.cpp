@@ -109,7 +109,7 @@ const OrvoCase kOrvoCases[] = {
     {"/t0", [](const Options& o) { EXPECT_EQ(o.track, 0u); }},
     {"/u5", [](const Options& o) { EXPECT_EQ(o.disabled_keys, 5u); }},
     {"/u13", [](const Options& o) { EXPECT_EQ(o.disabled_keys, 5u); }},  // bits without meaning are ignored
-    {"/d208",  // 640x480 at 32 bits
+    {"/d208",                                                            // 640x480 at 32 bits
      [](const Options& o) {
          EXPECT_EQ(o.fullscreen_width, 640u);
          EXPECT_EQ(o.fullscreen_height, 480u);

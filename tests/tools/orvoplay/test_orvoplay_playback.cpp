@@ -247,8 +247,11 @@ TEST(OrvoplayPlayback, ArrowsSeekAndStep) {
     EXPECT_LT(r.result.stats.shown, 140u);
 
     SimSetup step;  // pause, step twice forward and once back, go on
-    step.keys = {{kSecond, Key::kSpace}, {kSecond + 10, Key::kRight}, {kSecond + 20, Key::kRight},
-                 {kSecond + 30, Key::kLeft}, {kSecond + 40, Key::kSpace}};
+    step.keys = {{kSecond, Key::kSpace},
+                 {kSecond + 10, Key::kRight},
+                 {kSecond + 20, Key::kRight},
+                 {kSecond + 30, Key::kLeft},
+                 {kSecond + 40, Key::kSpace}};
     const SimRun t = play(step);
     EXPECT_EQ(t.result.ending, Ending::kEnd);
     std::vector<uint32_t> frames;
@@ -257,7 +260,8 @@ TEST(OrvoplayPlayback, ArrowsSeekAndStep) {
     // and playing goes on from there to the end.
     bool stepped = false;
     for (size_t i = 0; i + 3 < frames.size(); ++i) {
-        stepped |= frames[i + 1] == frames[i] + 1 && frames[i + 2] == frames[i] + 2 && frames[i + 3] == frames[i] + 1;
+        stepped |= frames[i + 1] == frames[i] + 1 && frames[i + 2] == frames[i] + 2 &&
+                   frames[i + 3] == frames[i] + 1;
     }
     EXPECT_TRUE(stepped);
     EXPECT_EQ(frames.back(), 239u);

@@ -26,7 +26,8 @@ using fwtest::ToolRun;
 
 constexpr double kFrameMs = 1000.0 / 24;
 
-ToolRun play(const std::vector<std::string>& args, const std::string& audio = "dummy", const std::string& env = "") {
+ToolRun play(const std::vector<std::string>& args, const std::string& audio = "dummy",
+             const std::string& env = "") {
     const std::string line = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=" + audio + " " + env + " " +
                              fwtest::tool_command("orvoplay", args);
     return fwtest::run_shell(line, "/dev/null");

@@ -49,7 +49,8 @@ std::vector<uint8_t> doubled(const std::vector<uint8_t>& rgb, uint32_t width, ui
 }
 
 TEST(OrvoplayScreen, TheWindowShowsTheDecodedFrameOfTheMoment) {
-    if (!have("xvfb-run") || !have("import") || !have("convert")) GTEST_SKIP() << "needs xvfb-run and ImageMagick";
+    if (!have("xvfb-run") || !have("import") || !have("convert"))
+        GTEST_SKIP() << "needs xvfb-run and ImageMagick";
     fwtest::ScratchDir dir;
     fwtest::PlayerMovie m;
     m.width = 64, m.height = 48;
@@ -73,11 +74,12 @@ TEST(OrvoplayScreen, TheWindowShowsTheDecodedFrameOfTheMoment) {
     const std::string inner = player + " & p=$!; until grep -q '^open' " + fwtest::shell_quoted(records) +
                               " 2>/dev/null; do sleep 0.05; done; sleep 4.5; import -window root " +
                               fwtest::shell_quoted(shot) + "; wait $p";
-    const fwtest::ToolRun r = fwtest::run_shell("xvfb-run -a -s '-screen 0 320x240x24' sh -c " +
-                                                fwtest::shell_quoted(inner));
+    const fwtest::ToolRun r =
+        fwtest::run_shell("xvfb-run -a -s '-screen 0 320x240x24' sh -c " + fwtest::shell_quoted(inner));
     ASSERT_EQ(r.status, 0) << r.out;
-    ASSERT_EQ(fwtest::run_shell("convert " + fwtest::shell_quoted(shot) + " -crop 128x96+0+0 +repage rgb:" +
-                                fwtest::shell_quoted(raw)).status,
+    ASSERT_EQ(fwtest::run_shell("convert " + fwtest::shell_quoted(shot) +
+                                " -crop 128x96+0+0 +repage rgb:" + fwtest::shell_quoted(raw))
+                  .status,
               0);
     std::ifstream in(raw, std::ios::binary);
     const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

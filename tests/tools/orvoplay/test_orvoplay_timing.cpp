@@ -27,12 +27,12 @@ struct DecisionCase {
 };
 
 const DecisionCase kDecisions[] = {
-    {1000, 40000, 0, false, false, FrameAction::kWait, 1000},     // early: wait for it
-    {1000, 40000, 1000, false, false, FrameAction::kShow, 0},     // on time
-    {1000, 40000, 40999, false, false, FrameAction::kShow, 0},    // late, but the next is not due yet
-    {1000, 40000, 41000, false, false, FrameAction::kSkip, 0},    // the next is due: skip this one
-    {1000, 40000, 41000, false, true, FrameAction::kShow, 0},     // /n: never skip
-    {1000, 40000, 900000, true, false, FrameAction::kShow, 0},    // the last frame always shows
+    {1000, 40000, 0, false, false, FrameAction::kWait, 1000},   // early: wait for it
+    {1000, 40000, 1000, false, false, FrameAction::kShow, 0},   // on time
+    {1000, 40000, 40999, false, false, FrameAction::kShow, 0},  // late, but the next is not due yet
+    {1000, 40000, 41000, false, false, FrameAction::kSkip, 0},  // the next is due: skip this one
+    {1000, 40000, 41000, false, true, FrameAction::kShow, 0},   // /n: never skip
+    {1000, 40000, 900000, true, false, FrameAction::kShow, 0},  // the last frame always shows
 };
 
 TEST(OrvoplayTiming, FrameDecisions) {
@@ -41,7 +41,8 @@ TEST(OrvoplayTiming, FrameDecisions) {
         const FrameDecision d = decide_frame({c.due, c.period, c.last}, c.now, c.no_skip);
         EXPECT_EQ(d.action, c.action);
         EXPECT_EQ(d.wait, c.wait);
-        EXPECT_EQ(picture_not_needed({c.due, c.period, c.last}, c.now, c.no_skip), c.action == FrameAction::kSkip);
+        EXPECT_EQ(picture_not_needed({c.due, c.period, c.last}, c.now, c.no_skip),
+                  c.action == FrameAction::kSkip);
     }
 }
 
@@ -205,8 +206,8 @@ TEST(OrvoplayTiming, SoundBlocksStayUnderSeventyMilliseconds) {
     struct Case {
         uint32_t rate, block;
     };
-    const Case cases[] = {{8000, 512}, {11025, 512}, {22050, 1024}, {32000, 2048}, {44100, 2048},
-                          {48000, 2048}, {65535, 4096}, {1, 256}};
+    const Case cases[] = {{8000, 512},   {11025, 512},  {22050, 1024}, {32000, 2048},
+                          {44100, 2048}, {48000, 2048}, {65535, 4096}, {1, 256}};
     for (const Case& c : cases) EXPECT_EQ(fw::orvoplay::sound_block(c.rate), c.block) << c.rate;
     EXPECT_EQ(fw::orvoplay::sound_latency("dummy", 2048), 0u);
     EXPECT_EQ(fw::orvoplay::sound_latency("disk", 2048), 0u);

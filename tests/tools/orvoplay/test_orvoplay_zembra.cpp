@@ -82,12 +82,14 @@ TEST(OrvoplayZembra, TheDeviceGetsTheTrackAsSixteenBitSamples) {
     fwtest::ScratchDir dir;
     const std::string movie = write_movie(dir);
     const std::string raw = dir.file("device.raw");
-    const fwtest::ToolRun r = play({movie}, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + fwtest::shell_quoted(raw));
+    const fwtest::ToolRun r =
+        play({movie}, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + fwtest::shell_quoted(raw));
     ASSERT_EQ(r.status, 0) << r.out;
     std::ifstream in(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> want;
-    for (uint32_t i = 0; i < kFrames * kBytesPerFrame; ++i) want.push_back(static_cast<int16_t>((sample(i) - 128) * 256));
+    for (uint32_t i = 0; i < kFrames * kBytesPerFrame; ++i)
+        want.push_back(static_cast<int16_t>((sample(i) - 128) * 256));
     size_t start = 0;  // silence while the device waits for the first picture
     while (start + 1 < bytes.size() && bytes[start] == 0 && bytes[start + 1] == 0) start += 2;
     ASSERT_GE(bytes.size() - start, want.size() * 2);
