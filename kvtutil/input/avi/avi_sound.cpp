@@ -95,7 +95,7 @@ std::unique_ptr<AviSound> AviSound::open(const std::string& name, uint32_t track
     if (!sound || !parse_wave_format(sound->format, w)) return nullptr;
     std::unique_ptr<fw::sound::PacketSound> pcm;
     if (w.tag == kPcm || w.tag == kFloat) {
-        fw::sound::PcmLayout l;
+        fw::sound::CodedPcmLayout l;
         l.bits = w.bits, l.channels = w.channels, l.is_float = w.tag == kFloat, l.is_signed = w.bits != 8;
         if (w.block != l.frame_bytes()) return nullptr;
         pcm = fw::sound::PacketSound::pcm(std::move(file), packets(*sound, w, false), l, w.rate);

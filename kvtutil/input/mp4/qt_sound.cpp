@@ -14,8 +14,8 @@ struct QTSFileState {
 namespace {
 
 using namespace fw::mp4;
+using fw::sound::CodedPcmLayout;
 using fw::sound::PacketList;
-using fw::sound::PcmLayout;
 
 constexpr uint32_t kBufferBytes = 65536;
 // Packets decoded before the one wanted after a jump: AAC overlaps one packet
@@ -32,8 +32,8 @@ bool is_mpeg_audio(const Track& t) {
     return t.format == box_type("mp4a") && (t.object_type == 0x69 || t.object_type == 0x6B);
 }
 
-PcmLayout pcm_layout(const Track& t) {
-    PcmLayout l;
+CodedPcmLayout pcm_layout(const Track& t) {
+    CodedPcmLayout l;
     l.bits = t.bits, l.channels = t.channels;
     switch (t.format) {
         case box_type("raw "):

@@ -22,7 +22,7 @@ PacketSound::PacketSound(fw::input::FilePtr file, PacketList list)
     : file_(std::move(file)), bytes_(file_.get()), list_(std::move(list)) {}
 
 std::unique_ptr<PacketSound> PacketSound::pcm(fw::input::FilePtr file, PacketList list,
-                                              const PcmLayout& layout, uint32_t rate) {
+                                              const CodedPcmLayout& layout, uint32_t rate) {
     if (!layout.valid() || rate == 0 || rate > 1000000) return nullptr;
     std::unique_ptr<PacketSound> s(new PacketSound(std::move(file), std::move(list)));
     s->layout_ = layout, s->is_pcm_ = true;

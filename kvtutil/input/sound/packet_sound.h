@@ -33,8 +33,8 @@ struct PacketList {
 class PacketSound {
 public:
     // Uncompressed packets of `layout` at `rate`.
-    static std::unique_ptr<PacketSound> pcm(fw::input::FilePtr file, PacketList list, const PcmLayout& layout,
-                                            uint32_t rate);
+    static std::unique_ptr<PacketSound> pcm(fw::input::FilePtr file, PacketList list,
+                                            const CodedPcmLayout& layout, uint32_t rate);
     // Coded packets; the format comes from decoding the first ones (null when
     // they do not decode). `preroll`: packets decoded before the one wanted.
     static std::unique_ptr<PacketSound> coded(fw::input::FilePtr file, PacketList list,
@@ -63,7 +63,7 @@ private:
     fw::avi::FileBytes bytes_;
     PacketList list_;
     std::vector<uint64_t> starts_;  // each packet's first frame, and the end
-    PcmLayout layout_;
+    CodedPcmLayout layout_;
     bool is_pcm_ = false;
     std::unique_ptr<PacketDecoder> decoder_;
     uint32_t preroll_ = 0;

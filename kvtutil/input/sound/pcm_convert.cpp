@@ -8,7 +8,7 @@ namespace fw::sound {
 namespace {
 
 // One sample as a signed value scaled to 32 bits (integers) or as a double.
-int64_t integer_sample(const PcmLayout& l, const uint8_t* p) {
+int64_t integer_sample(const CodedPcmLayout& l, const uint8_t* p) {
     const uint32_t n = l.bits / 8;
     uint64_t v = 0;
     for (uint32_t i = 0; i < n; ++i) v = v << 8 | p[l.big_endian ? i : n - 1 - i];
@@ -19,7 +19,7 @@ int64_t integer_sample(const PcmLayout& l, const uint8_t* p) {
     return s << (32 - used);
 }
 
-int16_t float_sample(const PcmLayout& l, const uint8_t* p) {
+int16_t float_sample(const CodedPcmLayout& l, const uint8_t* p) {
     uint8_t b[8];
     const uint32_t n = l.bits / 8;
     for (uint32_t i = 0; i < n; ++i) b[i] = p[l.big_endian ? n - 1 - i : i];
@@ -38,12 +38,12 @@ int16_t float_sample(const PcmLayout& l, const uint8_t* p) {
 
 }  // namespace
 
-bool PcmLayout::valid() const {
+bool CodedPcmLayout::valid() const {
     const bool sizes = bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
     return sizes && channels >= 1 && channels <= 64 && (!is_float || bits == 32 || bits == 64);
 }
 
-size_t convert_pcm(const PcmLayout& l, std::span<const uint8_t> in, uint8_t* out) {
+size_t convert_pcm(const CodedPcmLayout& l, std::span<const uint8_t> in, uint8_t* out) {
     const size_t frame = l.frame_bytes(), frames = frame ? in.size() / frame : 0;
     const uint32_t sample = l.bits / 8, channels = l.out_channels();
     for (size_t f = 0; f < frames; ++f) {

@@ -9,7 +9,7 @@
 
 namespace fw::sound {
 
-struct PcmLayout {
+struct CodedPcmLayout {
     uint32_t bits = 0;      // 8, 16, 24, 32 or 64
     uint32_t channels = 0;  // 1 to 64
     bool big_endian = false, is_signed = true, is_float = false;
@@ -22,6 +22,6 @@ struct PcmLayout {
 
 // Converts whole frames of `in` into `out` (out_frame_bytes() per frame);
 // returns the frames converted.
-size_t convert_pcm(const PcmLayout& layout, std::span<const uint8_t> in, uint8_t* out);
+size_t convert_pcm(const CodedPcmLayout& layout, std::span<const uint8_t> in, uint8_t* out);
 
 }  // namespace fw::sound
