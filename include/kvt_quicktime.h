@@ -2,7 +2,7 @@
  * picture reader that decodes the first video track frame by frame in display
  * order, and a sound reader that delivers a sound track as PCM from any time
  * on. Both read the file with the library's own box reader; the codecs sit
- * behind small adapters (H.264, HEVC, AV1, MPEG-4 Part 2, JPEG, PNG and
+ * behind small adapters (H.264, HEVC, AV1, MPEG-4 Visual, JPEG, PNG and
  * uncompressed pictures; PCM, AAC, MP3 and MP2 sound). */
 #ifndef KVT_QUICKTIME_H
 #define KVT_QUICKTIME_H

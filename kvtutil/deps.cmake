@@ -26,7 +26,7 @@ pkg_check_modules(FW_DE265 REQUIRED IMPORTED_TARGET GLOBAL libde265)
 pkg_check_modules(FW_DAV1D REQUIRED IMPORTED_TARGET GLOBAL dav1d)
 target_link_libraries(kvtutil_obj PRIVATE PkgConfig::FW_DE265 PkgConfig::FW_DAV1D)
 set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} PkgConfig::FW_DE265 PkgConfig::FW_DAV1D CACHE INTERNAL "Outside libraries linked into kvtutil")
-# MPEG-4 Part 2 (xvidcore) in kvtutil/input/video/mpeg4_adapter.cpp.
+# MPEG-4 Visual (xvidcore) in kvtutil/input/video/mpeg4_adapter.cpp.
 find_library(FW_XVID_LIBRARY xvidcore REQUIRED)
 target_link_libraries(kvtutil_obj PRIVATE ${FW_XVID_LIBRARY})
 set(FW_KVTUTIL_LIBS ${FW_KVTUTIL_LIBS} ${FW_XVID_LIBRARY} CACHE INTERNAL "Outside libraries linked into kvtutil")

@@ -1,4 +1,4 @@
-// The Orvo container in one place (Part 1.1): the header's words, the flags of
+// The Orvo container in one place: the header's words, the flags of
 // the video flags word, the bits of a sound track's format word, where the
 // tables, the index and the first packet lie, and the padded plane geometry
 // that the encoder writes and the decoder reads.

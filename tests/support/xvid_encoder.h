@@ -1,4 +1,4 @@
-// MPEG-4 Part 2 test clips made with xvidcore's encoder (a Debian library;
+// MPEG-4 Visual test clips made with xvidcore's encoder (a Debian library;
 // our reader only uses its decoder): each coded frame one sample, in coding
 // order.
 #pragma once

@@ -69,7 +69,7 @@ std::unique_ptr<VideoDecoder> make_avc_decoder(const VideoFormat& v, std::span<c
 // the record is damaged.
 std::unique_ptr<VideoDecoder> make_hevc_decoder(const VideoFormat& v, std::span<const uint8_t> hevc_config);
 std::unique_ptr<VideoDecoder> make_av1_decoder(const VideoFormat& v, std::span<const uint8_t> av1_config);
-// MPEG-4 Part 2 with the stream headers of its esds (may be empty).
+// MPEG-4 Visual with the stream headers of its esds (may be empty).
 std::unique_ptr<VideoDecoder> make_mpeg4_decoder(const VideoFormat& v, std::span<const uint8_t> headers);
 
 // Null when the kind is not one we decode.

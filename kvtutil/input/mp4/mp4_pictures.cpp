@@ -34,7 +34,7 @@ std::unique_ptr<VideoDecoder> make_track_decoder(const Track& t, VideoFormat& fo
         case box_type("av01"):
             return fw::avi::make_av1_decoder(format, t.config);
         case box_type("mp4v"):
-            if (t.object_type != 0x20) return nullptr;  // MPEG-4 Part 2 visual
+            if (t.object_type != 0x20) return nullptr;  // MPEG-4 Visual visual
             return fw::avi::make_mpeg4_decoder(format, t.config);
         case box_type("jpeg"):
         case box_type("mjpa"):

@@ -1,4 +1,4 @@
-// MPEG-4 Part 2 (Xvid, DivX and the like) through xvidcore behind
+// MPEG-4 Visual (Xvid, DivX and the like) through xvidcore behind
 // PictureDecoder. The library writes pictures into our own planes; a chunk
 // may hold several pictures (packed B-frames), so the ones not yet taken wait
 // in a queue, in display order.

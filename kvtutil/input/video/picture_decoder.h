@@ -35,7 +35,7 @@ public:
 // Null when the library cannot make a decoder.
 std::unique_ptr<PictureDecoder> make_hevc_decoder();
 std::unique_ptr<PictureDecoder> make_av1_decoder();
-// MPEG-4 Part 2 pictures of exactly this size (a stream of another size is an error).
+// MPEG-4 Visual pictures of exactly this size (a stream of another size is an error).
 std::unique_ptr<PictureDecoder> make_mpeg4_decoder(uint32_t width, uint32_t height);
 
 }  // namespace fw::video

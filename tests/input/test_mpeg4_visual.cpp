@@ -1,4 +1,4 @@
-// MPEG-4 Part 2 (xvidcore) in AVI and MP4: clips coded by xvidcore's encoder
+// MPEG-4 Visual (xvidcore) in AVI and MP4: clips coded by xvidcore's encoder
 // at a fine quantiser come back close to their source, each frame nearer its
 // own source frame than its neighbours (display order, also with B-frames),
 // also from a later start frame. No decoder outside xvidcore is at hand to
