@@ -51,8 +51,9 @@ bool is_list_file_name(const QString& name) {
 
 QStringList sort_list_names(QStringList names) {
     if (names.size() >= 3)
-        std::stable_sort(names.begin(), names.end(),
-                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
     return names;
 }
 
@@ -106,7 +107,8 @@ void ListDocument::append(const QString& name) {
     modified_ = true;
 }
 
-void ListDocument::add_new_selection(const QStringList& selection, Prompter& prompter, const FileExists& exists) {
+void ListDocument::add_new_selection(const QStringList& selection, Prompter& prompter,
+                                     const FileExists& exists) {
     QStringList names = sort_list_names(selection);
     QStringList plain;  // names a "No" answer already covered
     for (qsizetype i = 0; i < names.size(); ++i) {

@@ -44,7 +44,8 @@ public:
     // when it can't be read.
     bool load(const QString& path, const QString& fallback_folder);
     // Adds the selection to a new list, asking about numbered sequences.
-    void add_new_selection(const QStringList& names, Prompter& prompter, const FileExists& exists = readable_file);
+    void add_new_selection(const QStringList& names, Prompter& prompter,
+                           const FileExists& exists = readable_file);
     // Adds names chosen later; each passes `offer` (the sequence question).
     void add_names(const QStringList& names, const std::function<QString(const QString&)>& offer);
 
@@ -83,7 +84,7 @@ private:
 // is probed downwards and upwards; a found run may be listed as one
 // "pattern*first-last" entry.
 struct ListSequenceRun {
-    QString entry;        // "img???.tga*1-10"
+    QString entry;  // "img???.tga*1-10"
     qint64 first = 0, last = 0;
     QStringList members;  // every name of the run found by probing
 };

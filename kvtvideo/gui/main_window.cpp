@@ -25,9 +25,9 @@
 #include <cstring>
 
 #include "kvtvideo/core/kind_table.h"
+#include "kvtvideo/core/messages.h"
 #include "kvtvideo/core/options/mixer_open.h"
 #include "kvtvideo/core/options/player_quick.h"
-#include "kvtvideo/core/messages.h"
 #include "kvtvideo/core/selection.h"
 #include "kvtvideo/core/sequence.h"
 #include "kvtvideo/core/tool_command.h"
@@ -344,7 +344,8 @@ void MainWindow::advanced_play(const QStringList& names) {
     };
     dialog->store_quick = [orvo](const QString& options) { return save_quick_play(!orvo, options); };
     dialog->make_exe = [this](const QString&) {
-        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(text::kVideoCompiler), false);
+        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(text::kVideoCompiler),
+                          false);
     };
     dialog->help = [this](const char*) { help(false); };
     dialog->faqs = [this](bool) { help(true); };
@@ -399,8 +400,9 @@ void MainWindow::mix_in_sound() {
     const QString movie = in.movie == in.movie_file ? movie_file : in.movie;
     const QString sound = in.sound.isEmpty() ? QString() : offer_sequence(in.sound, *prompter_);
     QString& saved = zembra ? settings_.zemb_mix : settings_.orvo_mix;
-    MixerDialog dialog(zembra, movie_file, sound, default_output_name(movie_file, zembra ? kKindZmb : kKindOrv),
-                       saved, *prompter_, this);
+    MixerDialog dialog(zembra, movie_file, sound,
+                       default_output_name(movie_file, zembra ? kKindZmb : kKindOrv), saved, *prompter_,
+                       this);
     dialog.help = [this](const char*) { help(false); };
     show_dialog(dialog);
     saved = dialog.options();

@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "kvtvideo/core/messages.h"
-#include "kvtvideo/core/settings.h"
 #include "kvtvideo/core/options/mixer_texts.h"
+#include "kvtvideo/core/settings.h"
 #include "kvtvideo/gui/dialogs/player_base.h"
 #include "kvtvideo/gui/main_window.h"
 #include "kvtvideo/gui/status_window.h"
@@ -76,7 +76,6 @@ struct Fixture {
     std::unique_ptr<MainWindow> window;
     QString pid = QString::number(QCoreApplication::applicationPid());
     QStringList dialogs;  // titles of the option dialogs shown
-
 
     explicit Fixture(Settings settings = {}, const QString& argument = {}) {
         for (const char* p : {"orvo", "orvoplay", "kvtinfo", "orvoconv"}) write_recorder(tools.path(), p);

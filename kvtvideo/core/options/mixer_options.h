@@ -7,7 +7,7 @@ namespace kvt::options {
 
 struct MixerState {
     bool overwrite = false, loop = false;
-    std::string level;  // Orvo: text, "4" when missing; Zembra: a number 0 to 99
+    std::string level;        // Orvo: text, "4" when missing; Zembra: a number 0 to 99
     bool orvo_audio = false;  // Zembra only: "Use Orvo Audio compression"
     std::string track, frame_rate, start_frame, out_rate;
     int out_format = 0;  // 0 none, 1 8-bit/mono, 2 8-bit/stereo, 3 16-bit/mono, 4 16-bit/stereo

@@ -14,7 +14,8 @@ inline constexpr char kNoNamesOrvo[] = "No input sound filename and/or output Or
 inline constexpr char kNoNamesZembra[] = "No input sound filename and/or output Zembra filename chosen.";
 inline constexpr char kOrvoTitle[] = "Orvo Audio Mixer - %1 ...";
 inline constexpr char kZembraTitle[] = "Zembra Audio Mixer - %1 ...";
-inline constexpr char kSoundNote[] = "Enter \"-\" to remove the existing sound track (without mixing new audio)";
+inline constexpr char kSoundNote[] =
+    "Enter \"-\" to remove the existing sound track (without mixing new audio)";
 
 inline constexpr char kOrvoPlayerTitle[] = "Orvo Player - %1 ...";
 inline constexpr char kZembraPlayerTitle[] = "Zembra Player - %1 ...";

@@ -171,7 +171,8 @@ ZembraPlayerState read_zembra_player(const std::string& options) {
     if ((v & kZembraNoAcceleration) == kZembraNoAcceleration) {
         s.no_acceleration = true;
     } else {
-        s.zoom = clamp_entry((v & kZembraNoAcceleration) / kZembraZoomStep, static_cast<int>(kZembraZoom.size()));
+        s.zoom =
+            clamp_entry((v & kZembraNoAcceleration) / kZembraZoomStep, static_cast<int>(kZembraZoom.size()));
     }
     return s;
 }

@@ -45,8 +45,8 @@ ListEditor::ListEditor(const QStringList& selection, const QString& current_fold
     left->addLayout(boxes);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    for (const char* label : {"&Close", "&Save As...", "&Help", "&Add...", "&Remove", "Du&plicate", "Move &up",
-                              "Move &down"}) {
+    for (const char* label :
+         {"&Close", "&Save As...", "&Help", "&Add...", "&Remove", "Du&plicate", "Move &up", "Move &down"}) {
         auto* b = new QPushButton(label, this);
         b->setAutoDefault(false);
         buttons_ << b;
@@ -79,9 +79,11 @@ ListEditor::ListEditor(const QStringList& selection, const QString& current_fold
         refresh(current() < 0 ? 0 : current());
     });
     connect(button("&Remove"), &QPushButton::clicked, this, [this] { refresh(doc_.remove(current())); });
-    connect(button("Du&plicate"), &QPushButton::clicked, this, [this] { refresh(doc_.duplicate(current())); });
+    connect(button("Du&plicate"), &QPushButton::clicked, this,
+            [this] { refresh(doc_.duplicate(current())); });
     connect(button("Move &up"), &QPushButton::clicked, this, [this] { refresh(doc_.move_up(current())); });
-    connect(button("Move &down"), &QPushButton::clicked, this, [this] { refresh(doc_.move_down(current())); });
+    connect(button("Move &down"), &QPushButton::clicked, this,
+            [this] { refresh(doc_.move_down(current())); });
 
     const QStringList names = sort_list_names(selection);
     if (!names.isEmpty() && is_list_file_name(names[0])) {

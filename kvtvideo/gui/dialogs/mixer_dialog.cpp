@@ -228,10 +228,9 @@ void MixerDialog::close_with(Outcome outcome) {
 }
 
 void MixerDialog::browse_sound() {
-    const QString name = QFileDialog::getOpenFileName(this, "Choose the input sound filename...",
-                                                      QFileInfo(sound()).absolutePath(),
-                                                      qt_filter(kind_table()[kKindWav].filter_text,
-                                                                kind_table()[kKindWav].filter_patterns));
+    const QString name = QFileDialog::getOpenFileName(
+        this, "Choose the input sound filename...", QFileInfo(sound()).absolutePath(),
+        qt_filter(kind_table()[kKindWav].filter_text, kind_table()[kKindWav].filter_patterns));
     if (!name.isEmpty()) sound_->setText(name);
 }
 

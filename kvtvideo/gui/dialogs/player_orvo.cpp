@@ -109,7 +109,8 @@ OrvoPlayerDialog::OrvoPlayerDialog(const QString& movies, const QString& options
 
     auto* numbers = new QGridLayout;
     read_ahead_ = labelled_edit(numbers, 0, 0, "Memory for read ahead buffer (in bytes):");
-    read_speed_ = labelled_edit(numbers, 1, 0, "Simulate this read speed (bytes/sec - 300000 for 2x CD-ROM):");
+    read_speed_ =
+        labelled_edit(numbers, 1, 0, "Simulate this read speed (bytes/sec - 300000 for 2x CD-ROM):");
     track_ = labelled_edit(numbers, 2, 0, "Play this sound track number:");
     layout->addLayout(numbers);
     finish(layout);
@@ -172,7 +173,9 @@ void OrvoPlayerDialog::set_state(const options::OrvoPlayerState& s) {
 
 std::string OrvoPlayerDialog::rebuild() const { return options::write_orvo_player(state()); }
 
-void OrvoPlayerDialog::show_options(const std::string& options) { set_state(options::read_orvo_player(options)); }
+void OrvoPlayerDialog::show_options(const std::string& options) {
+    set_state(options::read_orvo_player(options));
+}
 
 void OrvoPlayerDialog::clear_style_buttons() {
     style_->setExclusive(false);

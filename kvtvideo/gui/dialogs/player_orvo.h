@@ -13,7 +13,8 @@ namespace kvt {
 class OrvoPlayerDialog : public PlayerDialogBase {
     Q_OBJECT
 public:
-    OrvoPlayerDialog(const QString& movies, const QString& options, Prompter& prompter, QWidget* parent = nullptr);
+    OrvoPlayerDialog(const QString& movies, const QString& options, Prompter& prompter,
+                     QWidget* parent = nullptr);
 
     options::OrvoPlayerState state() const;
     void set_state(const options::OrvoPlayerState& s);

@@ -54,8 +54,8 @@ ZembraPlayerDialog::ZembraPlayerDialog(const QString& movies, const QString& opt
     auto* middle = new QHBoxLayout;
     auto* style_box = new QGroupBox(" Window St&yle: ", this);
     auto* style_layout = new QVBoxLayout(style_box);
-    const char* styles[] = {"Title bar and border", "Thin border / no title bar", "Thick border / no title bar",
-                            "No title bar or border"};
+    const char* styles[] = {"Title bar and border", "Thin border / no title bar",
+                            "Thick border / no title bar", "No title bar or border"};
     for (int i = 0; i < 4; ++i) {
         auto* b = new QRadioButton(styles[i], style_box);
         style_->addButton(b, i);
@@ -109,7 +109,8 @@ ZembraPlayerDialog::ZembraPlayerDialog(const QString& movies, const QString& opt
 
     auto* numbers = new QGridLayout;
     read_ahead_ = labelled_edit(numbers, 0, 0, "Total memory to use for the read ahead buffer (in bytes):");
-    read_speed_ = labelled_edit(numbers, 1, 0, "Simulate this read speed (bytes/sec - 300000 for 2x CD-ROM):");
+    read_speed_ =
+        labelled_edit(numbers, 1, 0, "Simulate this read speed (bytes/sec - 300000 for 2x CD-ROM):");
     tracks_ = labelled_edit(numbers, 2, 0, "Play tracks (masked):");
     layout->addLayout(numbers);
     finish(layout);
