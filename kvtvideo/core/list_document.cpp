@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kvt_file.h"
@@ -29,10 +30,17 @@ QString with_slash(QString folder) {
     return folder;
 }
 
+// Takes the switch off the line as the list reader does (a number must
+// follow the letter, so "/else/x.avi" stays a name) and returns its text.
 QString take_text(std::vector<char>& line, char letter) {
-    std::vector<char> value(line.size() + 1, '\0');
-    GetSwitchStr(line.data(), letter, value.data(), "");
-    return QString::fromLocal8Bit(value.data());
+    const std::string before(line.data());
+    GetSwitchNum(line.data(), letter, 0);
+    const std::string after(line.data());
+    if (after.size() == before.size()) return {};
+    size_t at = 0;
+    while (at < after.size() && before[at] == after[at]) ++at;
+    const std::string removed = before.substr(at, before.size() - after.size());
+    return QString::fromLocal8Bit(removed.substr(std::min<size_t>(2, removed.size())));
 }
 
 }  // namespace
