@@ -1,6 +1,7 @@
 // The main window.
 #include "kvtvideo/gui/main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -58,6 +59,10 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
       name_box_(new QLineEdit(this)),
       filter_(new QComboBox(this)) {
     setWindowTitle("Framewright");
+    // The window can be resized, so the window manager offers restore,
+    // minimise and maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
     model_->setNameFilterDisables(false);
     model_->setRootPath("/");
@@ -102,6 +107,7 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
     browser->addWidget(view_, 1);
     browser->addLayout(names);
     auto* panel = new QGroupBox(" Framewright: ", this);
+    panel_ = panel;
     build_panel(panel);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(browser, 1);
@@ -477,6 +483,20 @@ void MainWindow::restore_placement() {
         move(settings_.x, settings_.y);
 }
 
+// The window never gets narrower than the panel plus four times the margin
+// between the panel's left edge and its first button.
+void MainWindow::limit_width() {
+    panel_->layout()->activate();
+    const QList<QWidget*> children = panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int margin = 0;
+    for (const QWidget* w : children)
+        if (qobject_cast<const QAbstractButton*>(w)) {
+            margin = w->geometry().x();
+            break;
+        }
+    setMinimumWidth(panel_->sizeHint().width() + 4 * margin);
+}
+
 void MainWindow::check_version() {
     const QDate today = QDate::currentDate();
     if (!version_check_due(today, settings_.last_version_check)) return;
@@ -499,6 +519,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
+        limit_width();
         restore_placement();
     }
     check_version();

@@ -76,6 +76,7 @@ private:
     void on_selection_changed();
     void apply_filter(int index);
     void restore_placement();
+    void limit_width();
     void check_version();
     void process_argument();
     QStringList names_or_notice();
@@ -95,6 +96,7 @@ private:
     QLineEdit* name_box_;
     QComboBox* filter_;
     std::map<QString, QPushButton*> buttons_;
+    QWidget* panel_ = nullptr;
     bool placed_ = false;
 };
 

@@ -447,6 +447,16 @@ void FrontendWindow::placement_restores_position_and_size() {
     g.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
     QCOMPARE(g.window->geometry(), QRect(30, 40, 820, 610));
+    // A saved width narrower than the panel and its margins is not taken.
+    Settings narrow = sized;
+    narrow.w = 100;
+    Fixture h(narrow);
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QWidget* panel = h.window->button("&Orvo")->parentWidget();
+    QVERIFY(h.window->minimumWidth() > panel->sizeHint().width());
+    QCOMPARE(h.window->width(), h.window->minimumWidth());
+    QVERIFY(h.window->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
 }
 
 QTEST_MAIN(FrontendWindow)
