@@ -273,6 +273,7 @@ private slots:
     void mixer_format_buttons_act_as_one_group();
     void mixer_inputs_and_their_messages();
     void mixer_stays_open_without_names();
+    void screenshots();
 };
 
 void DialogsPlay::orvo_player_strings() {
@@ -503,6 +504,27 @@ void DialogsPlay::mixer_stays_open_without_names() {
     QVERIFY(!m.isVisible());
     QCOMPARE(m.outcome(), MixerDialog::Outcome::batch);
     QCOMPARE(m.output(), QString("mixed.orv"));
+}
+
+// With FW_SCREENSHOT_DIR set (run under Xvfb for the README), each dialog is
+// saved as a picture with a few choices made.
+void DialogsPlay::screenshots() {
+    const QString dir = QString::fromLocal8Bit(qgetenv("FW_SCREENSHOT_DIR"));
+    if (dir.isEmpty()) QSKIP("FW_SCREENSHOT_DIR not set");
+    ScriptedPrompter prompter;
+    const auto shot = [&](QWidget& w, const char* name) {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.grab().save(dir + "/" + name));
+    };
+    OrvoPlayerDialog orvo("\"intro.orv\"", "/l /s /i100 /a4 /d208 /u1", prompter);
+    shot(orvo, "dialog-orvo-player.png");
+    ZembraPlayerDialog zembra("\"intro.zmb\"", "/f15 /n /i1003 /d2 /v259", prompter);
+    shot(zembra, "dialog-zembra-player.png");
+    MixerDialog orvo_mixer(false, "intro.orv", "voice.wav", "intro2.orv", "/o /l4 /t1 /b16 /c2", prompter);
+    shot(orvo_mixer, "dialog-orvo-mixer.png");
+    MixerDialog zembra_mixer(true, "intro.zmb", "music.wav", "intro2.zmb", "/l104 /p", prompter);
+    shot(zembra_mixer, "dialog-zembra-mixer.png");
 }
 
 QTEST_MAIN(DialogsPlay)

@@ -85,6 +85,7 @@ private slots:
     void existing_list_opens_with_folder_dropped();
     void closing_asks_to_save_a_changed_list();
     void saved_list_plays_the_frames_its_entries_say();
+    void screenshot();
 };
 
 void ListEditorTest::new_lists_sort_three_or_more_names() {
@@ -304,6 +305,26 @@ void ListEditorTest::saved_list_plays_the_frames_its_entries_say() {
         clip.mid(1, 3) + still + still + levels(f.path() + "shot002.y4m") + levels(f.path() + "shot003.y4m");
     QCOMPARE(expected.size(), 7);
     QCOMPARE(levels(out.filePath("play.lst")), expected);
+}
+
+// With FW_SCREENSHOT_DIR set (run under Xvfb for the README), the editor is
+// saved as a picture.
+void ListEditorTest::screenshot() {
+    const QString dir = QString::fromLocal8Bit(qgetenv("FW_SCREENSHOT_DIR"));
+    if (dir.isEmpty()) QSKIP("FW_SCREENSHOT_DIR not set");
+    QStringList names{"title.png", "credits.y4m"};
+    for (int n = 1; n <= 24; ++n) names << QString("shot%1.png").arg(n, 3, 10, QChar('0'));
+    Folder f(names);
+    ScriptedPrompter prompter;
+    prompter.answers = {Answer::yes};
+    ListEditor e({"title.png", "shot001.png", "credits.y4m"}, f.dir.path(), prompter);
+    e.start_box()->setText("1");
+    e.loop_box()->setText("48");
+    e.entries()->setCurrentRow(1);
+    e.start_box()->setText("5");
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QVERIFY(e.grab().save(dir + "/dialog-list-editor.png"));
 }
 
 QTEST_MAIN(ListEditorTest)
