@@ -16,12 +16,12 @@
 
 #include "common/format/publish_file.h"
 #include "handles.h"
-#include "kvt_audio_compressor.h"
 #include "kvt_input.h"
 #include "kvt_status.h"
 #include "kvt_zembra.h"
 #include "kvtutil/zembra/writer/movie_encoder.h"
 #include "kvtutil/zembra/writer/scene_palettes.h"
+#include "zembra_sound.h"
 
 namespace fw::zemb {
 namespace {
@@ -190,34 +190,6 @@ std::vector<uint8_t> key_frames(const Options& o, const Clip& clip) {
     return keys;
 }
 
-// A file in the temporary folder, removed when done.
-class ScratchFile {
-public:
-    ScratchFile() {
-        const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir && *dir ? dir : "/tmp") + "/zemb-sound-XXXXXX";
-        const int fd = ::mkstemp(path_.data());
-        if (fd < 0) {
-            path_.clear();
-        } else {
-            ::close(fd);
-        }
-    }
-    ~ScratchFile() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-struct CompressorClose {
-    void operator()(SoundCompressor* c) const noexcept { CSFileClose(c); }
-};
-
 // The input's sound, one compressed chunk per frame. False after an error
 // (reported); true with no track when the input has no sound or /l-1.
 bool compress_sound(const Options& o, const Clip& clip, zembra::EncoderSettings& settings) {
@@ -227,64 +199,33 @@ bool compress_sound(const Options& o, const Clip& clip, zembra::EncoderSettings&
             notice("The input has no sound: /r, /b and /c have nothing to convert.");
         return true;
     }
-    int64_t level = o.level > 199 ? o.level - 100 : o.level;
-    const bool transform = level >= 100;
-    level = transform ? 100 + level % 100 : level;
-    const auto frames = static_cast<uint32_t>(clip.frames.size());
-    const uint64_t length_ms = uint64_t{frames} * 1000 * clip.rate_den / clip.rate_num;
-    int32_t start_ms = 0;
-    if (o.source.start > 1 && clip.rate_num)
-        start_ms = static_cast<int32_t>(uint64_t{o.source.start - 1} * 1000 * clip.rate_den / clip.rate_num);
-    std::unique_ptr<SoundCompressor, CompressorClose> c(
-        CSFileOpen(o.input.c_str(), static_cast<uint32_t>(level), 0, 0, 0, static_cast<uint32_t>(length_ms),
-                   o.sound_rate, o.sound_bits, o.sound_channels, start_ms, 0, 0, 0, 0, source_message));
-    if (!c) {
-        error_message(o.input + ": the sound can't be compressed.");
+    tools::ZembraSoundRequest request;
+    request.name = o.input;
+    request.level = o.level;
+    request.rate = o.sound_rate;
+    request.bits = o.sound_bits;
+    request.channels = o.sound_channels;
+    if (o.source.start > 1)
+        request.start_ms =
+            static_cast<int32_t>(uint64_t{o.source.start - 1} * 1000 * clip.rate_den / clip.rate_num);
+    request.frames = static_cast<uint32_t>(clip.frames.size());
+    request.rate_num = clip.rate_num;
+    request.rate_den = clip.rate_den;
+    request.callback = source_message;
+    tools::ZembraSound sound;
+    const std::string why = tools::compress_zembra_sound(request, sound);
+    if (!why.empty()) {
+        error_message(why);
         return false;
     }
-    const SoundSource& src = *c->source;
-    const bool coded_by_transform = transform && src.output_bits == 16 && src.output_rate >= 16000;
-    if (transform && !coded_by_transform)
+    if (sound.delta_instead)
         notice("The transform codec needs 16-bit sound at 16000 Hz or more; the sound is delta coded.");
-    ScratchFile scratch;
-    KVTFile* out = scratch.path().empty() ? nullptr : KVTFileCreate(65536, scratch.path().c_str());
-    if (!out) {
-        error_message("Can't create a temporary file for the sound.");
-        return false;
+    settings.sound_track = sound.track_word;
+    settings.sound.assign(sound.chunks.size(), {});
+    for (size_t k = 0; k < sound.chunks.size(); ++k) {
+        if (sound.chunks[k].size() > 4)
+            settings.sound[k].assign(sound.chunks[k].begin() + 4, sound.chunks[k].end());
     }
-    CSFileSetOutput(c.get(), out);
-    std::vector<uint32_t> sizes(frames, 0);
-    const uint64_t fb = src.output_frame_bytes;
-    for (uint32_t k = 0; k < frames; ++k) {
-        const uint64_t from = uint64_t{k} * src.output_rate * clip.rate_den / clip.rate_num;
-        const uint64_t to = uint64_t{k + 1} * src.output_rate * clip.rate_den / clip.rate_num;
-        CSFilePut(c.get(), static_cast<uint32_t>((to - from) * fb));
-        sizes[k] = c->chunk_size;
-    }
-    const bool failed = src.read_failed != 0;
-    if (KVTFileClose(out) != 1 || failed) {
-        error_message(failed ? o.input + ": the sound can't be read."
-                             : "Can't write the temporary sound file.");
-        return false;
-    }
-    std::ifstream in(scratch.path(), std::ios::binary);
-    settings.sound.assign(frames, {});
-    for (uint32_t k = 0; k < frames; ++k) {
-        if (sizes[k] < 4) continue;
-        std::vector<uint8_t> chunk(sizes[k]);
-        in.read(reinterpret_cast<char*>(chunk.data()), sizes[k]);
-        chunk.erase(chunk.begin(), chunk.begin() + 4);  // the writer puts the length word back
-        settings.sound[k] = std::move(chunk);
-    }
-    if (!in) {
-        error_message("Can't read the temporary sound file back.");
-        return false;
-    }
-    const uint32_t bits = coded_by_transform ? 16 : src.output_bits;
-    settings.sound_track = (src.output_rate & ZEMB_TRACK_RATE_MASK) |
-                           (src.output_channels == 2 ? ZEMB_TRACK_STEREO : 0) |
-                           (bits == 16 ? ZEMB_TRACK_16BIT : 0) | ZEMB_TRACK_HAS_DATA | ZEMB_TRACK_COMPRESSED |
-                           (coded_by_transform ? ZEMB_TRACK_DCT : 0);
     return true;
 }
 
