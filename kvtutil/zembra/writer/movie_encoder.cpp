@@ -206,6 +206,13 @@ bool encode_movie(std::span<const std::vector<uint8_t>> frames, const PalettePla
         if (!over || lambda == 0.0) break;
         if (!enc.run(lambda, best, error)) return false;
     }
+    // Lambdas of their own change the shared code trees a little: step the
+    // common lambda up until the file fits again.
+    for (int step = 0; step < 8 && reached && settings.target_bytes && best.bytes > settings.target_bytes;
+         ++step) {
+        lambda *= 1.25;
+        if (!enc.run(lambda, best, error)) return false;
+    }
     // The file on disk is the last pass's: write the kept one again when it
     // is not.
     if (enc.last_lambda() != lambda) {
