@@ -77,15 +77,13 @@ PalettePlan plan_palettes(std::span<const std::vector<uint8_t>> frames, uint32_t
         const std::span<const uint8_t> rgb(frames[k].data(), size_t{pixels} * 3);
         std::fill(single.begin(), single.end(), 0);
         add_colours(rgb, single);
-        bool fresh = k == 0 || (rule.interval && k - scene_start >= rule.interval);
-        if (!fresh) {
-            const Palette own = palette_for(single);
-            fresh = palette_error(rgb, in_force) > rule.factor * palette_error(rgb, own) + rule.margin;
-        }
+        const Palette own = palette_for(single);
+        const bool fresh = k == 0 || (rule.interval && k - scene_start >= rule.interval) ||
+                           palette_error(rgb, in_force) > rule.factor * palette_error(rgb, own) + rule.margin;
         if (fresh) {
             if (k > 0) close_scene();
             scene_start = k;
-            in_force = palette_for(single);
+            in_force = own;
         }
         for (size_t i = 0; i < scene.size(); ++i) scene[i] += single[i];
         plan.scene_of_frame.push_back(static_cast<uint32_t>(plan.palettes.size()));

@@ -1,6 +1,7 @@
 // Palettes of a movie: one best palette per scene, where a scene ends when
-// the palette in force maps a new frame much worse than a palette made for
-// that frame alone would (or after a fixed number of frames).
+// the best palette of the scene's first frame maps a new frame much worse
+// than a palette made for that frame alone would (or after a fixed number of
+// frames).
 #pragma once
 
 #include <array>
@@ -18,8 +19,8 @@ struct PalettePlan {
 };
 
 struct SceneRule {
-    // A new scene when the mean squared RGB error per pixel of the palette in
-    // force exceeds factor x that of a fresh palette plus margin.
+    // A new scene when the mean squared RGB error per pixel of the scene's
+    // first palette exceeds factor x that of a fresh palette plus margin.
     double factor = 2.0;
     double margin = 24.0;
     uint32_t interval = 0;  // also a new palette every `interval` frames (0: never)
