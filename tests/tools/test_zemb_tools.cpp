@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "kvt_zembra.h"
-#include "kvtutil/zembra/writer/zembra_layout.h"
 #include "tests/support/test_env.h"
 #include "tests/support/tool_run.h"
+#include "zembra_layout.h"
 
 namespace {
 
@@ -267,12 +267,12 @@ TEST(ZembraLayout, ChunksRunningPastTheirFrameAreRefused) {
     file.push_back(2);  // type: track 0 sound
     put(file, 64, 4);   // sound chunk length
     put(file, 0, 4);
-    fw::zembra::Layout layout;
+    fw::tools::Layout layout;
     std::string error;
-    EXPECT_FALSE(fw::zembra::read_layout(file, layout, error));
+    EXPECT_FALSE(fw::tools::read_layout(file, layout, error));
     EXPECT_NE(error.find("frame 1"), std::string::npos) << error;
     file[104 + 4 + 1] = 8;  // chunk length = the frame
-    EXPECT_TRUE(fw::zembra::read_layout(file, layout, error)) << error;
+    EXPECT_TRUE(fw::tools::read_layout(file, layout, error)) << error;
 }
 
 }  // namespace

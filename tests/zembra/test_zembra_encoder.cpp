@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <random>
 
-#include "kvtutil/zembra/writer/block_choice.h"
-#include "kvtutil/zembra/writer/movie_encoder.h"
-#include "kvtutil/zembra/writer/scene_palettes.h"
+#include "kvtutil/output/zembra/block_choice.h"
+#include "kvtutil/output/zembra/movie_encoder.h"
+#include "kvtutil/output/zembra/scene_palettes.h"
 #include "tests/support/test_env.h"
 #include "tests/zembra/zembra_test_util.h"
 

@@ -19,8 +19,8 @@
 #include "kvt_input.h"
 #include "kvt_status.h"
 #include "kvt_zembra.h"
-#include "kvtutil/zembra/writer/movie_encoder.h"
-#include "kvtutil/zembra/writer/scene_palettes.h"
+#include "kvtutil/output/zembra/movie_encoder.h"
+#include "kvtutil/output/zembra/scene_palettes.h"
 #include "zembra_sound.h"
 
 namespace fw::zemb {

@@ -20,8 +20,8 @@
 #include "handles.h"
 #include "kvt_status.h"
 #include "kvt_strings.h"
-#include "kvtutil/zembra/writer/zembra_layout.h"
 #include "options.h"
+#include "zembra_layout.h"
 #include "zembra_sound.h"
 
 namespace {
@@ -82,7 +82,7 @@ std::string read_movie(const Options& o, std::vector<uint8_t>& bytes) {
 }
 
 // The frame rate: /f, else the header's period.
-bool frame_rate(const Options& o, const fw::zembra::Layout& layout, uint32_t& num, uint32_t& den) {
+bool frame_rate(const Options& o, const fw::tools::Layout& layout, uint32_t& num, uint32_t& den) {
     if (o.rate_num > 0) {
         num = static_cast<uint32_t>(o.rate_num);
         den = o.rate_den;
@@ -175,9 +175,9 @@ int run(const Options& o) {
         error_message(why);
         return 1;
     }
-    fw::zembra::Layout layout;
+    fw::tools::Layout layout;
     std::string error;
-    if (!fw::zembra::read_layout(bytes, layout, error)) {
+    if (!fw::tools::read_layout(bytes, layout, error)) {
         error_message(o.movie + ": " + error + ".");
         return 1;
     }
@@ -214,7 +214,7 @@ int run(const Options& o) {
             StatusMessage(
                 "The transform codec needs 16-bit sound at 16000 Hz or more; the sound is delta coded.", 0);
     }
-    const std::vector<uint8_t> out = fw::zembra::write_layout(layout, t, sound.track_word, sound.chunks);
+    const std::vector<uint8_t> out = fw::tools::write_layout(layout, t, sound.track_word, sound.chunks);
     if (!publish(o, out)) return 1;
     char number[32];
     const char* what =

@@ -1,9 +1,9 @@
 // Taking a Zembra movie apart and putting it together again.
-#include "kvtutil/zembra/writer/zembra_layout.h"
+#include "zembra_layout.h"
 
 #include <cstring>
 
-namespace fw::zembra {
+namespace fw::tools {
 namespace {
 
 constexpr uint32_t kHeaderBytes = 104;
@@ -109,4 +109,4 @@ std::vector<uint8_t> write_layout(const Layout& layout, uint32_t t, uint32_t tra
     return out;
 }
 
-}  // namespace fw::zembra
+}  // namespace fw::tools

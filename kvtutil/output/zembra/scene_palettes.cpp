@@ -1,12 +1,12 @@
 // Scene palettes: each frame is compared with a palette made for it alone; a
 // scene's palette comes from the colours of all its frames.
-#include "kvtutil/zembra/writer/scene_palettes.h"
+#include "kvtutil/output/zembra/scene_palettes.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "kvtutil/input/palette/colour_reduction.h"
-#include "kvtutil/zembra/writer/block_choice.h"
+#include "kvtutil/output/zembra/block_choice.h"
 #include "kvtutil/zembra/writer/zembra_writer.h"
 
 namespace fw::zembra {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace fw::zembra {
+namespace fw::tools {
 
 struct LayoutFrame {
     std::span<const uint8_t> palette;                              // whole chunk, or empty
@@ -38,4 +38,4 @@ bool read_layout(std::span<const uint8_t> file, Layout& layout, std::string& err
 std::vector<uint8_t> write_layout(const Layout& layout, uint32_t t, uint32_t track_word,
                                   std::span<const std::vector<uint8_t>> chunks);
 
-}  // namespace fw::zembra
+}  // namespace fw::tools

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kvtutil/zembra/writer/scene_palettes.h"
+#include "kvtutil/output/zembra/scene_palettes.h"
 #include "kvtutil/zembra/writer/zembra_writer.h"
 
 namespace fw::zembra {

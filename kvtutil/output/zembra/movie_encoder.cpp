@@ -1,11 +1,11 @@
 // Movie encoding passes and the lambda search of the rate control.
-#include "kvtutil/zembra/writer/movie_encoder.h"
+#include "kvtutil/output/zembra/movie_encoder.h"
 
 #include <cmath>
 #include <fstream>
 
 #include "kvt_zembra.h"
-#include "kvtutil/zembra/writer/block_choice.h"
+#include "kvtutil/output/zembra/block_choice.h"
 #include "kvtutil/zembra/writer/picture_coder.h"
 
 namespace fw::zembra {

@@ -1,6 +1,6 @@
 // Block coding choice: candidates per block, scored by distortion plus lambda
 // times estimated bits, greedily from the first block to the last.
-#include "kvtutil/zembra/writer/block_choice.h"
+#include "kvtutil/output/zembra/block_choice.h"
 
 #include <algorithm>
 #include <cstring>
