@@ -193,6 +193,31 @@ TEST_F(ZembTools, ZembRefusalsAndWarnings) {
     }
 }
 
+// Started by the front end (/#N): progress and the summary travel as
+// records; its Cancel, answered Yes, stops the run with exit code 130 and
+// nothing written; answered No, the run goes on.
+TEST_F(ZembTools, ZembTalksToTheFrontEnd) {
+    const std::string out = dir_.file("fe.zmb");
+    auto answers = [&](const char* name, const std::string& text) {
+        const std::string path = dir_.file(name);
+        write_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+        return path;
+    };
+    ToolRun r = fwtest::run_shell(fwtest::tool_command("zemb", {clip_, out, "/n20000", "/#7"}),
+                                  answers("yes.txt", "cancel\nanswer\tyes\n"));
+    EXPECT_EQ(r.status, 130) << r.out;
+    EXPECT_NE(r.out.find("ask\tyesno\tno\tZembra Compressor\tDo you want to cancel?"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + ".tmp"));
+    r = fwtest::run_shell(fwtest::tool_command("zemb", {clip_, out, "/n20000", "/#7"}),
+                          answers("no.txt", "cancel\nanswer\tno\n"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("progress\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Pass 1: coding frame"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(out));
+}
+
 TEST_F(ZembTools, ZembmixAddsReplacesAndRemovesTracks) {
     const std::string movie = dir_.file("m.zmb");
     ASSERT_EQ(run("zemb", {clip_, movie, "/n0"}).status, 0);
