@@ -13,7 +13,9 @@
 #   5  orvomake/{session,mixer}
 #   6  tools/*                       programs: the public headers, common/ and tools/common only,
 #                                    and the YUV4MPEG2 reader kvtutil/input/y4m, whose sources the
-#                                    programs compile in themselves (they read Y4M as it arrives)
+#                                    programs compile in themselves (they read Y4M as it arrives),
+#                                    and for zemb the Zembra compressor kvtutil/output/zembra, which
+#                                    it compiles in with the writer under it
 # Tests, benchmarks, fuzzers and the sample generators may include anything.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -64,7 +66,8 @@ $1 == "I" {
         complain(file " (layer " layer(file) ") includes " target " (layer " layer(target) "), a layer above it")
     if ((file ~ /^orvomake\// && target ~ /^kvtutil\//) || (file ~ /^kvtutil\// && target ~ /^orvomake\//))
         complain(file " includes " target " from the other library")
-    if (file ~ /^tools\// && target ~ /^(orvomake|kvtutil)\// && target !~ /^kvtutil\/input\/y4m\//)
+    if (file ~ /^tools\// && target ~ /^(orvomake|kvtutil)\// && target !~ /^kvtutil\/input\/y4m\// &&
+        !(file ~ /^tools\/zemb\// && target ~ /^kvtutil\/output\/zembra\//))
         complain(file " includes " target ", an internal of a library (programs use include/)")
     from = module(file); to = module(target)
     if (from != to && !((from, to) in edge)) { edge[from, to] = 1; out[from] = out[from] " " to; nodes[from] = 1; nodes[to] = 1; ++edges }
