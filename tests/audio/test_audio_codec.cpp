@@ -553,7 +553,8 @@ TEST(AudioEncoderCore, WrapperWritesTheCoreStream) {
     }
 }
 
-// A null handle: the wrappers report an empty area and an empty block.
+// A null handle: the wrappers report an empty area and an empty block; a
+// layout the codec has no transform for opens nothing.
 TEST(AudioEncoderCore, WrappersTakeANullHandle) {
     void* area = &area;
     uint32_t room = 7;
@@ -566,6 +567,6 @@ TEST(AudioEncoderCore, WrappersTakeANullHandle) {
     EXPECT_EQ(coded, nullptr);
     EXPECT_EQ(coded_bytes, 0u);
     EXPECT_EQ(decoded, 0u);
-    EXPECT_FALSE(fw::audio_encoder_open(0, 1, true));
+    EXPECT_FALSE(fw::audio_encoder_open(70000, 1, true));
     EXPECT_FALSE(fw::audio_encoder_open(44100, 3, false));
 }
