@@ -112,6 +112,7 @@ FW_API OutputWriter* OGFileCreate(void* parent, const char* name, uint32_t frame
     if (!ok) return nullptr;
     return &state.release()->record;
 } catch (...) {
+    if (callback) callback("Out of memory.", MESSAGE_ERROR);
     return nullptr;
 }
 

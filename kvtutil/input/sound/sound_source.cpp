@@ -202,6 +202,9 @@ FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) FW_NOEXCE
     if (done < frames || s->output_frames_delivered >= st.output_frames) s->end_reached = 1;
     return done * s->output_frame_bytes;
 } catch (...) {
+    // The sound ends here; a caller learns why.
+    if (s->state->callback) s->state->callback("Out of memory.", MESSAGE_ERROR);
+    s->read_failed = 1;
     return 0;
 }
 
