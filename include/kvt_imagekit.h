@@ -3,7 +3,8 @@
  *
  * Thread safety: every function works on the caller's records only and
  * keeps no state between calls, so any thread may call any of them at once
- * (a picture belongs to one thread at a time). */
+ * (a picture belongs to one thread at a time). The TIFF functions switch off
+ * libtiff's process-wide message handlers, always to the same value. */
 #ifndef KVT_IMAGEKIT_H
 #define KVT_IMAGEKIT_H
 
