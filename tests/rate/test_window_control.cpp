@@ -66,39 +66,48 @@ fw::TrackState track(uint32_t bps, uint64_t remaining, uint64_t delivered, uint6
 }
 
 TEST(WindowControl, AudioReservation) {
+    struct Spec {
+        uint32_t bps;
+        uint64_t remaining, delivered, compressed;
+    };
     struct Case {
         const char* name;
-        std::vector<fw::TrackState> tracks;
+        std::vector<Spec> tracks;
         uint32_t frames, num, den;
         uint64_t expect;
     };
     const Case cases[] = {
         {"no tracks", {}, 8, 25, 1, 0},
         // 8 frames at 25 fps of 176400 B/s: 56448 decoded bytes, at 10/45.
-        {"start ratio", {track(176400, 1u << 30, 45, 10)}, 8, 25, 1, 12544},
-        {"no more than the track still has", {track(176400, 4500, 45, 10)}, 8, 25, 1, 1000},
+        {"start ratio", {Spec{176400, 1u << 30, 45, 10}}, 8, 25, 1, 12544},
+        {"no more than the track still has", {Spec{176400, 4500, 45, 10}}, 8, 25, 1, 1000},
         {"two tracks add up",
-         {track(176400, 1u << 30, 45, 10), track(44100, 1u << 30, 4, 1)},
+         {Spec{176400, 1u << 30, 45, 10}, Spec{44100, 1u << 30, 4, 1}},
          8,
          25,
          1,
          12544 + 3528},
         // 30000/1001 fps: 64 x 176400 x 1001 / 30000 = 376696 (rounded down).
-        {"fractional rate", {track(176400, 1u << 30, 1, 1)}, 64, 30000, 1001, 376696},
+        {"fractional rate", {Spec{176400, 1u << 30, 1, 1}}, 64, 30000, 1001, 376696},
         // Large running counts must not overflow.
         {"large ratio counts",
-         {track(176400, 1u << 30, uint64_t{1} << 60, uint64_t{1} << 58)},
+         {Spec{176400, 1u << 30, uint64_t{1} << 60, uint64_t{1} << 58}},
          8,
          25,
          1,
          14112},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(fw::AudioReservation(c.tracks, c.frames, c.num, c.den), c.expect) << c.name;
+    for (const Case& c : cases) {
+        // Tracks own their encoders, so they are built per case rather than copied.
+        std::vector<fw::TrackState> tracks;
+        for (const Spec& t : c.tracks) tracks.push_back(track(t.bps, t.remaining, t.delivered, t.compressed));
+        EXPECT_EQ(fw::AudioReservation(tracks, c.frames, c.num, c.den), c.expect) << c.name;
+    }
 }
 
 TEST(WindowControl, AudioReservationLargerThanTheWindowLeavesTheFloors) {
-    const std::vector<fw::TrackState> tracks = {track(176400, 1u << 30, 1, 1)};
+    std::vector<fw::TrackState> tracks;
+    tracks.push_back(track(176400, 1u << 30, 1, 1));
     const uint64_t audio = fw::AudioReservation(tracks, 8, 25, 1);  // 56448 bytes
     const uint64_t allotment = fw::FrameAllotment(8 * 5000, audio, 10, 80, 8);
     EXPECT_EQ(allotment, 0u);
