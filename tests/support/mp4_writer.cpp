@@ -123,10 +123,12 @@ VideoSamples hevc_samples(const Mp4Video& v) {
     return out;
 }
 
+bool annex_b(const Mp4Video& v) { return std::string(v.codec) == "avc1" || std::string(v.codec) == "hvc1"; }
+
 VideoSamples video_samples(const Mp4Video& v) {
     VideoSamples out;
     if (std::string(v.codec) == "hvc1") return hevc_samples(v);
-    if (std::string(v.codec) == "av01" || std::string(v.codec) == "mp4v") {
+    if (!annex_b(v)) {
         out.samples = v.units;
         return out;
     }
@@ -156,7 +158,16 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
     for (int i = 0; i < 16; ++i) o.u8(0);
     o.u16(v.width), o.u16(v.height), o.u32(0x480000), o.u32(0x480000), o.u32(0), o.u16(1);
     for (int i = 0; i < 32; ++i) o.u8(0);
-    o.u16(24), o.u16(0xFFFF);
+    const bool table = !annex_b(v) && !v.colour_table.empty();
+    o.u16(annex_b(v) ? 24 : v.depth), o.u16(table ? 0 : 0xFFFF);
+    if (table) {
+        const auto entries = static_cast<uint32_t>(v.colour_table.size() / 3);
+        o.u32(0), o.u16(0), o.u16(entries - 1);
+        for (uint32_t i = 0; i < entries; ++i) {
+            o.u16(i);
+            for (int c = 0; c < 3; ++c) o.u16(v.colour_table[i * 3 + c] * 0x101u);
+        }
+    }
     if (std::string(v.codec) == "hvc1") {
         at = o.open("hvcC");
         o.u8(1);
@@ -184,6 +195,10 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
             o.b.insert(o.b.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(headers));
         o.u8(6), o.u8(1), o.u8(2);
         o.close(at), o.close(avc1), o.close(stsd);
+        return;
+    }
+    if (std::string(v.codec) != "av01" && std::string(v.codec) != "avc1") {
+        o.close(avc1), o.close(stsd);
         return;
     }
     if (std::string(v.codec) == "av01") {

@@ -24,6 +24,11 @@ struct Mp4Video {
     std::vector<uint32_t> composition;  // ctts offsets per sample; empty: none
     int64_t edit_media_time = -1;       // an edit list starting there; -1: none
     bool fragmented = false;
+    // Other kinds ("raw ", "2vuy", "png ", ...): each unit is one sample as it
+    // is, described with this depth and, when given, this colour table (red,
+    // green, blue per entry).
+    uint32_t depth = 24;
+    std::vector<uint8_t> colour_table;
 };
 
 struct Mp4Sound {

@@ -1,0 +1,198 @@
+// Pictures stored whole in each sample of a QuickTime/MP4 track: uncompressed
+// RGB ('raw ' at 1, 2, 4 and 8 bits with the description's colour table, 16-bit
+// 5-5-5, 24 and 32 bits), packed 4:2:2 ('2vuy', 'yuv2') and PNG. All come out
+// as 32-bit blue-green-red-alpha pixels, top row first.
+#include "mp4_uncompressed.h"
+
+#include <array>
+#include <cstring>
+
+#include "../still/still_codec.h"
+#include "../y4m/y4m_pixels.h"
+
+namespace fw::mp4 {
+
+using fw::avi::DecodedPicture;
+using fw::avi::VideoDecoder;
+
+namespace {
+
+// Rows of uncompressed samples may be padded: the row length is the sample
+// size over the height when that holds a whole row, else the packed length.
+uint64_t row_stride(uint64_t sample, uint64_t packed_row, uint32_t height) {
+    const uint64_t padded = sample / height;
+    return padded >= packed_row ? padded : packed_row;
+}
+
+class PixelFrames : public VideoDecoder {
+public:
+    PixelFrames(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+    bool decode(std::span<const uint8_t> data, bool) override {
+        if (data.empty()) return !pixels_.empty();
+        if (pixels_.empty()) pixels_.assign(size_t{width_} * height_, 0);
+        return unpack(data);
+    }
+    DecodedPicture picture() const override {
+        return {reinterpret_cast<const uint8_t*>(pixels_.data()), static_cast<int32_t>(width_ * 4), 32};
+    }
+
+protected:
+    virtual bool unpack(std::span<const uint8_t> data) = 0;
+    uint32_t* row(uint32_t y) { return pixels_.data() + size_t{y} * width_; }
+
+    uint32_t width_, height_;
+
+private:
+    std::vector<uint32_t> pixels_;
+};
+
+constexpr uint32_t bgra(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+// 'raw ': big-endian RGB of the given depth, indices into the colour table
+// at 8 bits and below.
+class RawFrames final : public PixelFrames {
+public:
+    RawFrames(uint32_t width, uint32_t height, uint32_t bits, std::span<const uint8_t> colours)
+        : PixelFrames(width, height), bits_(bits), packed_row_((uint64_t{width} * bits + 7) / 8) {
+        // Indices beyond the table show black.
+        palette_.fill(bgra(0, 0, 0));
+        for (size_t i = 0; i < palette_.size() && i * 3 + 2 < colours.size(); ++i)
+            palette_[i] = bgra(colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]);
+    }
+    uint64_t max_chunk() const override { return packed_row_ * height_ * 2 + 65536; }
+
+private:
+    bool unpack(std::span<const uint8_t> d) override {
+        if (d.size() < packed_row_ * height_) return false;
+        const uint64_t stride = row_stride(d.size(), packed_row_, height_);
+        for (uint32_t y = 0; y < height_; ++y) unpack_row(d.data() + stride * y, row(y));
+        return true;
+    }
+    void unpack_row(const uint8_t* s, uint32_t* out) const {
+        switch (bits_) {
+            case 32:
+                for (uint32_t x = 0; x < width_; ++x, s += 4) out[x] = bgra(s[1], s[2], s[3], s[0]);
+                break;
+            case 24:
+                for (uint32_t x = 0; x < width_; ++x, s += 3) out[x] = bgra(s[0], s[1], s[2]);
+                break;
+            case 16:
+                for (uint32_t x = 0; x < width_; ++x, s += 2) {
+                    const uint32_t v = uint32_t{s[0]} << 8 | s[1];
+                    out[x] = bgra(five_to_eight(v >> 10), five_to_eight(v >> 5), five_to_eight(v));
+                }
+                break;
+            default: {  // 1, 2, 4 or 8 bits, first pixel in the high bits
+                const uint32_t per_byte = 8 / bits_, mask = (1u << bits_) - 1;
+                for (uint32_t x = 0; x < width_; ++x) {
+                    const uint32_t shift = 8 - bits_ * (x % per_byte + 1);
+                    out[x] = palette_[(s[x / per_byte] >> shift) & mask];
+                }
+            }
+        }
+    }
+    static uint32_t five_to_eight(uint32_t v) {
+        v &= 31;
+        return v << 3 | v >> 2;
+    }
+
+    uint32_t bits_;
+    uint64_t packed_row_;
+    std::array<uint32_t, 256> palette_{};
+};
+
+// Packed 4:2:2, two pixels in four bytes: '2vuy' is Cb Y0 Cr Y1, 'yuv2' is
+// Y0 Cb Y1 Cr with chroma stored as signed values. Chroma is repeated for
+// both pixels of a pair and converted like 4:4:4 video.
+class PackedYuvFrames final : public PixelFrames {
+public:
+    PackedYuvFrames(uint32_t width, uint32_t height, bool yuv2)
+        : PixelFrames(width, height),
+          yuv2_(yuv2),
+          packed_row_(uint64_t{(width + 1) / 2} * 4),
+          converter_(header(width, height)),
+          planes_(size_t{width} * height * 3) {}
+    uint64_t max_chunk() const override { return packed_row_ * height_ * 2 + 65536; }
+
+private:
+    static fw::tools::y4m::Header header(uint32_t width, uint32_t height) {
+        fw::tools::y4m::Header h;
+        h.width = width, h.height = height, h.chroma = fw::tools::y4m::Chroma::c444;
+        return h;
+    }
+    bool unpack(std::span<const uint8_t> d) override {
+        if (d.size() < packed_row_ * height_) return false;
+        const uint64_t stride = row_stride(d.size(), packed_row_, height_);
+        const size_t plane = size_t{width_} * height_;
+        uint8_t* ys = planes_.data();
+        uint8_t* cbs = ys + plane;
+        uint8_t* crs = cbs + plane;
+        const uint8_t flip = yuv2_ ? 0x80 : 0;
+        // Byte positions of Y0, Cb, Y1, Cr in a group of four.
+        const int y0 = yuv2_ ? 0 : 1, cb = yuv2_ ? 1 : 0, y1 = yuv2_ ? 2 : 3, cr = yuv2_ ? 3 : 2;
+        for (uint32_t y = 0; y < height_; ++y) {
+            const uint8_t* s = d.data() + stride * y;
+            const size_t at = size_t{y} * width_;
+            for (uint32_t x = 0; x < width_; x += 2, s += 4) {
+                const bool pair = x + 1 < width_;
+                ys[at + x] = s[y0];
+                if (pair) ys[at + x + 1] = s[y1];
+                cbs[at + x] = static_cast<uint8_t>(s[cb] ^ flip);
+                crs[at + x] = static_cast<uint8_t>(s[cr] ^ flip);
+                if (pair) cbs[at + x + 1] = cbs[at + x], crs[at + x + 1] = crs[at + x];
+            }
+        }
+        converter_.convert(planes_, row(0), width_);
+        return true;
+    }
+
+    bool yuv2_;
+    uint64_t packed_row_;
+    fw::tools::y4m::PixelConverter converter_;
+    std::vector<uint8_t> planes_;  // Y, Cb, Cr, each width x height
+};
+
+// PNG through the still adapter; each sample is a whole PNG file of the
+// track's size.
+class PngFrames final : public PixelFrames {
+public:
+    using PixelFrames::PixelFrames;
+    // Compressed pictures are smaller than raw ones but for a few bytes of
+    // framing; allow twice the raw size.
+    uint64_t max_chunk() const override { return uint64_t{width_} * height_ * 8 + 65536; }
+
+private:
+    bool unpack(std::span<const uint8_t> d) override {
+        if (fw::still::png_decode_bgra(d, picture_) != IMAGEKIT_OK) return false;
+        if (picture_.width != width_ || picture_.height != height_) return false;
+        std::memcpy(row(0), picture_.pixels.data(), size_t{width_} * height_ * 4);
+        return true;
+    }
+    fw::still::Picture picture_;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoDecoder> make_uncompressed_decoder(const Track& t) {
+    const uint32_t w = t.width, h = t.height;
+    switch (t.format) {
+        case box_type("raw "):
+            if (t.depth == 24 || t.depth == 32 || t.depth == 16)
+                return std::make_unique<RawFrames>(w, h, t.depth, std::span<const uint8_t>{});
+            if ((t.depth == 1 || t.depth == 2 || t.depth == 4 || t.depth == 8) && !t.colours.empty())
+                return std::make_unique<RawFrames>(w, h, t.depth, t.colours);
+            return nullptr;  // indexed without a colour table of its own
+        case box_type("2vuy"):
+            return std::make_unique<PackedYuvFrames>(w, h, false);
+        case box_type("yuv2"):
+            return std::make_unique<PackedYuvFrames>(w, h, true);
+        case box_type("png "):
+            return std::make_unique<PngFrames>(w, h);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace fw::mp4
