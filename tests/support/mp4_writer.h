@@ -37,6 +37,14 @@ struct Mp4Sound {
     uint32_t version = 0;  // 2: the QuickTime version 2 description (lpcm)
     uint32_t lpcm_flags = 0;
     std::vector<uint8_t> bytes;  // the samples as stored
+    // Coded sound ("mp4a"): one packet per sample, each `packet_frames`
+    // sample frames long, described by an esds with this object type (0x40
+    // AAC, 0x6B MPEG-1 audio) and decoder-specific information; `bytes` is
+    // then unused.
+    std::vector<std::vector<uint8_t>> packets;
+    uint32_t packet_frames = 1024;
+    uint32_t object_type = 0x40;
+    std::vector<uint8_t> config;
 };
 
 void write_mp4(const std::string& path, const Mp4Video& video, const Mp4Sound* sound = nullptr);
