@@ -198,26 +198,40 @@ uint32_t channel_distance(uint32_t a, uint32_t b) {
 }
 
 // Each pair of pixels shares one colour of the table; the odd last pixel
-// takes the pair's first half.
-std::vector<uint8_t> packed_422(bool yuv2, uint32_t w, uint32_t h) {
+// takes the pair's first half. v210 carries the same values in 10 bits,
+// rows padded to 48 pixels (128 bytes) as it is stored.
+std::vector<uint8_t> packed_422(const std::string& codec, uint32_t w, uint32_t h) {
     std::vector<uint8_t> out;
-    for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t y = 0; y < h; ++y) {
+        std::vector<uint32_t> values;  // Cb Y Cr Y per pair
         for (uint32_t x = 0; x < w; x += 2) {
             const YuvColour& c = kYuvColours[(x / 2 + y) % std::size(kYuvColours)];
-            if (yuv2)
+            if (codec == "yuv2")
                 out.insert(out.end(), {c.y, uint8_t(c.cb ^ 0x80), c.y, uint8_t(c.cr ^ 0x80)});
-            else
+            else if (codec == "2vuy")
                 out.insert(out.end(), {c.cb, c.y, c.cr, c.y});
+            else
+                values.insert(values.end(), {c.cb * 4u, c.y * 4u, c.cr * 4u, c.y * 4u + 1});
         }
+        if (codec != "v210") continue;
+        values.resize((values.size() + 11) / 12 * 12, 0);
+        std::vector<uint8_t> row;
+        for (size_t i = 0; i < values.size(); i += 3) {
+            const uint32_t word = values[i] | values[i + 1] << 10 | values[i + 2] << 20;
+            row.insert(row.end(),
+                       {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
+        }
+        row.resize(128, 0);
+        out.insert(out.end(), row.begin(), row.end());
+    }
     return out;
 }
 
-TEST(PackedYuvPictures, ShowTheirColoursAndBothLayoutsAgree) {
+TEST(PackedYuvPictures, ShowTheirColoursAndEveryLayoutAgrees) {
     ScratchDir dir;
     std::vector<uint32_t> first;
-    for (const char* codec : {"2vuy", "yuv2"}) {
-        const bool yuv2 = std::string(codec) == "yuv2";
-        write_mp4(dir.file("p.mov"), raw_movie(codec, 24, {packed_422(yuv2, W, H)}));
+    for (const char* codec : {"2vuy", "yuv2", "v210"}) {
+        write_mp4(dir.file("p.mov"), raw_movie(codec, 24, {packed_422(codec, W, H)}));
         Reader r(QTFileOpen(dir.file("p.mov").c_str(), 0, 0));
         ASSERT_TRUE(r) << codec;
         ASSERT_EQ(QTFileGet(r.get()), 1u) << codec;
@@ -230,7 +244,7 @@ TEST(PackedYuvPictures, ShowTheirColoursAndBothLayoutsAgree) {
         if (first.empty())
             first = got;
         else
-            EXPECT_EQ(got, first);
+            EXPECT_EQ(got, first) << codec;
     }
 }
 

@@ -1,9 +1,10 @@
 // Pictures stored whole in each sample of a QuickTime/MP4 track: uncompressed
 // RGB ('raw ' at 1, 2, 4 and 8 bits with the description's colour table, 16-bit
-// 5-5-5, 24 and 32 bits), packed 4:2:2 ('2vuy', 'yuv2') and PNG. All come out
+// 5-5-5, 24 and 32 bits), packed 4:2:2 ('2vuy', 'yuv2', 'v210') and PNG. All come out
 // as 32-bit blue-green-red-alpha pixels, top row first.
 #include "mp4_uncompressed.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -103,17 +104,23 @@ private:
     std::array<uint32_t, 256> palette_{};
 };
 
-// Packed 4:2:2, two pixels in four bytes: '2vuy' is Cb Y0 Cr Y1, 'yuv2' is
-// Y0 Cb Y1 Cr with chroma stored as signed values. Chroma is repeated for
-// both pixels of a pair and converted like 4:4:4 video.
+// Packed 4:2:2: '2vuy' is Cb Y0 Cr Y1 and 'yuv2' is Y0 Cb Y1 Cr with chroma
+// stored as signed values, two pixels in four bytes; 'v210' holds six pixels
+// in four little-endian words of three 10-bit values (Cb0 Y0 Cr0, Y1 Cb2 Y2,
+// Cr2 Y3 Cb4, Y4 Cr4 Y5), rounded here to 8 bits. Chroma is repeated for both
+// pixels of a pair and converted like 4:4:4 video.
+enum class Packing { uyvy, yuv2, v210 };
+
 class PackedYuvFrames final : public PixelFrames {
 public:
-    PackedYuvFrames(uint32_t width, uint32_t height, bool yuv2)
+    PackedYuvFrames(uint32_t width, uint32_t height, Packing packing)
         : PixelFrames(width, height),
-          yuv2_(yuv2),
-          packed_row_(uint64_t{(width + 1) / 2} * 4),
+          packing_(packing),
+          packed_row_(packing == Packing::v210 ? uint64_t{(width + 5) / 6} * 16
+                                               : uint64_t{(width + 1) / 2} * 4),
           converter_(header(width, height)),
-          planes_(size_t{width} * height * 3) {}
+          planes_(size_t{width} * height * 3),
+          row_(size_t{(width + 5) / 6} * 6 * 2) {}
     uint64_t max_chunk() const override { return packed_row_ * height_ * 2 + 65536; }
 
 private:
@@ -122,6 +129,30 @@ private:
         h.width = width, h.height = height, h.chroma = fw::tools::y4m::Chroma::c444;
         return h;
     }
+    // One stored row as Cb Y Cr Y ... 8-bit samples in row_.
+    void unpack_row(const uint8_t* s) {
+        uint8_t* out = row_.data();
+        const uint32_t pairs = (width_ + 1) / 2;
+        if (packing_ == Packing::uyvy) {
+            std::memcpy(out, s, size_t{pairs} * 4);
+        } else if (packing_ == Packing::yuv2) {
+            for (uint32_t p = 0; p < pairs; ++p, s += 4, out += 4) {
+                out[0] = static_cast<uint8_t>(s[1] ^ 0x80), out[1] = s[0];
+                out[2] = static_cast<uint8_t>(s[3] ^ 0x80), out[3] = s[2];
+            }
+        } else {
+            // Each group's twelve values are already in Cb Y Cr Y order.
+            for (uint32_t g = 0; g < (width_ + 5) / 6; ++g, s += 16) {
+                for (int w = 0; w < 4; ++w) {
+                    const uint32_t word =
+                        s[4 * w] | s[4 * w + 1] << 8 | s[4 * w + 2] << 16 | uint32_t{s[4 * w + 3]} << 24;
+                    for (int k = 0; k < 3; ++k)
+                        *out++ = static_cast<uint8_t>(
+                            std::min<uint32_t>((((word >> (10 * k)) & 1023) + 2) >> 2, 255));
+                }
+            }
+        }
+    }
     bool unpack(std::span<const uint8_t> d) override {
         if (d.size() < packed_row_ * height_) return false;
         const uint64_t stride = row_stride(d.size(), packed_row_, height_);
@@ -129,29 +160,26 @@ private:
         uint8_t* ys = planes_.data();
         uint8_t* cbs = ys + plane;
         uint8_t* crs = cbs + plane;
-        const uint8_t flip = yuv2_ ? 0x80 : 0;
-        // Byte positions of Y0, Cb, Y1, Cr in a group of four.
-        const int y0 = yuv2_ ? 0 : 1, cb = yuv2_ ? 1 : 0, y1 = yuv2_ ? 2 : 3, cr = yuv2_ ? 3 : 2;
         for (uint32_t y = 0; y < height_; ++y) {
-            const uint8_t* s = d.data() + stride * y;
+            unpack_row(d.data() + stride * y);
+            const uint8_t* s = row_.data();
             const size_t at = size_t{y} * width_;
             for (uint32_t x = 0; x < width_; x += 2, s += 4) {
                 const bool pair = x + 1 < width_;
-                ys[at + x] = s[y0];
-                if (pair) ys[at + x + 1] = s[y1];
-                cbs[at + x] = static_cast<uint8_t>(s[cb] ^ flip);
-                crs[at + x] = static_cast<uint8_t>(s[cr] ^ flip);
-                if (pair) cbs[at + x + 1] = cbs[at + x], crs[at + x + 1] = crs[at + x];
+                ys[at + x] = s[1];
+                cbs[at + x] = s[0], crs[at + x] = s[2];
+                if (pair) ys[at + x + 1] = s[3], cbs[at + x + 1] = s[0], crs[at + x + 1] = s[2];
             }
         }
         converter_.convert(planes_, row(0), width_);
         return true;
     }
 
-    bool yuv2_;
+    Packing packing_;
     uint64_t packed_row_;
     fw::tools::y4m::PixelConverter converter_;
     std::vector<uint8_t> planes_;  // Y, Cb, Cr, each width x height
+    std::vector<uint8_t> row_;     // one row as Cb Y Cr Y
 };
 
 // PNG through the still adapter; each sample is a whole PNG file of the
@@ -185,9 +213,11 @@ std::unique_ptr<VideoDecoder> make_uncompressed_decoder(const Track& t) {
                 return std::make_unique<RawFrames>(w, h, t.depth, t.colours);
             return nullptr;  // indexed without a colour table of its own
         case box_type("2vuy"):
-            return std::make_unique<PackedYuvFrames>(w, h, false);
+            return std::make_unique<PackedYuvFrames>(w, h, Packing::uyvy);
         case box_type("yuv2"):
-            return std::make_unique<PackedYuvFrames>(w, h, true);
+            return std::make_unique<PackedYuvFrames>(w, h, Packing::yuv2);
+        case box_type("v210"):
+            return std::make_unique<PackedYuvFrames>(w, h, Packing::v210);
         case box_type("png "):
             return std::make_unique<PngFrames>(w, h);
         default:
