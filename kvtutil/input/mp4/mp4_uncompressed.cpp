@@ -30,7 +30,6 @@ public:
     PixelFrames(uint32_t width, uint32_t height) : width_(width), height_(height) {}
     bool decode(std::span<const uint8_t> data, bool) override {
         if (data.empty()) return !pixels_.empty();
-        if (pixels_.empty()) pixels_.assign(size_t{width_} * height_, 0);
         return unpack(data);
     }
     DecodedPicture picture() const override {
@@ -38,8 +37,13 @@ public:
     }
 
 protected:
+    // Called once the sample is known to hold a picture: the picture is only
+    // allocated for a sample that fills it.
     virtual bool unpack(std::span<const uint8_t> data) = 0;
-    uint32_t* row(uint32_t y) { return pixels_.data() + size_t{y} * width_; }
+    uint32_t* row(uint32_t y) {
+        if (pixels_.empty()) pixels_.assign(size_t{width_} * height_, 0);
+        return pixels_.data() + size_t{y} * width_;
+    }
 
     uint32_t width_, height_;
 
@@ -119,7 +123,6 @@ public:
           packed_row_(packing == Packing::v210 ? uint64_t{(width + 5) / 6} * 16
                                                : uint64_t{(width + 1) / 2} * 4),
           converter_(header(width, height)),
-          planes_(size_t{width} * height * 3),
           row_(size_t{(width + 5) / 6} * 6 * 2) {}
     uint64_t max_chunk() const override { return packed_row_ * height_ * 2 + 65536; }
 
@@ -157,6 +160,7 @@ private:
         if (d.size() < packed_row_ * height_) return false;
         const uint64_t stride = row_stride(d.size(), packed_row_, height_);
         const size_t plane = size_t{width_} * height_;
+        if (planes_.empty()) planes_.assign(plane * 3, 0);
         uint8_t* ys = planes_.data();
         uint8_t* cbs = ys + plane;
         uint8_t* crs = cbs + plane;
