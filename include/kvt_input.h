@@ -157,6 +157,27 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
  * this does nothing (any number of calls). */
 FW_API void KVTAVIInit(void) FW_NOEXCEPT;
 
+/* One stream of an AVI movie as its headers describe it. */
+typedef struct KVTAVITrack {
+    char type[5];       /* the stream type: "vids", "auds", ... */
+    char codec[5];      /* pictures: "RGB", "RLE8" or the compression's four characters;
+                           sound: "PCM", "MP3", "MP2" or the format tag in hex */
+    uint32_t decodable; /* 1 when the readers decode this stream */
+    /* Pictures */
+    uint32_t width, height, bits;
+    uint32_t rate_num, rate_den; /* frames per second */
+    uint32_t frames;             /* chunks the index holds */
+    /* Sound: as delivered when decodable (8 or 16 bits, at most two channels),
+       else as stored */
+    uint32_t sample_rate, channels, sample_bits;
+    uint64_t sample_frames; /* sample frames delivered (0 when not decodable) */
+} KVTAVITrack;
+
+/* Fills up to max entries with the streams of the AVI movie name, in file
+ * order; returns the number of streams in the file (0 when it is no AVI or
+ * cannot be read). */
+FW_API uint32_t KVTAVIGetTracks(const char* name, KVTAVITrack* tracks, uint32_t max);
+
 FW_END_DECLS
 
 #endif

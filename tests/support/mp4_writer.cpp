@@ -123,10 +123,12 @@ VideoSamples hevc_samples(const Mp4Video& v) {
     return out;
 }
 
+bool annex_b(const Mp4Video& v) { return std::string(v.codec) == "avc1" || std::string(v.codec) == "hvc1"; }
+
 VideoSamples video_samples(const Mp4Video& v) {
     VideoSamples out;
     if (std::string(v.codec) == "hvc1") return hevc_samples(v);
-    if (std::string(v.codec) == "av01" || std::string(v.codec) == "mp4v") {
+    if (!annex_b(v)) {
         out.samples = v.units;
         return out;
     }
@@ -156,7 +158,16 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
     for (int i = 0; i < 16; ++i) o.u8(0);
     o.u16(v.width), o.u16(v.height), o.u32(0x480000), o.u32(0x480000), o.u32(0), o.u16(1);
     for (int i = 0; i < 32; ++i) o.u8(0);
-    o.u16(24), o.u16(0xFFFF);
+    const bool table = !annex_b(v) && !v.colour_table.empty();
+    o.u16(annex_b(v) ? 24 : v.depth), o.u16(table ? 0 : 0xFFFF);
+    if (table) {
+        const auto entries = static_cast<uint32_t>(v.colour_table.size() / 3);
+        o.u32(0), o.u16(0), o.u16(entries - 1);
+        for (uint32_t i = 0; i < entries; ++i) {
+            o.u16(i);
+            for (int c = 0; c < 3; ++c) o.u16(v.colour_table[i * 3 + c] * 0x101u);
+        }
+    }
     if (std::string(v.codec) == "hvc1") {
         at = o.open("hvcC");
         o.u8(1);
@@ -184,6 +195,10 @@ void avc_description(Out& o, const Mp4Video& v, const VideoSamples& vs) {
             o.b.insert(o.b.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(headers));
         o.u8(6), o.u8(1), o.u8(2);
         o.close(at), o.close(avc1), o.close(stsd);
+        return;
+    }
+    if (std::string(v.codec) != "av01" && std::string(v.codec) != "avc1") {
+        o.close(avc1), o.close(stsd);
         return;
     }
     if (std::string(v.codec) == "av01") {
@@ -222,6 +237,17 @@ void sound_description(Out& o, const Mp4Sound& a) {
     } else {
         o.u16(0), o.u16(0), o.u32(0), o.u16(a.channels), o.u16(a.bits), o.u16(0), o.u16(0),
             o.u32(a.rate << 16);
+    }
+    if (!a.packets.empty()) {
+        size_t at;
+        const auto dsi = static_cast<uint32_t>(a.config.size());
+        o.full("esds", 0, at);
+        o.u8(3), o.u8(3 + 2 + 13 + (dsi ? 2 + dsi : 0) + 3), o.u16(0), o.u8(0);
+        o.u8(4), o.u8(13 + (dsi ? 2 + dsi : 0)), o.u8(a.object_type), o.u8(0x15), o.u8(0), o.u16(0), o.u32(0),
+            o.u32(0);
+        if (dsi) o.u8(5), o.u8(dsi), o.bytes(a.config);
+        o.u8(6), o.u8(1), o.u8(2);
+        o.close(at);
     }
     o.close(entry);
     o.close(stsd);
@@ -357,8 +383,13 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
     if (v.fragmented) return write_fragmented(path, v, vs);
     const auto& samples = vs.samples;
     const auto n = static_cast<uint32_t>(samples.size());
-    const uint32_t sound_frame = sound ? sound->bits / 8 * sound->channels : 0;
-    const uint32_t sound_frames = sound ? static_cast<uint32_t>(sound->bytes.size() / sound_frame) : 0;
+    const bool coded = sound && !sound->packets.empty();
+    // Coded sound is laid out by packet: one "sample frame" per packet.
+    const uint32_t sound_frame = !sound ? 0 : coded ? 1 : sound->bits / 8 * sound->channels;
+    const uint32_t sound_frames = !sound  ? 0
+                                  : coded ? static_cast<uint32_t>(sound->packets.size())
+                                          : static_cast<uint32_t>(sound->bytes.size() / sound_frame);
+    const uint32_t frames_per_unit = coded ? sound->packet_frames : 1;
     Out o;
     size_t at = o.open("ftyp");
     o.tag("isom"), o.u32(512), o.tag("isom"), o.tag("avc1");
@@ -370,14 +401,19 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
     for (uint32_t i = 0; i < n; ++i) {
         offsets.push_back(static_cast<uint32_t>(o.b.size())), o.bytes(samples[i]);
         if (!sound) continue;
-        const size_t end = i + 1 == n ? sound_frames
-                                      : std::min<size_t>(sound_frames, uint64_t{i + 1} * sound->rate *
-                                                                           v.sample_duration / v.timescale);
+        const size_t end =
+            i + 1 == n ? sound_frames
+                       : std::min<size_t>(sound_frames, uint64_t{i + 1} * sound->rate * v.sample_duration /
+                                                            v.timescale / frames_per_unit);
         if (end <= sound_at) continue;
         sound_offsets.push_back(static_cast<uint32_t>(o.b.size()));
         sound_counts.push_back(static_cast<uint32_t>(end - sound_at));
-        o.b.insert(o.b.end(), sound->bytes.begin() + static_cast<std::ptrdiff_t>(sound_at * sound_frame),
-                   sound->bytes.begin() + static_cast<std::ptrdiff_t>(end * sound_frame));
+        if (coded) {
+            for (size_t k = sound_at; k < end; ++k) o.bytes(sound->packets[k]);
+        } else {
+            o.b.insert(o.b.end(), sound->bytes.begin() + static_cast<std::ptrdiff_t>(sound_at * sound_frame),
+                       sound->bytes.begin() + static_cast<std::ptrdiff_t>(end * sound_frame));
+        }
         sound_at = end;
     }
     o.close(mdat);
@@ -423,19 +459,27 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
         const size_t strak = o.open("trak");
         track_header(o, 2, duration, 0, 0);
         const size_t smdia = o.open("mdia");
-        media_header(o, sound->rate, sound_frames, "soun");
+        const uint32_t media_frames = coded ? sound_frames * sound->packet_frames : sound_frames;
+        media_header(o, sound->rate, media_frames, "soun");
         const size_t sminf = o.open("minf");
         table(o, "smhd", {0});
         data_information(o);
         const size_t sstbl = o.open("stbl");
         sound_description(o, *sound);
-        table(o, "stts", {1, sound_frames, 1});
+        table(o, "stts", {1, sound_frames, coded ? sound->packet_frames : 1});
         o.full("stsc", 0, at);
         o.u32(static_cast<uint32_t>(sound_counts.size()));
         for (size_t c = 0; c < sound_counts.size(); ++c)
             o.u32(static_cast<uint32_t>(c + 1)), o.u32(sound_counts[c]), o.u32(1);
         o.close(at);
-        table(o, "stsz", {sound_frame, sound_frames});
+        if (coded) {
+            o.full("stsz", 0, at);
+            o.u32(0), o.u32(sound_frames);
+            for (const auto& p : sound->packets) o.u32(static_cast<uint32_t>(p.size()));
+            o.close(at);
+        } else {
+            table(o, "stsz", {sound_frame, sound_frames});
+        }
         o.full("stco", 0, at);
         o.u32(static_cast<uint32_t>(sound_offsets.size()));
         for (uint32_t off : sound_offsets) o.u32(off);

@@ -24,6 +24,11 @@ struct Mp4Video {
     std::vector<uint32_t> composition;  // ctts offsets per sample; empty: none
     int64_t edit_media_time = -1;       // an edit list starting there; -1: none
     bool fragmented = false;
+    // Other kinds ("raw ", "2vuy", "png ", ...): each unit is one sample as it
+    // is, described with this depth and, when given, this colour table (red,
+    // green, blue per entry).
+    uint32_t depth = 24;
+    std::vector<uint8_t> colour_table;
 };
 
 struct Mp4Sound {
@@ -32,6 +37,14 @@ struct Mp4Sound {
     uint32_t version = 0;  // 2: the QuickTime version 2 description (lpcm)
     uint32_t lpcm_flags = 0;
     std::vector<uint8_t> bytes;  // the samples as stored
+    // Coded sound ("mp4a"): one packet per sample, each `packet_frames`
+    // sample frames long, described by an esds with this object type (0x40
+    // AAC, 0x6B MPEG-1 audio) and decoder-specific information; `bytes` is
+    // then unused.
+    std::vector<std::vector<uint8_t>> packets;
+    uint32_t packet_frames = 1024;
+    uint32_t object_type = 0x40;
+    std::vector<uint8_t> config;
 };
 
 void write_mp4(const std::string& path, const Mp4Video& video, const Mp4Sound* sound = nullptr);

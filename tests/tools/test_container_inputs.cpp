@@ -49,4 +49,39 @@ TEST(ContainerInputs, KvtinfoAndOrvoTakeThem) {
     }
 }
 
+// kvtinfo lists an AVI movie's streams: the pictures' coding, size, rate and
+// frames, the sound's coding, rate, bits, channels and length; a stream the
+// readers do not decode is named as such.
+TEST(ContainerInputs, KvtinfoListsTheTracksOfAnAviMovie) {
+    ScratchDir dir;
+    AviVideoSpec video;
+    video.width = 16, video.height = 8, video.bits = 8, video.compression = 1;  // RLE8
+    video.rate = 30000, video.scale = 1001;
+    for (int k = 0; k < 4; ++k) video.frames.push_back({16, uint8_t(k), 0, 1});
+    AviSoundSpec pcm;
+    pcm.channels = 2, pcm.bits = 16, pcm.rate = 11025;
+    for (int k = 0; k < 4; ++k) pcm.chunks.push_back(std::vector<uint8_t>(4 * 735, 0));
+    AviSoundSpec coded = pcm;
+    coded.format_tag = 0x161, coded.scale = 735, coded.block_align = 4 * 735, coded.bytes_per_second = 44100;
+    write_avi(dir.file("pcm.avi"), video, &pcm);
+    write_avi(dir.file("coded.avi"), video, &coded);
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {dir.file("pcm.avi"),
+         {"Video track 1: RLE8, 16 x 8, 8 bits, 30000/1001 (29.970 frames per second), 4 frames\n",
+          "Sound track 1: PCM, 11025 Hz, 16 bits, stereo, 11,760 bytes, 0:00:00.266\n"}},
+        {dir.file("coded.avi"),
+         {"Video track 1: RLE8, 16 x 8, 8 bits, 30000/1001",
+          "Sound track 1: 0161, 11025 Hz, stereo, not decoded\n"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun info = run_shell(tool_command("kvtinfo", {c.name}));
+        ASSERT_EQ(info.status, 0) << info.out;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+    }
+}
+
 }  // namespace

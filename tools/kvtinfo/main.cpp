@@ -4,6 +4,7 @@
 // rate, largest packet and key frames.
 #include <strings.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +30,13 @@ const char kHelp[] = R"(Usage: kvtinfo "file" ...
 Shows what each input holds: its kind, size, picture size, depth, frames,
 frame rate and duration, and whether it carries sound and an alpha channel.
 Inputs are whatever the frame sources read: Orvo and Zembra movies, AVI
-movies, MP4/QuickTime movies (H.264), FLI/FLC animations, RLA images, PNG, JPEG, TIFF, GIF, BMP, PCX and TGA
+movies, MP4/QuickTime movies, FLI/FLC animations, RLA images, PNG, JPEG, TIFF, GIF, BMP, PCX and TGA
 stills, numbered sequences ("shot???.png*1-48"), list files,
 raw frame files, YUV4MPEG2 clips and movies appended to programs. For an Orvo
 movie it also shows the format revision, display scaling, flags, sound tracks
-(with their identifiers and formats), data rate, largest packet and key frames.
+(with their identifiers and formats), data rate, largest packet and key frames;
+for an AVI movie each video and sound stream, for an MP4/QuickTime movie each
+sound track.
 
 Switches:
   /#N    started by the front end N
@@ -187,6 +190,43 @@ void describe_quicktime_sound(const FrameSource& fs) {
     }
 }
 
+// The streams of an AVI movie: pictures with their coding, size, rate and
+// frames; sound with its coding and, when decoded, what the sound reader
+// delivers.
+void describe_avi_tracks(const FrameSource& fs) {
+    char number[32];
+    constexpr uint32_t kMaxTracks = 64;
+    KVTAVITrack tracks[kMaxTracks];
+    const uint32_t count = std::min(KVTAVIGetTracks(fs.file_name, tracks, kMaxTracks), kMaxTracks);
+    uint32_t video = 0, sound = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const KVTAVITrack& t = tracks[i];
+        const char* unread = t.decodable ? "" : ", not decoded";
+        if (!std::strcmp(t.type, "vids")) {
+            const double fps = t.rate_den ? static_cast<double>(t.rate_num) / t.rate_den : 0.0;
+            std::printf("Video track %u: %s, %u x %u, %u bits, %u/%u (%.3f frames per second), %u frames%s\n",
+                        ++video, t.codec, t.width, t.height, t.bits, t.rate_num, t.rate_den, fps, t.frames,
+                        unread);
+        } else if (!std::strcmp(t.type, "auds")) {
+            // Coded sound may store no sample size.
+            std::printf("Sound track %u: %s, %u Hz, ", ++sound, t.codec, t.sample_rate);
+            if (t.sample_bits) std::printf("%u bits, ", t.sample_bits);
+            std::printf("%s", t.channels == 1   ? "mono"
+                              : t.channels == 2 ? "stereo"
+                                                : "more than two channels");
+            const uint64_t frame_bytes = uint64_t{t.sample_bits} / 8 * t.channels;
+            if (t.decodable && t.sample_rate && frame_bytes) {
+                std::printf(", %s bytes, %s\n", CommaNum(number, t.sample_frames * frame_bytes),
+                            duration_text(t.sample_frames * 1000 / t.sample_rate).c_str());
+            } else {
+                std::printf("%s\n", unread);
+            }
+        } else {
+            std::printf("Other track: %s\n", t.type);
+        }
+    }
+}
+
 int describe(const std::string& name) {
     g_errors.clear();
     fw::tools::SourceHandle fs(GFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0,
@@ -203,6 +243,7 @@ int describe(const std::string& name) {
     if (fs->kind == FRAME_SOURCE_ORVO && !inside_program) return describe_orvo(fs->file_name);
     describe_source(*fs);
     if (fs->kind == FRAME_SOURCE_QUICKTIME) describe_quicktime_sound(*fs);
+    if (fs->kind == FRAME_SOURCE_AVI) describe_avi_tracks(*fs);
     return 0;
 }
 

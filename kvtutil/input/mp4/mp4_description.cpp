@@ -90,13 +90,33 @@ void configuration(FileBytes& f, uint64_t pos, uint64_t end, Track& t) {
     });
 }
 
+// A colour table stored in the description (colour table id 0): seed, flags,
+// the number of entries less one, then per entry its value and 16-bit red,
+// green and blue. Returns the bytes it takes, 0 when it does not fit.
+uint64_t colour_table(FileBytes& f, uint64_t pos, uint64_t end, Track& t) {
+    bool ok = true;
+    if (end - pos < 8) return 0;
+    const uint64_t count = uint64_t{be16(f, pos + 6, ok)} + 1;
+    const uint64_t bytes = 8 + count * 8;
+    if (!ok || count > 256 || bytes > end - pos) return 0;
+    t.colours.resize(count * 3);
+    for (uint64_t i = 0; i < count; ++i)
+        for (uint64_t c = 0; c < 3; ++c)
+            t.colours[i * 3 + c] = static_cast<uint8_t>(be16(f, pos + 8 + i * 8 + 2 + c * 2, ok) >> 8);
+    if (!ok) t.colours.clear();
+    return ok ? bytes : 0;
+}
+
 void visual(FileBytes& f, const Box& entry, Track& t) {
     bool ok = true;
     if (entry.size < 78) return;
     t.width = be16(f, entry.data + 24, ok);
     t.height = be16(f, entry.data + 26, ok);
     t.depth = be16(f, entry.data + 74, ok);
-    configuration(f, entry.data + 78, entry.end(), t);
+    const uint32_t table_id = be16(f, entry.data + 76, ok);
+    uint64_t extensions = entry.data + 78;
+    if (ok && table_id == 0 && t.depth <= 8) extensions += colour_table(f, extensions, entry.end(), t);
+    configuration(f, extensions, entry.end(), t);
 }
 
 double be_double(FileBytes& f, uint64_t pos, bool& ok) {

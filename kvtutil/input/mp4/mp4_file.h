@@ -41,6 +41,9 @@ struct Track {
     uint32_t format = 0;    // the first sample description's type ('avc1', 'mp4a', ...)
     // Pictures.
     uint32_t width = 0, height = 0, depth = 0;
+    // Red, green, blue of each entry of the description's colour table
+    // (indexed uncompressed pictures); empty when it carries none.
+    std::vector<uint8_t> colours;
     // Sound: as the description gives it; PCM flags for 'lpcm'.
     uint32_t channels = 0, bits = 0, rate = 0;
     uint32_t pcm_flags = 0;  // 1 float, 2 big-endian, 4 signed

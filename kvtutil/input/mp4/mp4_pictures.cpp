@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "mp4_uncompressed.h"
+
 namespace fw::mp4 {
 
 using fw::avi::VideoDecoder;
@@ -41,7 +43,7 @@ std::unique_ptr<VideoDecoder> make_track_decoder(const Track& t, VideoFormat& fo
             format.compression = fw::avi::fourcc("MJPG");
             return fw::avi::make_video_decoder(format);
         default:
-            return nullptr;
+            return make_uncompressed_decoder(t);
     }
 }
 

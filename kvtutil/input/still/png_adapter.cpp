@@ -78,4 +78,22 @@ Status png_decode(const char* name, Picture& p) {
     return ok ? IMAGEKIT_OK : IMAGEKIT_BAD_FORMAT;
 }
 
+Status png_decode_bgra(std::span<const uint8_t> bytes, Picture& p) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return IMAGEKIT_BAD_FORMAT;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return IMAGEKIT_BAD_FORMAT;
+    std::unique_ptr<png_image, ImageCloser> guard(&image);
+    if (!size_allowed(image.width, image.height)) return IMAGEKIT_TOO_LARGE;
+    p.width = image.width;
+    p.height = image.height;
+    p.bits = 32;
+    p.colours = 0;
+    if (!allocate(p)) return IMAGEKIT_NO_MEMORY;
+    image.format = PNG_FORMAT_BGRA;
+    const int ok = png_image_finish_read(&image, nullptr, p.pixels.data(),
+                                         static_cast<png_int_32>(p.width * 4), nullptr);
+    return ok ? IMAGEKIT_OK : IMAGEKIT_BAD_FORMAT;
+}
+
 }  // namespace fw::still

@@ -61,6 +61,9 @@ Status tga_decode(std::span<const uint8_t> file, Picture& picture);
 // Adapters, over the file's name.
 Status png_info(const char* name, Info& info);
 Status png_decode(const char* name, Picture& picture);
+// A PNG held in memory (a movie's sample) as 32-bit blue-green-red-alpha,
+// alpha not premultiplied.
+Status png_decode_bgra(std::span<const uint8_t> bytes, Picture& picture);
 Status jpeg_info(const char* name, Info& info);
 Status jpeg_decode(const char* name, Picture& picture);
 Status tiff_info(const char* name, Info& info);
