@@ -169,53 +169,11 @@ TEST(QuickTimeSound, ExactLengthsAtEveryRate) {
     }
 }
 
-// An AVI whose sound is MP3 made by lame, one frame a chunk.
-struct Mp3Avi {
-    std::vector<int16_t> decoded;  // the adapter's samples from the raw stream
-    uint32_t rate = 0, channels = 0;
-};
-
-bool make_mp3_avi(ScratchDir& dir, Mp3Avi& out) {
-    const ToolRun r =
-        run_shell("sox -n -r 44100 -c 2 -b 16 " + shell_quoted(dir.file("tone.wav")) +
-                  " synth 1.5 sine 300 sine 500 vol 0.5 && lame --quiet -t -b 128 " +
-                  shell_quoted(dir.file("tone.wav")) + " " + shell_quoted(dir.file("tone.mp3")) + " 2>&1");
-    EXPECT_EQ(r.status, 0) << r.out;
-    if (r.status != 0) return false;
-    const std::vector<uint8_t> mp3 = read_file_bytes(dir.file("tone.mp3"));
-    fw::sound::PacketList list;
-    list.packets = mp3_frames(mp3);
-    list.timescale = 44100;
-    list.end_time = uint64_t{list.packets.size()} * 1152;
-    fw::input::FilePtr file(KVTFileOpen(65536, dir.file("tone.mp3").c_str(), KVTFILE_READ));
-    auto raw = fw::sound::PacketSound::coded(std::move(file), list, fw::sound::make_mpeg_audio_decoder(), 10);
-    EXPECT_TRUE(raw);
-    if (!raw) return false;
-    out.rate = raw->rate(), out.channels = raw->channels();
-    out.decoded.resize(raw->frames() * raw->channels());
-    EXPECT_EQ(raw->read(reinterpret_cast<uint8_t*>(out.decoded.data()), out.decoded.size() * 2),
-              out.decoded.size() * 2);
-    AviVideoSpec v;
-    v.rate = 10;
-    AviSoundSpec a;
-    a.format_tag = 0x55, a.channels = 2, a.rate = 44100, a.scale = 1152, a.block_align = 1152;
-    a.bytes_per_second = 16000;
-    for (const auto& p : list.packets) {
-        v.frames.emplace_back(4 * 2 * 3, 9);
-        a.chunks.emplace_back(mp3.begin() + static_cast<std::ptrdiff_t>(p.offset),
-                              mp3.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
-    }
-    write_avi(dir.file("tone.avi"), v, &a);
-    return true;
-}
-
-bool have_lame_and_sox() { return run_shell("command -v lame && command -v sox").status == 0; }
-
 TEST(AviMp3Sound, DecodesToTheAdaptersSamplesWithSelections) {
     if (!have_lame_and_sox()) GTEST_SKIP() << "lame or sox is not installed";
     ScratchDir dir;
     Mp3Avi m;
-    ASSERT_TRUE(make_mp3_avi(dir, m));
+    ASSERT_TRUE(write_mp3_avi(dir.file("tone.wav"), dir.file("tone.mp3"), dir.file("tone.avi"), m));
     ASSERT_EQ(m.rate, 44100u);
     ASSERT_EQ(m.channels, 2u);
     const size_t frames = m.decoded.size() / 2;
