@@ -153,6 +153,35 @@ TEST(QuickTimeSound, SelectionsInMillisecondsAndFrames) {
     }
 }
 
+// A list of MP4 movies and a WAVE file plays them one after another with not
+// a sample lost or repeated, also from a start inside a later member.
+TEST(QuickTimeSound, ListMembersFollowEachOtherExactly) {
+    ScratchDir dir;
+    constexpr uint32_t rate = 11025, frames = 8820;
+    const std::vector<uint8_t> a = noise_pcm16(frames, 2, 1), b = noise_pcm16(frames, 2, 2);
+    Mp4Sound sound;
+    sound.rate = rate, sound.bits = 16, sound.channels = 2, sound.bytes = a;
+    write_mp4(dir.file("a.mp4"), stand_in_video(), &sound);
+    write_wave(dir.file("b.wav"), pcm_wave(rate, 16, 2, b));
+    std::string list;
+    for (const char* name : {"a.mp4", "b.wav", "a.mp4"})
+        list.append(1, '"').append(dir.file(name)).append("\"\n");
+    write_text(dir.file("l.lst"), list);
+    std::vector<uint8_t> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), a.begin(), a.end());
+    for (int32_t start : {0, 37, 850, 1700}) {
+        SCOPED_TRACE(start);
+        Messages msg;
+        SoundPtr s = open(dir.file("l.lst"), 0, 0, 0, start);
+        ASSERT_NE(s, nullptr) << msg.errors();
+        const size_t from = size_t(start) * rate / 1000 * 4;
+        const std::vector<uint8_t> got = read_all(s.get(), 1000);
+        EXPECT_EQ(got.size(), all.size() - from);
+        EXPECT_TRUE(got == std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()));
+    }
+}
+
 // Every rate conversion delivers floor(N * out / in) frames, the whole
 // selection and not one frame more.
 TEST(QuickTimeSound, ExactLengthsAtEveryRate) {

@@ -286,6 +286,10 @@ TEST_F(OrvoplayProgram, DamagedMissingAndWrongInputsEndWithTheReason) {
             f.put(static_cast<char>(x >> 24));
         }
     }
+    // An AVI movie cut inside its headers.
+    const std::string cut_avi = dir_->file("cut.avi");
+    fs::copy_file(avi_, cut_avi, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut_avi, 200);
     const std::string text = dir_->file("text.orv");
     std::ofstream(text) << "ORVi but nothing else";
     struct Case {
@@ -295,6 +299,7 @@ TEST_F(OrvoplayProgram, DamagedMissingAndWrongInputsEndWithTheReason) {
     };
     const std::vector<Case> cases = {
         {cut, {1}, "Error reading frame"},
+        {cut_avi, {1}, "cut.avi"},
         {noisy, {0, 1}, ""},
         {text, {1}, "Orvo"},
         {dir_->file("missing.orv"), {1}, "No such file or directory"},
