@@ -176,15 +176,10 @@ TEST_F(OrvoplayProgram, TheDeviceGetsTheTracksSoundBitForBit) {
     for (size_t i = start + want.size() * 2; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
 }
 
-double seconds_played(const std::string& out) {
-    std::smatch m;
-    return std::regex_search(out, m, std::regex(R"(\) in ([0-9.]+) s)")) ? std::stod(m[1]) : -1.0;
-}
-
-// An AVI movie plays through the frame and sound sources: its 10 seconds in
-// 10 seconds within a frame with the sound device as the clock (the dummy
-// driver keeps real time; the disk driver's sleeps add up, so it is not
-// timed), and the device gets the sound source's samples bit for bit.
+// An AVI movie plays through the frame and sound sources: every frame, the
+// sound device as the clock with the last frame within a frame of it (the
+// wall time is measured in bench/orvoplay-playback), and the device gets the
+// sound source's samples bit for bit.
 TEST_F(OrvoplayProgram, OtherMoviesPlayWithTheSoundOfTheirSoundSource) {
     ToolRun r = play({avi_, "/s", "/q"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -192,7 +187,6 @@ TEST_F(OrvoplayProgram, OtherMoviesPlayWithTheSoundOfTheirSoundSource) {
     ASSERT_EQ(s.size(), 1u) << r.out;
     EXPECT_EQ(s[0].first + s[0].second, 100) << r.out;
     EXPECT_NE(r.out.find("sound 32000 Hz"), std::string::npos) << r.out;
-    EXPECT_NEAR(seconds_played(r.out), 10.0, 0.1) << r.out;
     const double drift = number_after(r.out, "drift at the end ");
     EXPECT_GE(drift, 0.0) << r.out;
     EXPECT_LT(drift, 100.0) << r.out;
