@@ -236,6 +236,24 @@ TEST(AviMp3Sound, DecodesToTheAdaptersSamplesWithSelections) {
     }
 }
 
+// MP3 chunks that do not decode in the middle of the sound: silence takes
+// their place, so the length stays and the sound before them is untouched.
+TEST(AviMp3Sound, PacketsThatDoNotDecodeBecomeSilence) {
+    if (!have_lame_and_sox()) GTEST_SKIP() << "lame or sox is not installed";
+    ScratchDir dir;
+    Mp3Avi m;
+    ASSERT_TRUE(write_mp3_avi(dir.file("tone.wav"), dir.file("tone.mp3"), dir.file("tone.avi"), m, {30, 31}));
+    Messages msg;
+    SoundPtr s = open(dir.file("tone.avi"), 0, 16, 0);
+    ASSERT_NE(s, nullptr) << msg.errors();
+    const std::vector<uint8_t> got = read_all(s.get(), 4000);
+    EXPECT_EQ(got.size(), m.decoded.size() * 2);
+    // Before the damage, the samples as decoded from the whole stream.
+    EXPECT_EQ(std::memcmp(got.data(), m.decoded.data(), 20 * 1152 * 4), 0);
+    // The damaged chunks are silent.
+    for (size_t i = 30 * 1152 * 4; i < 32 * 1152 * 4; ++i) ASSERT_EQ(got[i], 0) << i;
+}
+
 // Movies whose sound cannot be read: the open error, and why.
 TEST(MovieSound, UnusableSoundIsRefusedWithTheReason) {
     ScratchDir dir;

@@ -4,6 +4,7 @@
 // samples the mpg123 adapter decodes from the raw stream as the oracle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,9 +44,10 @@ struct Mp3Avi {
 };
 
 // A 1.5 s stereo chord at 44100 Hz (sox) coded by lame into `mp3`, and the
-// same frames as the sound of a 10 frames per second AVI, one frame a chunk.
-inline bool write_mp3_avi(const std::string& wav, const std::string& mp3, const std::string& avi,
-                          Mp3Avi& out) {
+// same frames as the sound of a 10 frames per second AVI, one frame a chunk;
+// the chunks numbered in `garbage` are overwritten with bytes that are no MP3.
+inline bool write_mp3_avi(const std::string& wav, const std::string& mp3, const std::string& avi, Mp3Avi& out,
+                          const std::vector<size_t>& garbage = {}) {
     const ToolRun r = run_shell("sox -n -r 44100 -c 2 -b 16 " + shell_quoted(wav) +
                                 " synth 1.5 sine 300 sine 500 vol 0.5 && lame --quiet -t -b 128 " +
                                 shell_quoted(wav) + " " + shell_quoted(mp3) + " 2>&1");
@@ -78,6 +80,8 @@ inline bool write_mp3_avi(const std::string& wav, const std::string& mp3, const 
         a.chunks.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(p.offset),
                               bytes.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
     }
+    for (size_t k : garbage)
+        if (k < a.chunks.size()) std::fill(a.chunks[k].begin(), a.chunks[k].end(), uint8_t{0x5A});
     write_avi(avi, v, &a);
     return true;
 }

@@ -82,6 +82,7 @@ public:
 
     uint32_t read(std::span<uint8_t> dest) override {
         const auto n = static_cast<uint32_t>(sound_->read(dest));
+        position_ += n / sound_->format().frame_bytes();
         if (sound_->errors() > 0 && failure_.empty())
             failure_ = "Sound chunks of the AVI file cannot be read or decoded; silence takes their place.";
         return n;

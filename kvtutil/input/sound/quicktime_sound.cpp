@@ -99,30 +99,30 @@ std::string why_no_sound(const mp4::Movie& movie, uint32_t track) {
 }  // namespace
 
 ProbeResult probe_quicktime_sound(const SoundRequest& request, SoundProbeOutcome& out) {
+    mp4::Movie movie;
     {
         fw::input::FilePtr file(KVTFileOpen(kProbeBufferBytes, request.name.c_str(), KVTFILE_READ));
         if (!file) return ProbeResult::not_mine;
         fw::avi::FileBytes bytes(file.get());
-        mp4::Movie movie;
         if (!mp4::parse_movie(bytes, movie)) return ProbeResult::not_mine;
-        QtSoundPtr reader(QTSFileOpen(request.name.c_str(), request.track));
-        if (!reader) {
-            out.refusal = refusal(request.name, why_no_sound(movie, request.track));
-            return ProbeResult::refused;
-        }
-        const PcmLayout layout{reader->rate, reader->bits, reader->channels};
-        if (!valid_layout(layout)) {
-            out.refusal = refusal(request.name, "The movie's sound format is damaged.");
-            return ProbeResult::refused;
-        }
-        out.facts.layout = layout;
-        out.facts.bytes = reader->bytes - reader->bytes % layout.frame_bytes();
-        if (reader->frame_rate_num && reader->frame_rate_den)
-            out.facts.frame_period = uint64_t{100000} * reader->frame_rate_den / reader->frame_rate_num;
-        out.reader = std::make_unique<QuickTimeSound>(std::move(reader));
     }
+    QtSoundPtr reader(QTSFileOpen(request.name.c_str(), request.track));
+    if (!reader) {
+        out.refusal = refusal(request.name, why_no_sound(movie, request.track));
+        return ProbeResult::refused;
+    }
+    const PcmLayout layout{reader->rate, reader->bits, reader->channels};
+    if (!valid_layout(layout)) {
+        out.refusal = refusal(request.name, "The movie's sound format is damaged.");
+        return ProbeResult::refused;
+    }
+    out.facts.layout = layout;
+    out.facts.bytes = reader->bytes - reader->bytes % layout.frame_bytes();
+    if (reader->frame_rate_num && reader->frame_rate_den)
+        out.facts.frame_period = uint64_t{100000} * reader->frame_rate_den / reader->frame_rate_num;
     out.facts.kind = SOUND_SOURCE_QUICKTIME;
     out.facts.type_name = "QuickTime";
+    out.reader = std::make_unique<QuickTimeSound>(std::move(reader));
     return ProbeResult::opened;
 }
 
