@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "kvt_quicktime.h"
 #include "kvt_sound.h"
 #include "probes.h"
 
@@ -33,13 +34,29 @@ struct SoundCloser {
     void operator()(SoundSource* s) const { SFileClose(s); }
 };
 
+struct QtSoundCloser {
+    void operator()(QTSFileReader* r) const { QTSFileClose(r); }
+};
+
+// A QuickTime/MP4 file that holds sound and no pictures at all (an ".m4a"
+// file, say); a movie whose pictures exist is not sound-only.
+bool movie_without_pictures(const SoundSource& s, const std::string& name) {
+    if (s.kind == SOUND_SOURCE_QUICKTIME) {
+        std::unique_ptr<QTSFileReader, QtSoundCloser> r(QTSFileOpen(name.c_str(), 0));
+        return r && r->frame_rate_num == 0;
+    }
+    return false;
+}
+
 // Opens `name` as a sound source with every option at its default and takes
-// its length; false when it holds no sound a sound source reads. Movies are
-// not taken: one whose pictures can't be read is refused as such rather than
-// shown as black.
+// its length; false when it holds no sound a sound source reads. Movies with
+// pictures are not taken: one whose pictures can't be read is refused as such
+// rather than shown as black.
 bool open_sound_only(Probe& p, const std::string& name) {
     std::unique_ptr<SoundSource, SoundCloser> s(SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr));
-    if (!s || (s->kind != SOUND_SOURCE_WAVE && s->kind != SOUND_SOURCE_LIST)) return false;
+    if (!s) return false;
+    if (s->kind != SOUND_SOURCE_WAVE && s->kind != SOUND_SOURCE_LIST && !movie_without_pictures(*s, name))
+        return false;
     const uint64_t bytes_per_second = uint64_t{s->input_rate} * s->input_frame_bytes;
     const uint64_t frames = s->total_bytes * kFramesPerSecond / bytes_per_second + 1;
     FrameSource& fs = p.fs;

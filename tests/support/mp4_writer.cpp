@@ -416,6 +416,13 @@ void write_mp4(const std::string& path, const Mp4Video& v, const Mp4Sound* sound
         }
         sound_at = end;
     }
+    // Without pictures the sound is one chunk of its own.
+    if (sound && sound_at < sound_frames) {
+        sound_offsets.push_back(static_cast<uint32_t>(o.b.size()));
+        sound_counts.push_back(static_cast<uint32_t>(sound_frames - sound_at));
+        o.b.insert(o.b.end(), sound->bytes.begin() + static_cast<std::ptrdiff_t>(sound_at * sound_frame),
+                   sound->bytes.begin() + static_cast<std::ptrdiff_t>(sound_frames * sound_frame));
+    }
     o.close(mdat);
 
     const uint32_t duration = n * v.sample_duration;

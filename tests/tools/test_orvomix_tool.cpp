@@ -18,6 +18,8 @@
 #include "tests/session/orvo_read_back.h"
 #include "tests/session/sound_test_support.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/mp3_frames.h"
+#include "tests/support/mp4_writer.h"
 #include "tests/support/orvo_file_builder.h"
 #include "tests/support/test_env.h"
 #include "tests/support/tool_run.h"
@@ -226,8 +228,18 @@ TEST_F(OrvomixTool, SoundFromAnotherMoviesTrack) {
     EXPECT_FALSE(fs::exists(dir_.file("none.orv")));
 }
 
-// The same PCM from an AVI movie, a list and a headerless file mixes to the
-// same decoded track as from the WAVE file.
+// 1 s of stand-in pictures (5 at 5 per second): the sound reader never
+// decodes them.
+fwtest::Mp4Video stand_in_video() {
+    fwtest::Mp4Video v;
+    v.width = 16, v.height = 16, v.timescale = 5;
+    for (int i = 0; i < 5; ++i)
+        v.units.push_back({0, 0, 0, 1, 0x65, uint8_t(i), 0x80}), v.key.push_back(i == 0);
+    return v;
+}
+
+// The same PCM from an AVI or MP4 movie, a list and a headerless file mixes
+// to the same decoded track as from the WAVE file.
 TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
     const std::vector<uint8_t> wave = fwtest::read_file(sound_);
     const std::vector<uint8_t> pcm(wave.begin() + 44, wave.end());
@@ -241,8 +253,16 @@ TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
         sound.chunks.emplace_back(pcm.begin() + at, pcm.begin() + std::min(pcm.size(), at + 17640));
     }
     const std::string avi = dir_.file("sound.avi"), raw = dir_.file("sound.pcm"),
-                      list = dir_.file("sound.lst");
+                      list = dir_.file("sound.lst"), mp4 = dir_.file("sound.mp4"),
+                      mov = dir_.file("sound.mov");
     fwtest::write_avi(avi, video, &sound);
+    fwtest::Mp4Sound little;  // "sowt": 16-bit little-endian
+    little.rate = 22050, little.channels = 2, little.bytes = pcm;
+    fwtest::write_mp4(mp4, stand_in_video(), &little);
+    fwtest::Mp4Sound big = little;  // "twos": 16-bit big-endian
+    std::memcpy(big.format, "twos", 5);
+    for (size_t i = 0; i + 1 < big.bytes.size(); i += 2) std::swap(big.bytes[i], big.bytes[i + 1]);
+    fwtest::write_mp4(mov, stand_in_video(), &big);
     fwtest::write_file(raw, wave);
     std::string line = sound_;
     line.insert(0, 1, '"');
@@ -259,6 +279,8 @@ TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
     };
     const Case cases[] = {
         {"avi", {movie_, avi, dir_.file("from-avi.orv")}},
+        {"mp4", {movie_, mp4, dir_.file("from-mp4.orv")}},
+        {"mov", {movie_, mov, dir_.file("from-mov.orv")}},
         {"list", {movie_, list, dir_.file("from-list.orv")}},
         // /y4: 16-bit stereo at /d Hz, the 44-byte header skipped with /k.
         {"raw", {movie_, raw, dir_.file("from-raw.orv"), "/y4", "/d22050", "/k44"}},
@@ -271,6 +293,50 @@ TEST_F(OrvomixTool, SoundFromAviListAndRawAsFromTheWave) {
         EXPECT_EQ(fwtest::read_orvo(c.args[2]).formats,
                   fwtest::read_orvo(dir_.file("from-wave.orv")).formats);
         EXPECT_EQ(got.bytes, want.bytes);
+    }
+}
+
+// MP3 sound of an AVI movie (made by lame) mixes as its samples do from a
+// WAVE file, and orvoconv writes those samples: what the mpg123 adapter
+// decodes from the raw stream. The same for PCM in an MP4 movie.
+TEST_F(OrvomixTool, CodedAndMp4SoundMixAndConvertAsTheirSamples) {
+    if (!fwtest::have_lame_and_sox()) GTEST_SKIP() << "lame or sox is not installed";
+    fwtest::Mp3Avi m;
+    const std::string avi = dir_.file("tone.avi");
+    ASSERT_TRUE(fwtest::write_mp3_avi(dir_.file("tone.wav"), dir_.file("tone.mp3"), avi, m));
+    const std::vector<uint8_t> pcm(reinterpret_cast<const uint8_t*>(m.decoded.data()),
+                                   reinterpret_cast<const uint8_t*>(m.decoded.data() + m.decoded.size()));
+    fwtest::Mp4Sound sound;
+    sound.rate = 44100, sound.channels = 2, sound.bytes = pcm;
+    const std::string mp4 = dir_.file("tone.mp4");
+    fwtest::write_mp4(mp4, stand_in_video(), &sound);
+    const std::string decoded = dir_.file("decoded.wav");
+    write_wave(decoded, 44100, 2, 0);
+    std::vector<uint8_t> wave = fwtest::read_file(decoded);
+    wave.insert(wave.end(), pcm.begin(), pcm.end());
+    const auto set = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) wave[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    set(4, static_cast<uint32_t>(36 + pcm.size()));
+    set(40, static_cast<uint32_t>(pcm.size()));
+    fwtest::write_file(decoded, wave);
+
+    ToolRun r = run(fwtest::tool_command("orvomix", {movie_, decoded, dir_.file("from-wave.orv")}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto want = fwtest::decode_track(dir_.file("from-wave.orv"), 0);
+    ASSERT_TRUE(want.opened);
+    for (const std::string& input : {avi, mp4}) {
+        SCOPED_TRACE(input);
+        r = run(fwtest::tool_command("orvomix", {movie_, input, dir_.file("mixed.orv"), "/o"}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(fwtest::decode_track(dir_.file("mixed.orv"), 0).bytes, want.bytes);
+        const std::string back = dir_.file("back.wav");
+        std::filesystem::remove(back);
+        r = run(fwtest::tool_command("orvoconv", {input, back}));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<uint8_t> got = fwtest::read_file(back);
+        ASSERT_EQ(got.size(), 44 + pcm.size());
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), got.begin() + 44));
     }
 }
 

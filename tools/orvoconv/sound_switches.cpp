@@ -48,11 +48,16 @@ bool read_sound_switches(tools::ArgLine& line, SoundSwitches& s, std::string& er
 }
 
 uint32_t sound_track_index(const std::string& input, uint32_t number, bool given) {
-    char magic[3] = {};
+    char head[8] = {};
     const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool zembra = fd >= 0 && ::read(fd, magic, 3) == 3 && std::memcmp(magic, "ZMB", 3) == 0;
+    const bool read = fd >= 0 && ::read(fd, head, 8) == 8;
     if (fd >= 0) ::close(fd);
-    if (zembra) return given ? number : 0;
+    // Zembra tracks keep their numbers 1..7 (0: the first with sound).
+    if (read && std::memcmp(head, "ZMB", 3) == 0) return given ? number : 0;
+    // A QuickTime or MP4 reader counts its sound tracks from 1 (0 is also the first).
+    static constexpr const char* kMovieBoxes[] = {"ftyp", "moov", "mdat", "free", "wide", "skip"};
+    for (const char* box : kMovieBoxes)
+        if (read && std::memcmp(head + 4, box, 4) == 0) return given ? number : 0;
     return number >= 1 ? number - 1 : 0;
 }
 

@@ -25,7 +25,8 @@ bool read_sound_switches(tools::ArgLine& line, SoundSwitches& s, std::string& er
 
 // The sound source's track for the user's 1-based track number `number`: Orvo
 // and AVI count from 0, Zembra tracks are numbered 1 to 7 with 0 the first
-// that has sound (used when no number was given).
+// that has sound (used when no number was given), QuickTime and MP4 sound
+// tracks from 1.
 uint32_t sound_track_index(const std::string& input, uint32_t number, bool given);
 
 }  // namespace fw::orvoconv

@@ -1,9 +1,11 @@
-// The PCM sound stream of an AVI file, read chunk by chunk through the
-// stream's index (idx1, the OpenDML index, or a scan of the movi list).
+// The sound stream of an AVI file: PCM read chunk by chunk through the
+// stream's index (idx1, the OpenDML index, or a scan of the movi list); MP3
+// and MP2 decoded by the AVI sound reader.
 #include <algorithm>
 
 #include "kvt_file.h"
 #include "kvtutil/input/avi/avi_file.h"
+#include "kvtutil/input/avi/avi_sound.h"
 #include "sound_reader.h"
 
 namespace fw::sound {
@@ -15,7 +17,7 @@ using avi::fourcc;
 using avi::Stream;
 
 constexpr int32_t kBufferBytes = 16384;
-constexpr uint16_t kPcmTag = 1;
+constexpr uint16_t kPcmTag = 1, kMpegTag = 0x50, kMp3Tag = 0x55;
 
 struct FileCloser {
     void operator()(KVTFile* f) const { KVTFileClose(f); }
@@ -72,8 +74,64 @@ private:
     uint32_t in_chunk_ = 0;
 };
 
+// MPEG audio, decoded. Chunks that do not decode are delivered as silence
+// (the length stays); the user is told once.
+class AviCodedSound final : public SoundReader {
+public:
+    explicit AviCodedSound(std::unique_ptr<avi::AviSound> sound) : sound_(std::move(sound)) {}
+
+    uint32_t read(std::span<uint8_t> dest) override {
+        const auto n = static_cast<uint32_t>(sound_->read(dest));
+        position_ += n / sound_->format().frame_bytes();
+        if (sound_->errors() > 0 && failure_.empty())
+            failure_ = "Sound chunks of the AVI file cannot be read or decoded; silence takes their place.";
+        return n;
+    }
+    bool rewind() override {
+        sound_->seek(0);
+        position_ = 0;
+        return true;
+    }
+    bool skip(uint64_t bytes) override {
+        position_ += bytes / sound_->format().frame_bytes();
+        sound_->seek(position_);
+        return true;
+    }
+
+private:
+    std::unique_ptr<avi::AviSound> sound_;
+    uint64_t position_ = 0;
+};
+
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+uint64_t frame_period(const Stream* video) {
+    return video && video->rate && video->scale ? uint64_t{100000} * video->scale / video->rate : 0;
+}
+
+// MP3 or MP2: the AVI sound reader decodes the stream (its tracks count from
+// 1, ours from 0).
+ProbeResult open_coded(const SoundRequest& request, const Stream* video, SoundProbeOutcome& out,
+                       const std::string& where) {
+    std::unique_ptr<avi::AviSound> coded = avi::AviSound::open(request.name, request.track + 1);
+    if (!coded) {
+        out.refusal = where + "The AVI sound stream is MPEG audio that does not decode.";
+        return ProbeResult::refused;
+    }
+    const avi::SoundFormat& f = coded->format();
+    out.facts.layout = PcmLayout{f.rate, f.bits, f.channels};
+    if (!valid_layout(out.facts.layout)) {
+        out.refusal = where + "The AVI sound stream decodes to a format that cannot be delivered.";
+        return ProbeResult::refused;
+    }
+    out.facts.bytes = coded->sample_frames() * f.frame_bytes();
+    out.facts.frame_period = frame_period(video);
+    out.facts.kind = SOUND_SOURCE_AVI;
+    out.facts.type_name = "AVI";
+    out.reader = std::make_unique<AviCodedSound>(std::move(coded));
+    return ProbeResult::opened;
+}
 
 }  // namespace
 
@@ -99,10 +157,11 @@ ProbeResult probe_avi_sound(const SoundRequest& request, SoundProbeOutcome& out)
         return ProbeResult::refused;
     }
     const std::vector<uint8_t>& f = sound->format;
-    if (f.size() < 16 || le16(f.data()) != kPcmTag) {
-        // Compressed sound joins here through its own decoder.
-        out.refusal = where + "The AVI sound is not PCM (format " +
-                      std::to_string(f.size() >= 2 ? le16(f.data()) : 0) + ").";
+    const uint16_t tag = f.size() >= 2 ? le16(f.data()) : 0;
+    if (tag == kMp3Tag || tag == kMpegTag) return open_coded(request, video, out, where);
+    if (f.size() < 16 || tag != kPcmTag) {
+        out.refusal = where + "The AVI sound's coding (format " + std::to_string(tag) +
+                      ") is not one that can be decoded (PCM, MP3 and MP2 are).";
         return ProbeResult::refused;
     }
     const PcmLayout layout{le32(f.data() + 4), le16(f.data() + 14), le16(f.data() + 2)};
@@ -126,8 +185,7 @@ ProbeResult probe_avi_sound(const SoundRequest& request, SoundProbeOutcome& out)
     total -= total % layout.frame_bytes();
     out.facts.layout = layout;
     out.facts.bytes = total;
-    if (video && video->rate && video->scale)
-        out.facts.frame_period = uint64_t{100000} * video->scale / video->rate;
+    out.facts.frame_period = frame_period(video);
     out.facts.kind = SOUND_SOURCE_AVI;
     out.facts.type_name = "AVI";
     out.reader = std::make_unique<AviSound>(std::move(file), std::move(chunks), total);

@@ -8,8 +8,8 @@
 namespace fw::sound {
 namespace {
 
-constexpr SoundProbe kProbes[] = {probe_wave, probe_zembra_sound, probe_orvo_sound, probe_program_sound,
-                                  probe_avi_sound};
+constexpr SoundProbe kProbes[] = {probe_wave,          probe_zembra_sound, probe_orvo_sound,
+                                  probe_program_sound, probe_avi_sound,    probe_quicktime_sound};
 
 }  // namespace
 

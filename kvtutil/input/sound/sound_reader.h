@@ -82,6 +82,7 @@ ProbeResult probe_zembra_sound(const SoundRequest&, SoundProbeOutcome&);
 ProbeResult probe_orvo_sound(const SoundRequest&, SoundProbeOutcome&);
 ProbeResult probe_program_sound(const SoundRequest&, SoundProbeOutcome&);
 ProbeResult probe_avi_sound(const SoundRequest&, SoundProbeOutcome&);
+ProbeResult probe_quicktime_sound(const SoundRequest&, SoundProbeOutcome&);
 
 // Headerless PCM from byte `skip` of the file on.
 ProbeResult open_raw(const std::string& name, const PcmLayout& layout, uint64_t skip, SoundProbeOutcome&);

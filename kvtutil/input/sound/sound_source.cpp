@@ -45,7 +45,7 @@ std::string unknown_reason(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::string("the file cannot be opened (") + std::strerror(errno) + ").";
     ::close(fd);
-    return "not a WAVE file, a list, or an Orvo, Zembra or AVI movie with PCM sound.";
+    return "not a WAVE file, a list, or an Orvo, Zembra, AVI, QuickTime or MP4 movie.";
 }
 
 // Finds the kind: a list or sequence, a raw file, or the first probe that
