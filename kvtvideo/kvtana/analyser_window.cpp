@@ -42,6 +42,7 @@ AnalyserWindow::AnalyserWindow(const QString& name, std::unique_ptr<MovieScan> m
     auto* layout = new QVBoxLayout(central);
 
     bytes_chart_ = new QLabel;
+    bytes_chart_->setObjectName("bytesChart");
     bytes_chart_->setToolTip("Click a bar to show its frame");
     bytes_chart_->installEventFilter(this);
     layout->addWidget(bytes_chart_);
@@ -62,6 +63,7 @@ AnalyserWindow::AnalyserWindow(const QString& name, std::unique_ptr<MovieScan> m
     const int frames = static_cast<int>(movie_->frames());
     controls->addWidget(new QLabel("Frame"));
     picker_ = new QSpinBox;
+    picker_->setObjectName("framePicker");
     picker_->setRange(1, frames);
     controls->addWidget(picker_);
     slider_ = new QSlider(Qt::Horizontal);
@@ -81,10 +83,12 @@ AnalyserWindow::AnalyserWindow(const QString& name, std::unique_ptr<MovieScan> m
     layout->addLayout(controls);
 
     facts_ = new QLabel;
+    facts_->setObjectName("frameFacts");
     facts_->setTextFormat(Qt::RichText);
     layout->addWidget(facts_);
 
     picture_ = new QLabel;
+    picture_->setObjectName("picture");
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = new QScrollArea;
     scroll->setWidget(picture_);

@@ -10,7 +10,7 @@
 namespace kvtana {
 namespace {
 
-constexpr int kLeft = 70, kRight = 12, kTop = 28, kBottom = 30;
+constexpr int kLeft = 70, kRight = 12, kTop = 28, kBottom = 44;
 
 uint32_t part_bytes(const FrameBytes& b, int part) {
     switch (part) {
