@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <new>
 
 #include "common/format/orvo_format.h"
 #include "kvt_reader.h"
-#include "kvtutil/input/probes.h"
 
 namespace kvtana {
 namespace {
@@ -33,6 +34,20 @@ bool read_at(int fd, uint64_t offset, void* dst, size_t n) {
     return true;
 }
 
+// "program|offset": the movie starts `offset` bytes into the program file. A
+// name whose tail after the last bar is no number is a plain path.
+std::string split_movie_name(const std::string& name, uint64_t& offset) {
+    offset = 0;
+    const size_t bar = name.rfind('|');
+    if (bar == std::string::npos || bar == 0 || bar + 1 == name.size()) return name;
+    const char* last = name.data() + name.size();
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(name.data() + bar + 1, last, value);
+    if (ec != std::errc() || end != last) return name;
+    offset = value;
+    return name.substr(0, bar);
+}
+
 std::string frame_text(uint32_t k) { return "Frame " + std::to_string(k + 1) + ": "; }
 
 }  // namespace
@@ -43,23 +58,29 @@ MovieScan::~MovieScan() {
 
 std::unique_ptr<MovieScan> MovieScan::open(const std::string& name, std::string& error) {
     std::unique_ptr<MovieScan> m(new MovieScan);
-    std::string program;
-    uint64_t offset = 0, size = 0;
-    m->fd_ = fw::input::open_program_movie(name, program, offset, size);
-    if (m->fd_ >= 0) {
-        m->base_ = offset;
-        m->available_ = size > offset ? size - offset : 0;
-    } else {
-        m->fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (m->fd_ < 0 || ::fstat(m->fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            error = "Error opening file: " + name +
-                    (m->fd_ < 0 ? " (" + std::string(std::strerror(errno)) + ")" : "");
-            return nullptr;
-        }
-        m->available_ = static_cast<uint64_t>(st.st_size);
+    uint64_t offset = 0;
+    const std::string path = split_movie_name(name, offset);
+    m->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m->fd_ < 0 || ::fstat(m->fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "Error opening file: " + path +
+                (m->fd_ < 0 ? " (" + std::string(std::strerror(errno)) + ")" : "");
+        return nullptr;
     }
-    if (!m->load_tables(error)) return nullptr;
+    const auto size = static_cast<uint64_t>(st.st_size);
+    if (offset >= size) {
+        error = "Error opening file: " + path + " holds no movie at offset " + std::to_string(offset) + ".";
+        return nullptr;
+    }
+    m->base_ = offset;
+    m->available_ = size - offset;
+    try {
+        if (!m->load_tables(error)) return nullptr;
+    } catch (const std::bad_alloc&) {
+        // A header may claim a picture of up to 16384 x 16384 samples.
+        error = "Out of memory.";
+        return nullptr;
+    }
     return m;
 }
 

@@ -231,6 +231,7 @@ class KvtanaReport(unittest.TestCase):
     def test_bad_sources_and_arguments(self):
         cases = [
             ("missing movie", [self.path("none.orv")], 1, "Error opening file"),
+            ("offset past the program", [self.path("clip.orv") + "|99999999"], 1, "no movie at offset"),
             ("source of another size", [self.path("clip.orv"), "/s", self.path("small00.png")], 1,
              "no picture quality"),
             ("missing source", [self.path("clip.orv"), "--source", self.path("none.y4m")], 1, "source"),
