@@ -25,7 +25,7 @@ std::optional<Options> parse_options(const QStringList& args, std::string& error
                 error = name.toStdString() + " is given twice.";
                 return false;
             }
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith("--")) {
                 error = name.toStdString() + " needs a file name.";
                 return false;
             }
@@ -36,12 +36,6 @@ std::optional<Options> parse_options(const QStringList& args, std::string& error
             o.help = true;
         } else if (a == "--source" || a == "/s" || a == "/S") {
             if (!value("--source", o.source)) return std::nullopt;
-        } else if ((a.startsWith("/s") || a.startsWith("/S")) && a.size() > 2) {
-            if (!o.source.isEmpty()) {
-                error = "--source is given twice.";
-                return std::nullopt;
-            }
-            o.source = a.mid(2);
         } else if (a == "--report") {
             if (!value("--report", o.report)) return std::nullopt;
         } else if (a == "--frame") {

@@ -149,6 +149,7 @@ class KvtanaReport(unittest.TestCase):
                 f.write(m.read())
         cases = [("clip.orv", self.path("clip.orv"), 0),
                  ("with sound", self.path("sound.orv"), 0),
+                 ("plain file as name|0", self.path("sound.orv") + "|0", 0),
                  ("inside a program", program + "|4096", 4096)]
         for name, movie, offset in cases:
             with self.subTest(name):
@@ -239,6 +240,9 @@ class KvtanaReport(unittest.TestCase):
             ("two movies", [self.path("clip.orv"), self.path("still.orv")], 2, "one too many"),
             ("unknown switch", [self.path("clip.orv"), "--fast"], 2, "Unknown switch"),
             ("frame 0", [self.path("clip.orv"), "--frame", "0"], 2, "--frame"),
+            # An absolute path starting with /s is a movie, not the source switch.
+            ("path like a switch", [self.path("clip.orv"), "/srv/none.orv"], 2, "one too many"),
+            ("source switch without a name", [self.path("clip.orv"), "/s"], 2, "needs a file name"),
         ]
         Image.new("RGB", (32, 32), (9, 9, 9)).save(self.path("small00.png"))
         for name, args, code, message in cases:
