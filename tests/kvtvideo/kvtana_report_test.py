@@ -229,6 +229,26 @@ class KvtanaReport(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stderr)
                 self.assertIn(message, r.stderr)
 
+    def test_random_damage_never_crashes(self):
+        """Bytes flipped anywhere in a movie with sound: a page or a message,
+        exit code 0 or 1, never a signal."""
+        import random
+        with open(self.path("sound.orv"), "rb") as f:
+            good = f.read()
+        rng = random.Random(7)
+        for case in range(24):
+            data = bytearray(good)
+            for _ in range(rng.choice((1, 4, 32))):
+                data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+            with self.subTest(case=case):
+                movie = self.path("mutated.orv")
+                with open(movie, "wb") as f:
+                    f.write(data)
+                r = run("kvtana", movie, "--report", self.path("mutated.html"), "--frame", "3")
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                if r.returncode == 1:
+                    self.assertIn("kvtana: ", r.stderr)
+
     def test_bad_sources_and_arguments(self):
         cases = [
             ("missing movie", [self.path("none.orv")], 1, "Error opening file"),
