@@ -64,6 +64,9 @@ void BM_PlaneDecode(benchmark::State& state) {
     a.pitch = kW;
     a.dst = out.data();
     a.ref = p.ref.data();
+    // Second argument 1: with the block record analysis tools ask for.
+    std::vector<fw::PlaneBlockInfo> blocks(static_cast<size_t>(kW / 8) * (kH / 8));
+    if (state.range(1)) a.blocks = blocks.data();
     for (auto _ : state) {
         const fw::PlaneDecodeResult r = fw::plane_decode(p.bits, a, scratch);
         if (r.status != fw::PlaneStatus::ok) state.SkipWithError("decode failed");
@@ -72,6 +75,8 @@ void BM_PlaneDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
     state.counters["bits_per_sample"] = static_cast<double>(p.bits.size()) * 8 / (kW * kH);
 }
-BENCHMARK(BM_PlaneDecode)->ArgName("mix")->Arg(kMixed)->Arg(kIntra)->Arg(kCopies)->Arg(kSampleBlocks);
+BENCHMARK(BM_PlaneDecode)
+    ->ArgNames({"mix", "record"})
+    ->ArgsProduct({{kMixed, kIntra, kCopies, kSampleBlocks}, {0, 1}});
 
 }  // namespace

@@ -63,7 +63,7 @@ private:
     PlaneStatus decode_row(int by);
     PlaneStatus decode_content(uint32_t type, uint8_t* dst, ptrdiff_t pitch);
     PlaneStatus decode_run(uint8_t* dst, ptrdiff_t pitch);
-    PlaneStatus motion_source(int bx, int by, const uint8_t*& src);
+    PlaneStatus motion_source(int bx, int by, const uint8_t*& src, PlaneBlockInfo* info);
 
     // Hands out n values of a byte bundle, or null when the chunk is short.
     const uint8_t* take(Bundle b, uint32_t n) {
@@ -189,13 +189,17 @@ PlaneStatus PlaneDecoder::refill_bundles() {
     return PlaneStatus::ok;
 }
 
-PlaneStatus PlaneDecoder::motion_source(int bx, int by, const uint8_t*& src) {
+PlaneStatus PlaneDecoder::motion_source(int bx, int by, const uint8_t*& src, PlaneBlockInfo* info) {
     if (!a_.ref) return PlaneStatus::no_reference;
     const uint8_t* xo = take(kBundleXOffsets, 1);
     const uint8_t* yo = take(kBundleYOffsets, 1);
     if (!xo || !yo) return PlaneStatus::bundle_exhausted;
     const int x = 8 * bx + static_cast<int8_t>(*xo);
     const int y = 8 * by + static_cast<int8_t>(*yo);
+    if (info) {
+        info->dx = static_cast<int8_t>(*xo);
+        info->dy = static_cast<int8_t>(*yo);
+    }
     if (x < 0 || y < 0 || x > a_.width - 8 || y > a_.height - 8) return PlaneStatus::bad_motion;
     src = a_.ref + y * a_.pitch + x;
     return PlaneStatus::ok;
@@ -279,6 +283,8 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
         if (!tv) return PlaneStatus::bundle_exhausted;
         const uint32_t type = *tv;
         uint8_t* dst = block_at(bx, by);
+        PlaneBlockInfo* info = a_.blocks ? a_.blocks + static_cast<size_t>(by) * bw_ + bx : nullptr;
+        if (info) *info = PlaneBlockInfo{static_cast<uint8_t>(type), 0, 0, 0};
 
         if (odd) {
             // The lower half of a scaled block must be announced by exactly one
@@ -287,6 +293,7 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
             if (lower_half != (type == kBlockScaled)) return PlaneStatus::bad_scaled;
             if (lower_half) {
                 b_.scaled_above[static_cast<size_t>(bx)] = 0;
+                if (info) info[0] = info[1] = info[-bw_];
                 mark(bx, by);
                 mark(bx + 1, by);
                 bx += 2;
@@ -314,6 +321,10 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
                     if (PlaneStatus s = decode_content(*st, small, 8); s != PlaneStatus::ok) return s;
                     enlarge_block(dst, a_.pitch, small);
                 }
+                if (info) {
+                    info->sub_type = *st;
+                    info[1] = *info;
+                }
                 mark(bx + 1, by);
                 b_.scaled_above[static_cast<size_t>(bx)] = 1;
                 bx += 2;
@@ -321,13 +332,13 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
             }
             case kBlockMotion: {
                 const uint8_t* src;
-                if (PlaneStatus s = motion_source(bx, by, src); s != PlaneStatus::ok) return s;
+                if (PlaneStatus s = motion_source(bx, by, src, info); s != PlaneStatus::ok) return s;
                 copy_block(dst, a_.pitch, src, a_.pitch);
                 break;
             }
             case kBlockResidue: {
                 const uint8_t* src;
-                if (PlaneStatus s = motion_source(bx, by, src); s != PlaneStatus::ok) return s;
+                if (PlaneStatus s = motion_source(bx, by, src, info); s != PlaneStatus::ok) return s;
                 copy_block(dst, a_.pitch, src, a_.pitch);
                 const int ops = static_cast<int>(r_.read(7));
                 if (!decode_residue_block(r_, ops, dst, a_.pitch)) return PlaneStatus::bad_data;
@@ -335,7 +346,7 @@ PlaneStatus PlaneDecoder::decode_row(int by) {
             }
             case kBlockInter: {
                 const uint8_t* src;
-                if (PlaneStatus s = motion_source(bx, by, src); s != PlaneStatus::ok) return s;
+                if (PlaneStatus s = motion_source(bx, by, src, info); s != PlaneStatus::ok) return s;
                 int dc;
                 if (!take_dc(kBundleInterDc, dc)) return PlaneStatus::bundle_exhausted;
                 copy_block(dst, a_.pitch, src, a_.pitch);

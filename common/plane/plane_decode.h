@@ -51,6 +51,16 @@ private:
 
 enum class PlaneKind : int { luma = 1, chroma = 2 };  // alpha planes are decoded as luma
 
+// What one 8 x 8 block position was coded as, for analysis tools. The four
+// positions of a scaled block all carry type SCALED with its sub-type; the
+// motion offset is set for MOTION, RESIDUE and INTER blocks.
+struct PlaneBlockInfo {
+    uint8_t type = 0;
+    uint8_t sub_type = 0;
+    int8_t dx = 0;
+    int8_t dy = 0;
+};
+
 struct PlaneDecodeArgs {
     int width = 0;                 // coded width W, a multiple of 8
     int height = 0;                // coded height H, a multiple of 8
@@ -66,6 +76,10 @@ struct PlaneDecodeArgs {
     PlaneKind kind = PlaneKind::luma;
     // Files of revisions 'f' to 'h' store colors folded around 128.
     bool folded_colors = false;
+    // Optional: (width / 8) x (height / 8) entries, row by row, filled with
+    // each block position's coding. Left null by the players; a null pointer
+    // costs one test per block.
+    PlaneBlockInfo* blocks = nullptr;
 };
 
 struct PlaneDecodeResult {

@@ -453,3 +453,66 @@ TEST(PlaneDecode, RandomBytesNeverEscapeThePlane) {
 }
 
 }  // namespace
+
+// The block record lists every position's type, the sub-type of scaled
+// blocks on all four of their positions and the motion of copied blocks; the
+// picture is the same as without the record.
+TEST(PlaneDecode, BlockRecordNamesEveryPosition) {
+    const int w = 48, h = 16;  // 6 x 2 blocks
+    const auto ref = random_plane(w, h, 9);
+    PlaneBuilder b(w, h, ref.data());
+    const int16_t coef[64] = {3, 1};
+    const uint8_t rows[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+    // Row 0: SKIP, MOTION(-2, 3), SCALED FILL (2 positions), INTER(1, 2), PATTERN.
+    b.skip();
+    b.motion(-2, 3);
+    b.scaled_fill(9);
+    b.inter(1, 2, coef, 2);
+    b.pattern(1, 200, rows);
+    // Row 1: RESIDUE(4, -5), FILL, (lower half of the scaled block), INTRA, SKIP.
+    const int16_t diff[64] = {2};
+    b.residue(4, -5, diff, 0);
+    b.fill(30);
+    b.intra(coef, 3);
+    b.skip();
+    const auto bits = b.finish();
+
+    PlaneScratch scratch(w);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h);
+    std::vector<PlaneBlockInfo> blocks(12, PlaneBlockInfo{0xEE, 0xEE, 99, 99});
+    PlaneDecodeArgs a;
+    a.width = w;
+    a.height = h;
+    a.pitch = w;
+    a.dst = out.data();
+    a.ref = ref.data();
+    a.blocks = blocks.data();
+    ASSERT_EQ(plane_decode(bits, a, scratch).status, PlaneStatus::ok);
+    EXPECT_EQ(out, b.expected());
+
+    struct Want {
+        uint8_t type, sub;
+        int dx, dy;
+    };
+    const Want want[12] = {
+        {kBlockSkip, 0, 0, 0},
+        {kBlockMotion, 0, -2, 3},
+        {kBlockScaled, kBlockFill, 0, 0},
+        {kBlockScaled, kBlockFill, 0, 0},
+        {kBlockInter, 0, 1, 2},
+        {kBlockPattern, 0, 0, 0},
+        {kBlockResidue, 0, 4, -5},
+        {kBlockFill, 0, 0, 0},
+        {kBlockScaled, kBlockFill, 0, 0},
+        {kBlockScaled, kBlockFill, 0, 0},
+        {kBlockIntra, 0, 0, 0},
+        {kBlockSkip, 0, 0, 0},
+    };
+    for (size_t i = 0; i < 12; ++i) {
+        SCOPED_TRACE(testing::Message() << "block " << i);
+        EXPECT_EQ(blocks[i].type, want[i].type);
+        EXPECT_EQ(blocks[i].sub_type, want[i].sub);
+        EXPECT_EQ(blocks[i].dx, want[i].dx);
+        EXPECT_EQ(blocks[i].dy, want[i].dy);
+    }
+}
