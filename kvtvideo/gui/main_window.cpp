@@ -251,7 +251,8 @@ void MainWindow::compress(bool orvo) {
     QString& saved = orvo ? settings_.orvo_comp : settings_.zemb_comp;
     const QString title = orvo ? text::kOrvoCompressor : text::kZembraCompressor;
     if (check == SelectionCheck::batch) {
-        const auto request = dialogs_->compressor_batch(program, selection_text(names), settings_.path, saved);
+        const auto request =
+            dialogs_->compressor_batch(program, selection_text(names), settings_.path, saved);
         if (!request) return;
         QStringList lines;
         for (const QString& n : names) {
@@ -267,9 +268,8 @@ void MainWindow::compress(bool orvo) {
     const auto request = dialogs_->compressor(program, input, default_output_name(input, kind), saved);
     if (!request) return;
     if (request->queue) {
-        launcher_->queue_jobs(settings_.path,
-                              {job_line(tool, {input, request->output},
-                                        request->options + hint_switch(request->hint_file))});
+        launcher_->queue_jobs(settings_.path, {job_line(tool, {input, request->output},
+                                                        request->options + hint_switch(request->hint_file))});
         return;
     }
     const CommandBuilder b = launcher_->builder();
@@ -282,7 +282,8 @@ void MainWindow::convert() {
     const SelectionCheck check = check_selection(names, true, *prompter_);
     if (check == SelectionCheck::stop) return;
     if (check == SelectionCheck::batch) {
-        const auto request = dialogs_->converter_batch(selection_text(names), settings_.path, settings_.orvo_conv);
+        const auto request =
+            dialogs_->converter_batch(selection_text(names), settings_.path, settings_.orvo_conv);
         if (!request) return;
         const int kind = request->kind >= 0 ? request->kind : kKindAvi;
         QStringList lines;
@@ -297,7 +298,8 @@ void MainWindow::convert() {
         dialogs_->converter(input, default_output_name(input, kKindAvi), settings_.orvo_conv);
     if (!request) return;
     if (request->queue) {
-        launcher_->queue_jobs(settings_.path, {job_line("OrvoConv", {input, request->output}, request->options)});
+        launcher_->queue_jobs(settings_.path,
+                              {job_line("OrvoConv", {input, request->output}, request->options)});
         return;
     }
     launcher_->run(launcher_->builder().converter(input, request->output, request->options),

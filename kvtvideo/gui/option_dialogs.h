@@ -10,7 +10,7 @@ namespace kvt {
 struct CompressRequest {
     QString output;
     QString options;
-    QString hint_file;  // temporary file the compressor deletes after reading
+    QString hint_file;   // temporary file the compressor deletes after reading
     bool queue = false;  // "Ba&tch": queue the job(s) instead of running
     int kind = -1;       // batch converter: the kind-table index of the outputs
 };

@@ -95,7 +95,8 @@ const QList<Case<OrvoControls>>& orvo_cases() {
              c.sound_rate = "22050";
              c.sound_format = 3;
          },
-         " /d400000 /m3.0 /l4 /p8 /f29.97 /a15 /j40 /k60 /z1200 /i104 /x8 /y4 /w320 /h240 /(160 /)-0.5 /s10 /e99"
+         " /d400000 /m3.0 /l4 /p8 /f29.97 /a15 /j40 /k60 /z1200 /i104 /x8 /y4 /w320 /h240 /(160 /)-0.5 /s10 "
+         "/e99"
          " /r22050 /b16 /c2"},
         {"odd lines, bi-linear, 8-bit stereo",
          [](OrvoControls& c) {
@@ -171,13 +172,12 @@ const QList<Case<ZembControls>>& zemb_cases() {
              c.scaling_type = 1;
              c.eight_bit = 2;
          },
-         " /n250000 /m600000 /l7 /v4 /f25 /a12.5 /j30 /k90 /p2 /x1 /y2 /w3 /h4 /(5 /)6 /{7 /}8 /[90 /]0.8 /:10"
+         " /n250000 /m600000 /l7 /v4 /f25 /a12.5 /j30 /k90 /p2 /x1 /y2 /w3 /h4 /(5 /)6 /{7 /}8 /[90 /]0.8 "
+         "/:10"
          " /~1 /;10 /s2 /e20 /r11025 /b8 /c1 /q200 /i10 /$5 /u30 /&\"my palette.bmp\" /d2 /t1 /z103"},
-        {"create new palette, bi-cubic",
-         [](ZembControls& c) { c.eight_bit = 1; },
+        {"create new palette, bi-cubic", [](ZembControls& c) { c.eight_bit = 1; },
          " /n250000 /m3.0 /l0 /v8 /z2"},
-        {"low-quality scaling only",
-         [](ZembControls& c) { c.scaling_type = 2; },
+        {"low-quality scaling only", [](ZembControls& c) { c.scaling_type = 2; },
          " /n250000 /m3.0 /l0 /v8 /z200"},
     };
     return cases;
@@ -378,9 +378,9 @@ void DialogsCompress::saved_strings_open_as_designed() {
         bool multiple;
         const char* shown;
     };
-    for (const PeakRow& r : {PeakRow{"/m3;1", true, "3.0"}, PeakRow{"/m10", true, "10.0"},
-                             PeakRow{"/m2.5", true, "2.5"}, PeakRow{"/m11", false, "11"},
-                             PeakRow{"/m500000", false, "500000"}}) {
+    for (const PeakRow& r :
+         {PeakRow{"/m3;1", true, "3.0"}, PeakRow{"/m10", true, "10.0"}, PeakRow{"/m2.5", true, "2.5"},
+          PeakRow{"/m11", false, "11"}, PeakRow{"/m500000", false, "500000"}}) {
         const OrvoControls c = read_orvo_options(r.saved);
         QCOMPARE(c.peak_multiple, r.multiple);
         QCOMPARE(r.multiple ? c.peak_multiple_text : c.peak_bytes, QString(r.shown));
@@ -435,9 +435,12 @@ void DialogsCompress::empty_output_keeps_the_dialog_open_data() {
     QTest::addColumn<int>("dialog");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Orvo") << 0 << "&Orvo" << "No output name chosen.";
-    QTest::newRow("Zembra") << 1 << "Ba&tch" << "No output name chosen.";
-    QTest::newRow("converter") << 2 << "C&onvert" << "No output filename chosen.";
+    QTest::newRow("Orvo") << 0 << "&Orvo"
+                          << "No output name chosen.";
+    QTest::newRow("Zembra") << 1 << "Ba&tch"
+                            << "No output name chosen.";
+    QTest::newRow("converter") << 2 << "C&onvert"
+                               << "No output filename chosen.";
 }
 
 void DialogsCompress::empty_output_keeps_the_dialog_open() {
@@ -603,8 +606,8 @@ void DialogsCompress::convert_button_runs_the_converter_through_its_dialog() {
     });
     window.button("C&onvert a file")->click();
     const QStringList args = recorded(tools.filePath("orvoconv"));
-    QCOMPARE(args.mid(0, 4), (QStringList{"clip.avi", "clip.wav", "/v", "/#" + QString::number(
-                                                                                 QCoreApplication::applicationPid())}));
+    QCOMPARE(args.mid(0, 4), (QStringList{"clip.avi", "clip.wav", "/v",
+                                          "/#" + QString::number(QCoreApplication::applicationPid())}));
     QCOMPARE(window.settings().orvo_conv, QString("/v"));
 }
 

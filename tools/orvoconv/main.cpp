@@ -83,6 +83,14 @@ int usage_error(const std::string& text) {
     return kExitUsage;
 }
 
+// The frame-source switches the converter takes for picture outputs.
+bool is_picture_switch(const std::string& sw) {
+    constexpr std::string_view kPictureLetters = "FASEXYWH(){}[]:~;QI$UD&TZP";
+    if (sw.size() < 2) return false;
+    const char c = sw[1] >= 'a' && sw[1] <= 'z' ? static_cast<char>(sw[1] & ~0x20) : sw[1];
+    return kPictureLetters.find(c) != std::string_view::npos;
+}
+
 // Reads the switches, then exactly two names. Returns 0 or the exit status of
 // a usage error.
 int read_options(fw::tools::ArgLine& line, Options& o) {
@@ -98,7 +106,12 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     if (n_track) track = n_track;
     if (track) o.track = static_cast<uint32_t>(*track);
     o.track_given = track.has_value();
+    o.no_pictures = line.flag('V');
     if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
+        if (is_picture_switch(rest))
+            return usage_error(
+                "Switch " + rest +
+                " is for picture outputs (.avi, .flc and stills); a sound output has no pictures.");
         return usage_error(fw::tools::leftover_message(rest, "OTNRBCJKMGL"));
     }
     o.in = line.next_name();
@@ -136,6 +149,8 @@ int main(int argc, char** argv) {
     if (const int status = read_options(line, o); status != 0) return status;
     const char* out_ext = HasExtension(o.out.c_str());
     const bool wav = out_ext && strcasecmp(out_ext, ".wav") == 0;
+    if (!wav && o.no_pictures)
+        return usage_error("Switch /v (sound only) needs a .wav output; this output holds pictures.");
     if (!wav && o.sound.any)
         return usage_error("The sound switches (/r /b /c /j /k /l /g /m) are for .wav and .avi outputs.");
     if (o.out != "-" && !CheckForDup(o.in.c_str(), o.out.c_str())) return kExitFailure;

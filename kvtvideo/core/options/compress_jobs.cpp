@@ -13,7 +13,8 @@ QString batch_output_name(const QString& folder, const QString& current_folder, 
                           int kind) {
     const QString in_folder = QDir(folder).filePath(QFileInfo(input).fileName());
     const QString out = default_output_name(in_folder, kind);
-    if (QDir::cleanPath(QFileInfo(out).absolutePath()) == QDir::cleanPath(QDir(current_folder).absolutePath()))
+    if (QDir::cleanPath(QFileInfo(out).absolutePath()) ==
+        QDir::cleanPath(QDir(current_folder).absolutePath()))
         return QFileInfo(out).fileName();
     return out;
 }

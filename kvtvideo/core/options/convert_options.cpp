@@ -45,7 +45,9 @@ QString convert_options(const ConvertControls& c) {
     if (c.palette_from_file) append_text(out, '&', c.palette_file);
     if (c.system_colors == 1 || c.system_colors == 2) append_number(out, 'd', c.system_colors);
     if (c.colors256 && (c.halftoning == 1 || c.halftoning == 2)) append_number(out, 't', c.halftoning);
-    const int z = (c.colors256 ? c.eight_bit + 1 : 0) + (c.scaling_type == 1 ? 100 : c.scaling_type == 2 ? 200 : 0);
+    const int z = (c.colors256 ? c.eight_bit + 1 : 0) + (c.scaling_type == 1   ? 100
+                                                         : c.scaling_type == 2 ? 200
+                                                                               : 0);
     if (z != 0) append_number(out, 'z', z);
     return out;
 }
@@ -121,9 +123,12 @@ void apply_output_type(int type, ConvertControls& c) {
 
 bool toggle_resets_type(ConvertToggle toggle, int type) {
     switch (toggle) {
-        case ConvertToggle::video: return type == kTypeAvi;
-        case ConvertToggle::colors256: return type == kTypeFlc || type == kTypeGif;
-        case ConvertToggle::audio: return type > kTypeWav;
+        case ConvertToggle::video:
+            return type == kTypeAvi;
+        case ConvertToggle::colors256:
+            return type == kTypeFlc || type == kTypeGif;
+        case ConvertToggle::audio:
+            return type > kTypeWav;
     }
     return false;
 }

@@ -12,11 +12,23 @@ inline constexpr char kOrvoConvKey[] = "OrvoConv";
 inline constexpr char kOrvoConvDefault[] = "/z";
 
 // "Output type..." entries; type t above 0 writes kind t + 2 of the kind table.
-inline constexpr const char* kConvertOutputTypes[] = {"Default",   "AVI file",   "WAV file",  "FLC file",
-                                                      "BMP files", "GIF files",  "JPEG files", "TGA files",
+inline constexpr const char* kConvertOutputTypes[] = {"Default",    "AVI file",  "WAV file",   "FLC file",
+                                                      "BMP files",  "GIF files", "JPEG files", "TGA files",
                                                       "TIFF files", "PCX files", "PNG files"};
-enum ConvertOutputType { kTypeDefault = 0, kTypeAvi, kTypeWav, kTypeFlc, kTypeBmp, kTypeGif, kTypeJpeg,
-                         kTypeTga, kTypeTiff, kTypePcx, kTypePng, kTypeCount };
+enum ConvertOutputType {
+    kTypeDefault = 0,
+    kTypeAvi,
+    kTypeWav,
+    kTypeFlc,
+    kTypeBmp,
+    kTypeGif,
+    kTypeJpeg,
+    kTypeTga,
+    kTypeTiff,
+    kTypePcx,
+    kTypePng,
+    kTypeCount
+};
 
 struct ConvertControls {
     bool overwrite = false;

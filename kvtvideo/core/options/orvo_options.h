@@ -11,8 +11,8 @@ inline constexpr char kOrvoCompKey[] = "OrvoComp";
 
 // The "Scaling compression:" list.
 inline constexpr const char* kOrvoScalingCompression[] = {
-    "No scaling",         "2x height doubled",        "2x height interlaced",
-    "2x width doubled",   "2x width & height doubled", "2x width & height interlaced"};
+    "No scaling",       "2x height doubled",         "2x height interlaced",
+    "2x width doubled", "2x width & height doubled", "2x width & height interlaced"};
 
 struct OrvoControls {
     bool rate_in_bytes = true;  // else the percent box

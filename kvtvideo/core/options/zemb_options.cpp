@@ -13,9 +13,15 @@ constexpr int kEightBitValue[] = {0, 2, 3};
 QString zemb_options(const ZembControls& c) {
     QString out;
     switch (c.rate) {
-        case ZembRate::bytes: out += " /n" + c.rate_bytes; break;
-        case ZembRate::percent: out += " /n" + c.rate_percent; break;
-        case ZembRate::lossless: out += " /n0"; break;
+        case ZembRate::bytes:
+            out += " /n" + c.rate_bytes;
+            break;
+        case ZembRate::percent:
+            out += " /n" + c.rate_percent;
+            break;
+        case ZembRate::lossless:
+            out += " /n0";
+            break;
     }
     out += " /m" + (c.peak_multiple ? c.peak_multiple_text : c.peak_bytes);
     if (c.overwrite) out += " /o";
@@ -30,7 +36,8 @@ QString zemb_options(const ZembControls& c) {
     append_text(out, 'a', c.adjust);
     append_text(out, 'j', c.key_changed);
     append_text(out, 'k', c.key_every);
-    if (c.scaling_compression == 1 || c.scaling_compression == 2) append_number(out, 'p', c.scaling_compression);
+    if (c.scaling_compression == 1 || c.scaling_compression == 2)
+        append_number(out, 'p', c.scaling_compression);
     append_text(out, 'x', c.crop_left);
     append_text(out, 'y', c.crop_top);
     append_text(out, 'w', c.crop_width);

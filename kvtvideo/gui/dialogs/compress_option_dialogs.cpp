@@ -30,11 +30,15 @@ std::optional<CompressRequest> finish(Dialog& dialog, QString& saved_options, QS
 
 }  // namespace
 
-QString& CompressOptionDialogs::hint(const char* program) { return is_orvo(program) ? orvo_hint_ : zemb_hint_; }
+QString& CompressOptionDialogs::hint(const char* program) {
+    return is_orvo(program) ? orvo_hint_ : zemb_hint_;
+}
 
-std::optional<CompressRequest> CompressOptionDialogs::run_compressor(const char* program, const QString& selection,
-                                                                     const QString& input, const QString& output,
-                                                                     bool batch, QString& saved_options) {
+std::optional<CompressRequest> CompressOptionDialogs::run_compressor(const char* program,
+                                                                     const QString& selection,
+                                                                     const QString& input,
+                                                                     const QString& output, bool batch,
+                                                                     QString& saved_options) {
     (void)input;
     const bool orvo = is_orvo(program);
     const OutputBoxSetup setup{output, batch, "No output name chosen.", orvo ? ".orv" : ".zmb"};
@@ -69,7 +73,8 @@ std::optional<CompressRequest> CompressOptionDialogs::compressor_batch(const cha
     return run_compressor(program, selection, {}, folder, true, saved_options);
 }
 
-std::optional<CompressRequest> CompressOptionDialogs::run_converter(const QString& selection, const QString& input,
+std::optional<CompressRequest> CompressOptionDialogs::run_converter(const QString& selection,
+                                                                    const QString& input,
                                                                     const QString& output, bool batch,
                                                                     QString& saved_options) {
     const OutputBoxSetup setup{output, batch, "No output filename chosen.", ".avi"};
@@ -80,7 +85,8 @@ std::optional<CompressRequest> CompressOptionDialogs::run_converter(const QStrin
     return request;
 }
 
-std::optional<CompressRequest> CompressOptionDialogs::converter(const QString& input, const QString& default_output,
+std::optional<CompressRequest> CompressOptionDialogs::converter(const QString& input,
+                                                                const QString& default_output,
                                                                 QString& saved_options) {
     return run_converter(input, input, default_output, false, saved_options);
 }

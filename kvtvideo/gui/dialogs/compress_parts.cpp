@@ -37,7 +37,8 @@ QString output_group_title(bool batch) {
     return batch ? " &Output directory info: " : " &Output file info: ";
 }
 
-void CompressDialogBase::build_frame(QVBoxLayout* body, const QString& run_label, const OutputBoxSetup& setup) {
+void CompressDialogBase::build_frame(QVBoxLayout* body, const QString& run_label,
+                                     const OutputBoxSetup& setup) {
     setup_ = setup;
     auto* group = new QGroupBox(output_group_title(setup.batch), this);
     auto* row = new QHBoxLayout(group);
@@ -52,14 +53,16 @@ void CompressDialogBase::build_frame(QVBoxLayout* body, const QString& run_label
     connect(browse, &QPushButton::clicked, this, [this] {
         QString chosen;
         if (setup_.batch)
-            chosen = QFileDialog::getExistingDirectory(this, "Choose the output directory...", output_edit_->text());
+            chosen = QFileDialog::getExistingDirectory(this, "Choose the output directory...",
+                                                       output_edit_->text());
         else
             chosen = browse_output(output_edit_->text());
         if (!chosen.isEmpty()) output_edit_->setText(chosen);
     });
 
     auto* buttons = new QHBoxLayout;
-    const QString labels[] = {run_label, "Ba&tch", "&Cancel", "&Defaults", "Scaling type...", "&Help", "FA&Qs"};
+    const QString labels[] = {run_label,         "Ba&tch", "&Cancel", "&Defaults",
+                              "Scaling type...", "&Help",  "FA&Qs"};
     for (const QString& label : labels) {
         auto* b = new QPushButton(label, this);
         buttons->addWidget(b);

@@ -124,12 +124,12 @@ ConvertOptionsDialog::ConvertOptionsDialog(const QString& selection, const QStri
     input_skip_ = add_edit(sg, 3, 0, "Skip into file (bytes):");
     sg->addWidget(new QLabel("Convert:", sound_), 4, 0);
     convert_rate_ = add_edit(sg, 5, 0, "Rate (11025, etc):");
-    convert_formats_ =
-        add_choices(sound_, sg, 6, {"To 8-bit/mono", "To 8-bit/stereo", "To 16-bit/mono", "To 16-bit/stereo"});
+    convert_formats_ = add_choices(
+        sound_, sg, 6, {"To 8-bit/mono", "To 8-bit/stereo", "To 16-bit/mono", "To 16-bit/stereo"});
     sg->addWidget(new QLabel("Override input format:", sound_), 7, 0);
     override_rate_ = add_edit(sg, 8, 0, "Rate (11025, etc):");
-    override_formats_ =
-        add_choices(sound_, sg, 9, {"As 8-bit/mono", "As 8-bit/stereo", "As 16-bit/mono", "As 16-bit/stereo"});
+    override_formats_ = add_choices(
+        sound_, sg, 9, {"As 8-bit/mono", "As 8-bit/stereo", "As 16-bit/mono", "As 16-bit/stereo"});
     right->addWidget(sound_);
 
     build_frame(body, "C&onvert", output);
@@ -143,10 +143,10 @@ ConvertOptionsDialog::ConvertOptionsDialog(const QString& selection, const QStri
     connect(colors256_, &QCheckBox::clicked, this, [this] { toggled(ConvertToggle::colors256); });
     connect(palette_from_file_, &QRadioButton::toggled, this, &ConvertOptionsDialog::update_converter);
     connect(palette_browse_, &QPushButton::clicked, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(
-            this, "Choose the input palette filename...", palette_file_->text(),
-            qt_filter(main_filters()[1].text, main_filters()[1].patterns) + ";;" +
-                qt_filter("All files (*.*)", "*.*"));
+        const QString name =
+            QFileDialog::getOpenFileName(this, "Choose the input palette filename...", palette_file_->text(),
+                                         qt_filter(main_filters()[1].text, main_filters()[1].patterns) +
+                                             ";;" + qt_filter("All files (*.*)", "*.*"));
         if (!name.isEmpty()) palette_file_->setText(name);
     });
     set_controls(read_convert_options(options));
@@ -199,7 +199,8 @@ void ConvertOptionsDialog::update_converter() {
     if (name.startsWith("New_", Qt::CaseInsensitive)) name = name.mid(4);
     const QString suffix = QFileInfo(input_).suffix();
     const QString base = QFileInfo(name).suffix().isEmpty() ? name : QFileInfo(name).completeBaseName();
-    const QString dir = out.path() == "." && !output_edit()->text().contains('/') ? QString() : out.path() + '/';
+    const QString dir =
+        out.path() == "." && !output_edit()->text().contains('/') ? QString() : out.path() + '/';
     const QString renamed = dir + base + (suffix.isEmpty() ? QString() : '.' + suffix);
     output_edit()->setText(default_output_name(renamed, output_kind()));
 }

@@ -1,8 +1,8 @@
 // The Orvo compressor's option dialog.
 #include "kvtvideo/gui/dialogs/orvo_options_dialog.h"
 
-#include <QCheckBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -128,9 +128,10 @@ OrvoOptionsDialog::OrvoOptionsDialog(const QString& selection, const OutputBoxSe
     zg->addWidget(alpha_, 7, 0, 1, 4);
     right->addWidget(size);
 
-    right->addWidget(new QLabel("Hint entry - Start, end, rate, peak, key,\n"
-                                "ctrst, smth, blck, brght, gmma, denoise:",
-                                this));
+    right->addWidget(
+        new QLabel("Hint entry - Start, end, rate, peak, key,\n"
+                   "ctrst, smth, blck, brght, gmma, denoise:",
+                   this));
     hint_ = new QPlainTextEdit(this);
     hint_->setPlainText(hint);
     right->addWidget(hint_);

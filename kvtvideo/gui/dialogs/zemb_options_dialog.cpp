@@ -83,7 +83,8 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     orvo_audio_ = new QCheckBox("Use Orvo Audio compression", sound);
     sg->addWidget(audio_, 0, 0);
     sg->addWidget(orvo_audio_, 0, 1);
-    level_ = add_edit(sg, 1, 0, "Compression level (0=perceptually lossless, 4=barely lossy, 99=very lossy):");
+    level_ =
+        add_edit(sg, 1, 0, "Compression level (0=perceptually lossless, 4=barely lossy, 99=very lossy):");
     sound_rate_ = add_edit(sg, 2, 0, "Convert to:  frequency (11025, etc):");
     auto* formats = new QHBoxLayout;
     for (const char* f : {"8-bit/mono", "8-bit/stereo", "16-bit/mono", "16-bit/stereo"}) {
@@ -167,14 +168,16 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     cg->addLayout(from, 3, 1, 1, 3);
     system_colors_ =
         add_option_buttons(palette, cg, 4, "Windows system colors:", {"On new palettes", "Always", "Never"});
-    halftoning_ = add_option_buttons(palette, cg, 5, "Perform halftoning:", {"On high-color", "Always", "Never"});
-    eight_bit_ = add_option_buttons(palette, cg, 6, "On 8-bit input file:",
-                                    {"Use existing palette", "Create new", "New on changes"});
+    halftoning_ =
+        add_option_buttons(palette, cg, 5, "Perform halftoning:", {"On high-color", "Always", "Never"});
+    eight_bit_ = add_option_buttons(
+        palette, cg, 6, "On 8-bit input file:", {"Use existing palette", "Create new", "New on changes"});
     right->addWidget(palette);
 
-    right->addWidget(new QLabel("Hint entry - Start, end, rate, peak, key,\n"
-                                "ctrst, smth, blck, brght, gmma, denoise:",
-                                this));
+    right->addWidget(
+        new QLabel("Hint entry - Start, end, rate, peak, key,\n"
+                   "ctrst, smth, blck, brght, gmma, denoise:",
+                   this));
     hint_ = new QPlainTextEdit(this);
     hint_->setPlainText(hint);
     right->addWidget(hint_);
@@ -206,7 +209,9 @@ void ZembOptionsDialog::update_enabling() {
 }
 
 void ZembOptionsDialog::set_controls(const ZembControls& c) {
-    (c.rate == ZembRate::bytes ? by_bytes_ : c.rate == ZembRate::percent ? by_percent_ : lossless_)
+    (c.rate == ZembRate::bytes     ? by_bytes_
+     : c.rate == ZembRate::percent ? by_percent_
+                                   : lossless_)
         ->setChecked(true);
     rate_bytes_->setText(c.rate_bytes);
     rate_percent_->setText(c.rate_percent);
@@ -256,8 +261,9 @@ void ZembOptionsDialog::set_controls(const ZembControls& c) {
 
 ZembControls ZembOptionsDialog::controls() const {
     ZembControls c;
-    c.rate = by_bytes_->isChecked() ? ZembRate::bytes : by_percent_->isChecked() ? ZembRate::percent
-                                                                                  : ZembRate::lossless;
+    c.rate = by_bytes_->isChecked()     ? ZembRate::bytes
+             : by_percent_->isChecked() ? ZembRate::percent
+                                        : ZembRate::lossless;
     c.rate_bytes = rate_bytes_->text().trimmed();
     c.rate_percent = rate_percent_->text().trimmed();
     c.peak_multiple = peak_multiple_->isChecked();
