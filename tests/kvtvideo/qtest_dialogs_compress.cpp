@@ -17,10 +17,12 @@
 #include <functional>
 
 #include "kvtvideo/core/kind_table.h"
+#include "kvtvideo/core/options/compile_options.h"
 #include "kvtvideo/core/options/compress_jobs.h"
 #include "kvtvideo/core/options/convert_options.h"
 #include "kvtvideo/core/options/orvo_options.h"
 #include "kvtvideo/core/options/zemb_options.h"
+#include "kvtvideo/gui/dialogs/compile_options_dialog.h"
 #include "kvtvideo/gui/dialogs/compress_option_dialogs.h"
 #include "kvtvideo/gui/dialogs/convert_options_dialog.h"
 #include "kvtvideo/gui/dialogs/orvo_options_dialog.h"
@@ -303,6 +305,9 @@ private slots:
     void batch_mode_offers_only_queueing();
     void converter_output_type_rules();
     void hint_files();
+    void compiler_commands_and_jobs();
+    void compiler_dialog_rules();
+    void dialogs_show_and_are_saved_as_pictures();
     void orvo_button_runs_the_compressor_through_its_dialog();
     void convert_button_runs_the_converter_through_its_dialog();
 };
@@ -552,6 +557,87 @@ void DialogsCompress::hint_files() {
     f.remove();
     QCOMPARE(hint_switch("/tmp/h.txt"), QString(" /@\"*/tmp/h.txt\""));
     QVERIFY(hint_switch({}).isEmpty());
+}
+
+void DialogsCompress::compiler_commands_and_jobs() {
+    struct PlayerRow {
+        int target;
+        bool orvo;
+        const char* player;
+    };
+    for (const PlayerRow& r : {PlayerRow{0, true, "orvoplay"}, PlayerRow{0, false, program::kZembPlay},
+                               PlayerRow{1, false, "zembpw6"}, PlayerRow{2, false, "zembply"}})
+        QCOMPARE(compile_player(r.target, r.orvo), QString(r.player));
+    QCOMPARE(strip_program_offsets({"show.exe|1234", "a.orv", "|77"}), (QStringList{"show.exe", "a.orv"}));
+
+    const CommandBuilder b("/t/", 42);
+    const CompileJob job{"orvoplay", "show.exe", "/l2 /x", true, {"a.orv", "b c.orv"}};
+    const ToolCommand c = compile_command(b, "/t/", job);
+    QCOMPARE(c.program, QString("/t/kvt2exe"));
+    // Both movies follow the owner switch; the switches are one argument.
+    QCOMPARE(c.arguments,
+             (QStringList{"/t/orvoplay", "show.exe", "/l2 /x", "/o", "/#42", "a.orv", "b c.orv"}));
+    QCOMPARE(compile_job_lines("/t/", job, false, "/w", "/w"),
+             QStringList{"Kvt2Exe \"/t/orvoplay\" show.exe \"/l2 /x\" /o a.orv \"b c.orv\""});
+    CompileJob quiet = job;
+    quiet.overwrite = false;
+    quiet.switches.clear();
+    QCOMPARE(compile_job_lines("/t/", quiet, true, "/w", "/w"),
+             (QStringList{"Kvt2Exe \"/t/orvoplay\" a.exe \"\" a.orv",
+                          "Kvt2Exe \"/t/orvoplay\" \"b c.exe\" \"\" \"b c.orv\""}));
+}
+
+void DialogsCompress::compiler_dialog_rules() {
+    kvttest::ScriptedPrompter prompter;
+    CompileOptionsDialog orvo("\"a.orv\"", "  /l2  ", "a.exe", false, true, {true, 2}, prompter);
+    QCOMPARE(orvo.windowTitle(), QString("KVT Video to EXE Compiler..."));
+    QVERIFY(orvo.target_button(0)->isChecked());
+    QVERIFY(!orvo.target_button(1)->isEnabled());
+    QVERIFY(!orvo.target_button(2)->isEnabled());
+    QCOMPARE(orvo.switches(), QString("/l2"));
+    QVERIFY(orvo.memory().overwrite);
+    orvo.output_edit()->setText("  ");
+    orvo.button("Co&mpile")->click();
+    QCOMPARE(prompter.texts(), QStringList{kCompileNoNames});
+    QCOMPARE(orvo.action(), DialogAction::cancel);
+    orvo.output_edit()->setText("show");
+    orvo.button("Co&mpile")->click();
+    QCOMPARE(orvo.action(), DialogAction::run);
+    QCOMPARE(orvo.output(), QString("show.exe"));
+
+    CompileOptionsDialog zemb("\"a.zmb\" \"b.zmb\"", "", "/w", true, false, {false, 2}, prompter);
+    QVERIFY(zemb.target_button(2)->isChecked());
+    QVERIFY(zemb.target_button(1)->isEnabled());
+    QVERIFY(!zemb.button("Co&mpile")->isEnabled());
+    zemb.movies_edit()->clear();
+    zemb.button("Ba&tch")->click();
+    QCOMPARE(prompter.texts().size(), 2);
+    QCOMPARE(zemb.action(), DialogAction::cancel);
+}
+
+// Each dialog shown with its typical settings; with FW_SCREENSHOT_DIR set
+// (run under Xvfb for the pictures in docs/) each is saved as a PNG file.
+void DialogsCompress::dialogs_show_and_are_saved_as_pictures() {
+    kvttest::ScriptedPrompter prompter;
+    OrvoOptionsDialog orvo("clip.avi", single("clip.orv"), " /d300000 /m3.0 /l4 /p8 /;9", "1,30,500000",
+                           prompter);
+    ZembOptionsDialog zemb("clip.avi", single("clip.zmb", ".zmb"), kZembCompDefault, {}, prompter);
+    ConvertOptionsDialog conv("clip.avi", "clip.avi", single("New_clip.avi", ".avi"), kOrvoConvDefault,
+                              prompter);
+    CompileOptionsDialog compile("\"intro.orv\"", "/l2", "intro.exe", false, true, {}, prompter);
+    const QList<std::pair<QDialog*, const char*>> shots = {{&orvo, "dialog-orvo.png"},
+                                                           {&zemb, "dialog-zembra.png"},
+                                                           {&conv, "dialog-convert.png"},
+                                                           {&compile, "dialog-compile.png"}};
+    const QByteArray dir = qgetenv("FW_SCREENSHOT_DIR");
+    for (const auto& [dialog, name] : shots) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY2(dialog->width() <= 1280 && dialog->height() <= 800, name);
+        if (!dir.isEmpty()) QVERIFY(dialog->grab().save(QString::fromLocal8Bit(dir) + "/" + name));
+        dialog->hide();
+    }
+    QVERIFY(prompter.shown.isEmpty());
 }
 
 void DialogsCompress::orvo_button_runs_the_compressor_through_its_dialog() {
