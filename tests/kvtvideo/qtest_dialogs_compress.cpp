@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -633,8 +634,14 @@ void DialogsCompress::dialogs_show_and_are_saved_as_pictures() {
     for (const auto& [dialog, name] : shots) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QVERIFY2(dialog->width() <= 1280 && dialog->height() <= 800, name);
+        QVERIFY2(dialog->width() <= 1280 && dialog->height() <= 800,
+                 qPrintable(QString("%1: %2 x %3").arg(name).arg(dialog->width()).arg(dialog->height())));
         if (!dir.isEmpty()) QVERIFY(dialog->grab().save(QString::fromLocal8Bit(dir) + "/" + name));
+        if (auto* pages = dialog->findChild<QTabWidget*>()) {
+            pages->setCurrentIndex(1);
+            if (!dir.isEmpty())
+                QVERIFY(dialog->grab().save(QString::fromLocal8Bit(dir) + "/picture-" + name));
+        }
         dialog->hide();
     }
     QVERIFY(prompter.shown.isEmpty());

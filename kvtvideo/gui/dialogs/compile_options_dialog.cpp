@@ -101,7 +101,7 @@ CompileOptionsDialog::CompileOptionsDialog(const QString& movies, const QString&
     connect(buttons_["Ba&tch"], &QPushButton::clicked, this, [this] { close_with(DialogAction::queue); });
     connect(buttons_["&Cancel"], &QPushButton::clicked, this, [this] { close_with(DialogAction::cancel); });
     connect(list, &QPushButton::clicked, this, [this] {
-        if (list_switches) list_switches(compile_player(memory().target, orvo_));
+        if (list_switches) list_switches(compile_player(this->memory().target, orvo_));
     });
     connect(in_browse, &QPushButton::clicked, this, [this] {
         const MainFilter& f = main_filters()[orvo_ ? 3 : 4];
@@ -130,6 +130,8 @@ QPushButton* CompileOptionsDialog::button(const QString& label) const {
     const auto it = buttons_.find(label);
     return it == buttons_.end() ? nullptr : it->second;
 }
+
+QString CompileOptionsDialog::movies() const { return movies_->text().trimmed(); }
 
 QString CompileOptionsDialog::switches() const {
     QString s = switches_->text();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 #include "kvtvideo/core/options/compile_options.h"
@@ -29,7 +30,7 @@ public:
                          QWidget* parent = nullptr);
 
     DialogAction action() const { return action_; }
-    QString movies() const { return movies_->text().trimmed(); }
+    QString movies() const;
     QString output() const { return output_; }
     QString switches() const;
     CompileMemory memory() const;

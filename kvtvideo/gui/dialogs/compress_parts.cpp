@@ -129,6 +129,7 @@ QLineEdit* add_edit(QGridLayout* grid, int row, int column, const QString& label
     auto* parent = grid->parentWidget();
     auto* l = new QLabel(label, parent);
     auto* e = new QLineEdit(parent);
+    e->setMinimumWidth(70);
     l->setBuddy(e);
     grid->addWidget(l, row, column);
     grid->addWidget(e, row, column + 1);

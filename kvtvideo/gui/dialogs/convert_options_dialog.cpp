@@ -92,10 +92,10 @@ ConvertOptionsDialog::ConvertOptionsDialog(const QString& selection, const QStri
     palette_ = new QGroupBox(this);
     auto* cg = new QGridLayout(palette_);
     palette_use_ = add_edit(cg, 0, 0, "To use:");
-    palette_begin_ = add_edit(cg, 0, 2, "To begin at:");
-    palette_rotate_ = add_edit(cg, 1, 0, "To rotate:");
-    palette_every_ = add_edit(cg, 2, 0, "Calculate a new optimized palette for every how many frames:");
-    cg->addWidget(new QLabel("Use palette from:", palette_), 3, 0);
+    palette_begin_ = add_edit(cg, 1, 0, "To begin at:");
+    palette_rotate_ = add_edit(cg, 2, 0, "To rotate:");
+    palette_every_ = add_edit(cg, 3, 0, "Calculate a new optimized palette for every how many frames:");
+    cg->addWidget(new QLabel("Use palette from:", palette_), 4, 0);
     palette_input_ = new QRadioButton("The input file", palette_);
     palette_from_file_ = new QRadioButton("File:", palette_);
     palette_file_ = new QLineEdit(palette_);
@@ -105,13 +105,13 @@ ConvertOptionsDialog::ConvertOptionsDialog(const QString& selection, const QStri
     from->addWidget(palette_from_file_);
     from->addWidget(palette_file_, 1);
     from->addWidget(palette_browse_);
-    cg->addLayout(from, 3, 1, 1, 3);
-    cg->addWidget(new QLabel("Windows system colors:", palette_), 4, 0);
-    system_colors_ = add_choices(palette_, cg, 5, {"Always", "Never"});
-    cg->addWidget(new QLabel("Perform halftoning:", palette_), 6, 0);
-    halftoning_ = add_choices(palette_, cg, 7, {"Always", "Never"});
-    cg->addWidget(new QLabel("On 8-bit input file:", palette_), 8, 0);
-    eight_bit_ = add_choices(palette_, cg, 9, {"Use existing palette", "Create new", "New on changes"});
+    cg->addLayout(from, 5, 0, 1, 2);
+    cg->addWidget(new QLabel("Windows system colors:", palette_), 6, 0);
+    system_colors_ = add_choices(palette_, cg, 7, {"Always", "Never"});
+    cg->addWidget(new QLabel("Perform halftoning:", palette_), 8, 0);
+    halftoning_ = add_choices(palette_, cg, 9, {"Always", "Never"});
+    cg->addWidget(new QLabel("On 8-bit input file:", palette_), 10, 0);
+    eight_bit_ = add_choices(palette_, cg, 11, {"Use existing palette", "Create new", "New on changes"});
     right->addWidget(palette_);
 
     audio_ = new QCheckBox("Convert &Audio:", this);

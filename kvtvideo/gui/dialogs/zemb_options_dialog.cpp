@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "kvtvideo/core/kind_table.h"
@@ -29,8 +30,8 @@ QList<QAbstractButton*> add_option_buttons(QWidget* parent, QGridLayout* grid, i
         line->addWidget(b);
         out << b;
     }
-    grid->addWidget(new QLabel(label, parent), row, 0);
-    grid->addLayout(line, row, 1, 1, 3);
+    grid->addWidget(new QLabel(label, parent), row, 0, 1, 2);
+    grid->addLayout(line, row + 1, 0, 1, 2);
     return out;
 }
 
@@ -41,14 +42,23 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     help_topic = "cws";
     faq_page = "zembfaq.htm";
     auto* body = new QVBoxLayout(this);
-    auto* columns = new QHBoxLayout;
+    // Two pages: what the rate and sound are, and what the pictures get.
+    auto* pages = new QTabWidget(this);
+    auto* first = new QWidget(pages);
+    auto* second = new QWidget(pages);
+    pages->addTab(first, "Rate, audio and frames");
+    pages->addTab(second, "Picture and palette");
+    auto* first_columns = new QHBoxLayout(first);
     auto* left = new QVBoxLayout;
     auto* middle = new QVBoxLayout;
+    first_columns->addLayout(left);
+    first_columns->addLayout(middle);
+    auto* second_columns = new QHBoxLayout(second);
+    auto* picture_column = new QVBoxLayout;
     auto* right = new QVBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(middle);
-    columns->addLayout(right);
-    body->addLayout(columns);
+    second_columns->addLayout(picture_column);
+    second_columns->addLayout(right);
+    body->addWidget(pages);
 
     auto* rates = new QGroupBox(" Data rate: ", this);
     auto* rg = new QGridLayout(rates);
@@ -104,7 +114,7 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     key_every_ = add_edit(fg, 3, 0, "Key at least every:");
     start_ = add_edit(fg, 4, 0, "Start:");
     end_ = add_edit(fg, 5, 0, "End:");
-    left->addWidget(frames);
+    middle->addWidget(frames);
 
     auto* size = new QGroupBox(" Size: ", this);
     auto* zg = new QGridLayout(size);
@@ -125,7 +135,7 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     }
     make_optional_choice(scaling_compression_);
     zg->addLayout(scl, 5, 0, 1, 4);
-    middle->addWidget(size);
+    picture_column->addWidget(size);
 
     auto* filters = new QGroupBox(" Filters: ", this);
     auto* pg = new QGridLayout(filters);
@@ -147,15 +157,15 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     blended_ = new QCheckBox("Blended", filters);
     deint->addWidget(blended_);
     pg->addLayout(deint, 6, 0, 1, 2);
-    middle->addWidget(filters);
+    picture_column->addWidget(filters);
 
     auto* palette = new QGroupBox(" Palette: ", this);
     auto* cg = new QGridLayout(palette);
     palette_use_ = add_edit(cg, 0, 0, "To use:");
-    palette_begin_ = add_edit(cg, 0, 2, "To begin at:");
-    palette_rotate_ = add_edit(cg, 1, 0, "To rotate:");
-    palette_every_ = add_edit(cg, 2, 0, "Calculate a new optimized palette for every how many frames:");
-    cg->addWidget(new QLabel("Use palette from:", palette), 3, 0);
+    palette_begin_ = add_edit(cg, 1, 0, "To begin at:");
+    palette_rotate_ = add_edit(cg, 2, 0, "To rotate:");
+    palette_every_ = add_edit(cg, 3, 0, "Calculate a new optimized palette for every how many frames:");
+    cg->addWidget(new QLabel("Use palette from:", palette), 4, 0);
     palette_input_ = new QRadioButton("The input file", palette);
     palette_from_file_ = new QRadioButton("File:", palette);
     palette_file_ = new QLineEdit(palette);
@@ -165,22 +175,22 @@ ZembOptionsDialog::ZembOptionsDialog(const QString& selection, const OutputBoxSe
     from->addWidget(palette_from_file_);
     from->addWidget(palette_file_, 1);
     from->addWidget(palette_browse_);
-    cg->addLayout(from, 3, 1, 1, 3);
+    cg->addLayout(from, 5, 0, 1, 2);
     system_colors_ =
-        add_option_buttons(palette, cg, 4, "Windows system colors:", {"On new palettes", "Always", "Never"});
+        add_option_buttons(palette, cg, 6, "Windows system colors:", {"On new palettes", "Always", "Never"});
     halftoning_ =
-        add_option_buttons(palette, cg, 5, "Perform halftoning:", {"On high-color", "Always", "Never"});
+        add_option_buttons(palette, cg, 8, "Perform halftoning:", {"On high-color", "Always", "Never"});
     eight_bit_ = add_option_buttons(
-        palette, cg, 6, "On 8-bit input file:", {"Use existing palette", "Create new", "New on changes"});
+        palette, cg, 10, "On 8-bit input file:", {"Use existing palette", "Create new", "New on changes"});
     right->addWidget(palette);
 
-    right->addWidget(
+    middle->addWidget(
         new QLabel("Hint entry - Start, end, rate, peak, key,\n"
                    "ctrst, smth, blck, brght, gmma, denoise:",
                    this));
     hint_ = new QPlainTextEdit(this);
     hint_->setPlainText(hint);
-    right->addWidget(hint_);
+    middle->addWidget(hint_);
 
     build_frame(body, "&Zemb", output);
     add_button("...", palette_browse_);
