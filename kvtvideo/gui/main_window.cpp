@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -273,8 +274,12 @@ void MainWindow::compress(bool orvo) {
         return;
     }
     const CommandBuilder b = launcher_->builder();
-    launcher_->run(b.compressor(program, input, request->output, request->options, request->hint_file), title,
-                   settings_.path);
+    // A hint file nobody will read (the command was only shown, or could not
+    // start) is removed here.
+    if (!launcher_->run(b.compressor(program, input, request->output, request->options, request->hint_file),
+                        title, settings_.path) &&
+        !request->hint_file.isEmpty())
+        QFile::remove(request->hint_file);
 }
 
 void MainWindow::convert() {

@@ -678,6 +678,21 @@ void DialogsCompress::orvo_button_runs_the_compressor_through_its_dialog() {
     QCOMPARE(hints->hint(program::kOrvo), QString("1,5,9000"));
     QFile::remove(args[6].mid(4, args[6].size() - 5));
     QVERIFY(prompter.shown.isEmpty());
+
+    // With Shift held the command is only shown: its hint file goes again.
+    window.launcher().modifiers = [] { return Qt::KeyboardModifiers(Qt::ShiftModifier); };
+    when_shown<OrvoOptionsDialog>([](OrvoOptionsDialog& d) {
+        QCOMPARE(d.hint_box()->toPlainText(), QString("1,5,9000"));
+        d.button("&Orvo")->click();
+    });
+    window.button("&Orvo")->click();
+    QCOMPARE(prompter.shown.size(), 1);
+    const QString shown = prompter.shown[0].text;
+    const qsizetype at = shown.indexOf("/@\"*");
+    QVERIFY(at > 0);
+    const QString hint_file = shown.mid(at + 4, shown.indexOf('"', at + 4) - at - 4);
+    QVERIFY(!hint_file.isEmpty());
+    QVERIFY(!QFile::exists(hint_file));
 }
 
 void DialogsCompress::convert_button_runs_the_converter_through_its_dialog() {
