@@ -91,6 +91,26 @@ bool is_picture_switch(const std::string& sw) {
     return kPictureLetters.find(c) != std::string_view::npos;
 }
 
+// The second name of the line (names are the quoted items), or empty.
+std::string output_name_of(std::string_view text) {
+    fw::tools::ArgLine copy(text);
+    int names = 0;
+    for (size_t guard = 0; guard <= text.size(); ++guard) {
+        const char* p = copy.c_str();
+        while (*p == ' ') ++p;
+        if (*p == 0) break;
+        const bool quoted = *p == '"';
+        std::string item = copy.next_name();
+        if (quoted && ++names == 2) return item;
+    }
+    return {};
+}
+
+bool is_sound_name(const std::string& name) {
+    const char* ext = HasExtension(name.c_str());
+    return ext && strcasecmp(ext, ".wav") == 0;
+}
+
 // Reads the switches, then exactly two names. Returns 0 or the exit status of
 // a usage error.
 int read_options(fw::tools::ArgLine& line, Options& o) {
@@ -108,7 +128,7 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     o.track_given = track.has_value();
     o.no_pictures = line.flag('V');
     if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
-        if (is_picture_switch(rest))
+        if (is_picture_switch(rest) && is_sound_name(output_name_of(line.view())))
             return usage_error(
                 "Switch " + rest +
                 " is for picture outputs (.avi, .flc and stills); a sound output has no pictures.");
