@@ -62,6 +62,8 @@ Switches:
   /rN /b8 /b16 /c1 /c2
          sound output rate (1 to 1000000 Hz), bits and channels (default:
          the input's), for .wav and .avi outputs
+  /v     sound only (no pictures): for a .wav output; other outputs warn
+         that their pictures are converted too
   /jMS /kMS
          the part of the sound from /j to /k milliseconds (/k0: to the end)
   /l1../l4 /gN /mN
