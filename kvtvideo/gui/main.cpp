@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "kvtvideo/core/settings.h"
+#include "kvtvideo/gui/dialogs/compress_option_dialogs.h"
 #include "kvtvideo/gui/main_window.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     // the folder the program was started in.
     if (!argument.isEmpty()) argument = QFileInfo(argument).absoluteFilePath();
     kvt::MainWindow window(kvt::Settings::load(), QCoreApplication::applicationDirPath() + "/", argument);
+    window.set_option_dialogs(std::make_unique<kvt::CompressOptionDialogs>(
+        &window, window.prompter(), QCoreApplication::applicationDirPath() + "/"));
     window.show();
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 
 #include "kvtvideo/core/kind_table.h"
 #include "kvtvideo/core/messages.h"
+#include "kvtvideo/core/options/compress_jobs.h"
 #include "kvtvideo/core/options/mixer_open.h"
 #include "kvtvideo/core/options/player_quick.h"
 #include "kvtvideo/core/selection.h"
@@ -195,6 +197,8 @@ void MainWindow::set_prompter(Prompter& prompter) {
     launcher_->set_prompter(prompter);
 }
 
+void MainWindow::set_option_dialogs(std::unique_ptr<OptionDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
 QPushButton* MainWindow::button(const QString& label) const {
     const auto it = buttons_.find(label);
     return it == buttons_.end() ? nullptr : it->second;
@@ -262,22 +266,39 @@ void MainWindow::compress(bool orvo) {
     const SelectionCheck check = check_selection(names, true, *prompter_);
     if (check == SelectionCheck::stop) return;
     const char* program = orvo ? program::kOrvo : program::kZemb;
+    const char* tool = orvo ? "Orvo" : "Zemb";
     const int kind = orvo ? kKindOrv : kKindZmb;
     QString& saved = orvo ? settings_.orvo_comp : settings_.zemb_comp;
     const QString title = orvo ? text::kOrvoCompressor : text::kZembraCompressor;
     if (check == SelectionCheck::batch) {
+        const auto request =
+            dialogs_->compressor_batch(program, selection_text(names), settings_.path, saved);
+        if (!request) return;
         QStringList lines;
-        for (const QString& n : names)
-            lines << job_line(orvo ? "Orvo" : "Zemb", {n, default_output_name(n, kind)}, saved);
+        for (const QString& n : names) {
+            const auto hint_file = dialogs_->new_hint_file(program);
+            if (!hint_file) return;
+            const QString output = batch_output_name(request->output, settings_.path, n, kind);
+            lines << job_line(tool, {n, output}, request->options + hint_switch(*hint_file));
+        }
         launcher_->queue_jobs(settings_.path, lines);
         return;
     }
     const QString input = offer_sequence(names[0], *prompter_);
     const auto request = dialogs_->compressor(program, input, default_output_name(input, kind), saved);
     if (!request) return;
+    if (request->queue) {
+        launcher_->queue_jobs(settings_.path, {job_line(tool, {input, request->output},
+                                                        request->options + hint_switch(request->hint_file))});
+        return;
+    }
     const CommandBuilder b = launcher_->builder();
-    launcher_->run(b.compressor(program, input, request->output, request->options, request->hint_file), title,
-                   settings_.path);
+    // A hint file nobody will read (the command was only shown, or could not
+    // start) is removed here.
+    if (!launcher_->run(b.compressor(program, input, request->output, request->options, request->hint_file),
+                        title, settings_.path) &&
+        !request->hint_file.isEmpty())
+        QFile::remove(request->hint_file);
 }
 
 void MainWindow::convert() {
@@ -285,9 +306,14 @@ void MainWindow::convert() {
     const SelectionCheck check = check_selection(names, true, *prompter_);
     if (check == SelectionCheck::stop) return;
     if (check == SelectionCheck::batch) {
+        const auto request =
+            dialogs_->converter_batch(selection_text(names), settings_.path, settings_.orvo_conv);
+        if (!request) return;
+        const int kind = request->kind >= 0 ? request->kind : kKindAvi;
         QStringList lines;
         for (const QString& n : names)
-            lines << job_line("OrvoConv", {n, default_output_name(n, kKindAvi)}, settings_.orvo_conv);
+            lines << job_line("OrvoConv", {n, batch_output_name(request->output, settings_.path, n, kind)},
+                              request->options);
         launcher_->queue_jobs(settings_.path, lines);
         return;
     }
@@ -295,6 +321,11 @@ void MainWindow::convert() {
     const auto request =
         dialogs_->converter(input, default_output_name(input, kKindAvi), settings_.orvo_conv);
     if (!request) return;
+    if (request->queue) {
+        launcher_->queue_jobs(settings_.path,
+                              {job_line("OrvoConv", {input, request->output}, request->options)});
+        return;
+    }
     launcher_->run(launcher_->builder().converter(input, request->output, request->options),
                    text::kOrvoConverter, settings_.path);
 }

@@ -34,7 +34,11 @@ public:
     ~MainWindow() override;
 
     void set_prompter(Prompter& prompter);
+    // The option dialogs behind the tool buttons (without them the saved
+    // options are used as they are).
+    void set_option_dialogs(std::unique_ptr<OptionDialogs> dialogs);
     ToolLauncher& launcher() { return *launcher_; }
+    Prompter& prompter() { return *prompter_; }
     QFileSystemModel* model() const { return model_; }
     QTreeView* view() const { return view_; }
     QPushButton* button(const QString& label) const;

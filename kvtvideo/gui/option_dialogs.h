@@ -10,7 +10,9 @@ namespace kvt {
 struct CompressRequest {
     QString output;
     QString options;
-    QString hint_file;  // temporary file the compressor deletes after reading
+    QString hint_file;   // temporary file the compressor deletes after reading
+    bool queue = false;  // "Ba&tch": queue the job(s) instead of running
+    int kind = -1;       // batch converter: the kind-table index of the outputs
 };
 
 class OptionDialogs {
@@ -28,6 +30,26 @@ public:
                                                      QString& saved_options) {
         (void)input;
         return CompressRequest{default_output, saved_options, {}};
+    }
+    // The settings for a batch of inputs (`selection` names them): the output
+    // folder in `output`; the jobs are always queued.
+    virtual std::optional<CompressRequest> compressor_batch(const char* program, const QString& selection,
+                                                            const QString& folder, QString& saved_options) {
+        (void)program;
+        (void)selection;
+        return CompressRequest{folder, saved_options, {}, true};
+    }
+    virtual std::optional<CompressRequest> converter_batch(const QString& selection, const QString& folder,
+                                                           QString& saved_options) {
+        (void)selection;
+        return CompressRequest{folder, saved_options, {}, true};
+    }
+    // A new hint file with the compressor's remembered hint text, for one
+    // more queued job (each job's compressor deletes its own); empty for none,
+    // nothing when it could not be written (the user was told).
+    virtual std::optional<QString> new_hint_file(const char* program) {
+        (void)program;
+        return QString();
     }
     // Player options for the movies; nothing when cancelled.
     virtual std::optional<QString> player(const char* program, const QString& movies,

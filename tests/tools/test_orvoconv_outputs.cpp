@@ -269,3 +269,37 @@ TEST_F(OrvoconvOutputs, RefusalsKeepTheOlderOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter dialog writes /v when only sound is converted, and picture
+// switches whatever the output; each reaches the program and is either used
+// or named, never dropped without a word.
+TEST_F(OrvoconvOutputs, DialogSwitchesAreUsedOrNamed) {
+    struct Case {
+        const char* name;
+        const char* output;
+        std::vector<std::string> extra;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sound only to WAVE", "only.wav", {"/v", "/o"}, 0, nullptr},
+        {"sound only to Y4M", "pictures.y4m", {"/v", "/o"}, 2, "Switch /v (sound only) needs a .wav output"},
+        {"crop on a WAVE", "crop.wav", {"/x8", "/o"}, 2, "Switch /x8 is for picture outputs"},
+        {"sound only to AVI", "both.avi", {"/v", "/o"}, 0, "Switch /v (sound only) is not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{movie_, dir_.file(c.output)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = run_shell(tool_command("orvoconv", args), "/dev/null");
+        EXPECT_EQ(r.status, c.status) << r.out;
+        if (c.message) {
+            EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(fs::exists(dir_.file(c.output)), c.status == 0);
+    }
+}
+
+}  // namespace

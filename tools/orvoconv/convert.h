@@ -20,7 +20,8 @@ struct Options {
     uint32_t track = 1;
     bool track_given = false;
     bool overwrite = false;
-    SoundSwitches sound;  // for a .wav output
+    bool no_pictures = false;  // /v: only sound wanted
+    SoundSwitches sound;       // for a .wav output
 };
 
 // Converts as the output's name says (.y4m, .bgra, .wav, "-" or a pipe or

@@ -62,6 +62,8 @@ Switches:
   /rN /b8 /b16 /c1 /c2
          sound output rate (1 to 1000000 Hz), bits and channels (default:
          the input's), for .wav and .avi outputs
+  /v     sound only (no pictures): for a .wav output; other outputs warn
+         that their pictures are converted too
   /jMS /kMS
          the part of the sound from /j to /k milliseconds (/k0: to the end)
   /l1../l4 /gN /mN
@@ -83,6 +85,34 @@ int usage_error(const std::string& text) {
     return kExitUsage;
 }
 
+// The frame-source switches the converter takes for picture outputs.
+bool is_picture_switch(const std::string& sw) {
+    constexpr std::string_view kPictureLetters = "FASEXYWH(){}[]:~;QI$UD&TZP";
+    if (sw.size() < 2) return false;
+    const char c = sw[1] >= 'a' && sw[1] <= 'z' ? static_cast<char>(sw[1] & ~0x20) : sw[1];
+    return kPictureLetters.find(c) != std::string_view::npos;
+}
+
+// The second name of the line (names are the quoted items), or empty.
+std::string output_name_of(std::string_view text) {
+    fw::tools::ArgLine copy(text);
+    int names = 0;
+    for (size_t guard = 0; guard <= text.size(); ++guard) {
+        const char* p = copy.c_str();
+        while (*p == ' ') ++p;
+        if (*p == 0) break;
+        const bool quoted = *p == '"';
+        std::string item = copy.next_name();
+        if (quoted && ++names == 2) return item;
+    }
+    return {};
+}
+
+bool is_sound_name(const std::string& name) {
+    const char* ext = HasExtension(name.c_str());
+    return ext && strcasecmp(ext, ".wav") == 0;
+}
+
 // Reads the switches, then exactly two names. Returns 0 or the exit status of
 // a usage error.
 int read_options(fw::tools::ArgLine& line, Options& o) {
@@ -98,7 +128,12 @@ int read_options(fw::tools::ArgLine& line, Options& o) {
     if (n_track) track = n_track;
     if (track) o.track = static_cast<uint32_t>(*track);
     o.track_given = track.has_value();
+    o.no_pictures = line.flag('V');
     if (const std::string rest = fw::tools::leftover_switch(line.view()); !rest.empty()) {
+        if (is_picture_switch(rest) && is_sound_name(output_name_of(line.view())))
+            return usage_error(
+                "Switch " + rest +
+                " is for picture outputs (.avi, .flc and stills); a sound output has no pictures.");
         return usage_error(fw::tools::leftover_message(rest, "OTNRBCJKMGL"));
     }
     o.in = line.next_name();
@@ -136,6 +171,8 @@ int main(int argc, char** argv) {
     if (const int status = read_options(line, o); status != 0) return status;
     const char* out_ext = HasExtension(o.out.c_str());
     const bool wav = out_ext && strcasecmp(out_ext, ".wav") == 0;
+    if (!wav && o.no_pictures)
+        return usage_error("Switch /v (sound only) needs a .wav output; this output holds pictures.");
     if (!wav && o.sound.any)
         return usage_error("The sound switches (/r /b /c /j /k /l /g /m) are for .wav and .avi outputs.");
     if (o.out != "-" && !CheckForDup(o.in.c_str(), o.out.c_str())) return kExitFailure;

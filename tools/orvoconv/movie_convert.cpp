@@ -298,7 +298,9 @@ int run_converter(tools::ArgLine& line, int argc, char** argv) {
         StatusMessage(error.c_str(), 1);
         return kExitUsage;
     }
-    line.flag('V');
+    if (line.flag('V'))
+        StatusMessage(
+            "Switch /v (sound only) is not available for this output: the pictures are converted too.", 0);
     read_source_switches(line, o.source);
     o.input = line.next_name();
     o.output = line.next_name();
