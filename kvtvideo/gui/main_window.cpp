@@ -36,6 +36,7 @@
 #include "kvtvideo/core/tool_command.h"
 #include "kvtvideo/core/version_check.h"
 #include "kvtvideo/gui/box_prompter.h"
+#include "kvtvideo/gui/dialogs/compile_options_dialog.h"
 #include "kvtvideo/gui/dialogs/list_editor.h"
 #include "kvtvideo/gui/dialogs/mixer_dialog.h"
 #include "kvtvideo/gui/dialogs/player_orvo.h"
@@ -380,9 +381,8 @@ void MainWindow::advanced_play(const QStringList& names) {
                        orvo ? text::kOrvoPlayer : text::kZembraPlayer, settings_.path);
     };
     dialog->store_quick = [orvo](const QString& options) { return save_quick_play(!orvo, options); };
-    dialog->make_exe = [this](const QString&) {
-        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(text::kVideoCompiler),
-                          false);
+    dialog->make_exe = [this, movies, orvo](const QString& options) {
+        compile_movies(this, *prompter_, *launcher_, settings_.path, movies, options, orvo);
     };
     dialog->help = [this](const char*) { help(false); };
     dialog->faqs = [this](bool) { help(true); };
