@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/format/movie_trailer.h"
-#include "switch_values.h"
+#include "arg_line.h"
 #include "tools/orvoplay/options.h"
 
 namespace fw::kvt2exe {
@@ -42,7 +42,6 @@ bool exists(const std::string& name) {
 // A switch line written as a name: "/l2 /x". A name the front end guarded
 // as "/./..." is unwrapped first.
 bool looks_like_switches(const std::string& name) {
-    if (name.empty()) return true;
     const std::string_view text = name.starts_with("/./") ? std::string_view(name).substr(2) : name;
     return text.starts_with('/') && !exists(name);
 }
@@ -51,41 +50,37 @@ std::string unwrapped(const std::string& name) { return name.starts_with("/./") 
 
 }  // namespace
 
-bool read_job(tools::ArgLine& line, Job& job, std::string& error) {
-    if (!tools::read_flag(line, 'O', job.overwrite, error)) return false;
-    if (const std::string rest = tools::leftover_switch(line.view()); !rest.empty()) {
-        error = tools::leftover_message(rest, "O");
+bool read_job(const std::vector<std::string>& args, Job& job, std::string& error) {
+    auto own_switch = [](const std::string& a) { return a == "/o" || a == "/O" || a.starts_with("/#"); };
+    const bool front_end_form = args.size() >= 3 && !tools::is_switch_argument(args[0]) &&
+                                (is_one_of(player_stem(args[0]), kPlayers) ||
+                                 is_one_of(player_stem(args[0]), kOtherSystemPlayers));
+    if (front_end_form && is_one_of(player_stem(args[0]), kOtherSystemPlayers)) {
+        error = "Programs for Windows 3.1 or MS-DOS cannot be made here: " + args[0];
         return false;
-    }
-    // Every name in order; an empty quoted one ("" for no switches) counts.
-    std::vector<std::string> names;
-    while (line.view().find_first_not_of(' ') != std::string_view::npos) {
-        const size_t before = line.view().size();
-        names.push_back(line.next_name());
-        if (line.view().size() >= before) break;  // nothing was taken off
     }
     size_t next = 0;
-    if (!names.empty() && names.size() >= 3 && is_one_of(player_stem(names[0]), kOtherSystemPlayers)) {
-        error = "Programs for Windows 3.1 or MS-DOS cannot be made here: " + names[0];
-        return false;
-    }
-    const bool front_end_form = names.size() >= 3 && is_one_of(player_stem(names[0]), kPlayers);
     if (front_end_form) {
-        job.output = names[1];
-        job.switches = unwrapped(names[2]);
+        job.output = args[1];
+        job.switches = unwrapped(args[2]);
         next = 3;
-    } else if (!names.empty()) {
-        job.output = names[0];
-        next = 1;
     }
-    bool have_switches = front_end_form;
-    for (; next < names.size(); ++next) {
-        const std::string& n = names[next];
-        if (!have_switches && !job.movies.empty() && looks_like_switches(n)) {
-            job.switches = unwrapped(n);
-            have_switches = true;
-        } else if (!n.empty()) {
-            job.movies.push_back(n);
+    for (; next < args.size(); ++next) {
+        const std::string& a = args[next];
+        if (a.empty()) continue;
+        if (own_switch(a)) {
+            job.overwrite = job.overwrite || a == "/o" || a == "/O";
+        } else if (job.output.empty() && !tools::is_switch_argument(a)) {
+            job.output = a;
+        } else if (!front_end_form && !job.movies.empty() && (tools::is_switch_argument(a) || looks_like_switches(a))) {
+            if (!job.switches.empty()) job.switches += ' ';
+            job.switches.append(unwrapped(a));
+        } else if (tools::is_switch_argument(a)) {
+            error = "Unexpected switch " + a + ": the player switches follow the first movie" +
+                    std::string(front_end_form ? " (or come third after the player)." : ".");
+            return false;
+        } else {
+            job.movies.push_back(a);
         }
     }
     if (job.output.empty() || job.movies.empty()) {
@@ -108,6 +103,10 @@ bool check_player_switches(const std::string& switches, const std::vector<std::s
     std::string why;
     if (!orvoplay::read_options(line, orvoplay::is_zembra_name, o, why)) {
         error = "The player switches \"" + switches + "\" are not the player's: " + why;
+        return false;
+    }
+    if (o.movies.size() != movies.size()) {
+        error = "The player switches \"" + switches + "\" hold a name; they take switches only.";
         return false;
     }
     return true;

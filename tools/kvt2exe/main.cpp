@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!fw::tools::read_arg_line(argc, argv, line, error)) return usage_error(error);
     Job job;
-    if (!read_job(line, job, error)) return usage_error(error);
+    if (!read_job(std::vector<std::string>(argv + 1, argv + argc), job, error)) return usage_error(error);
     std::vector<MoviePiece> pieces;
     for (const std::string& m : job.movies)
         if (!find_movie_pieces(m, pieces, error)) return failure(error);
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     if (std::string e = write_program(job.output, player, pieces, job.switches, result); !e.empty())
         return failure(e);
     const std::string text = summary(job, result);
-    StatusSet(text.c_str());
-    if (line.owner == 0) std::printf("%s\n", text.c_str());
+    if (line.owner != 0)
+        StatusSet(text.c_str());  // the front end's summary
+    else
+        std::printf("%s\n", text.c_str());
     return kExitOk;
 }
