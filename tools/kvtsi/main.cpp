@@ -40,10 +40,17 @@ Switches:
 Exit codes: 0 done, 1 the speed test failed, 2 bad arguments.
 )";
 
-// Every line goes to the front end as a status record too.
+// The report: on standard output, or for the front end one status record per
+// line and the whole report as a message at the end.
+std::string g_report;
+
 void line_out(bool front_end, const std::string& text) {
-    if (front_end) StatusSet(text.c_str());
-    std::printf("%s\n", text.c_str());
+    if (front_end) {
+        StatusSet(text.c_str());
+        g_report += text + '\n';
+    } else {
+        std::printf("%s\n", text.c_str());
+    }
 }
 
 std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -111,5 +118,6 @@ int main(int argc, char** argv) {
                                 std::to_string(r.frames) + " frames, " + std::to_string(r.bytes) + " bytes)");
         line_out(front_end, "Decode 320x240: " + fps_text(r.decode_fps) + " frames per second");
     }
+    if (front_end) StatusMessageTitle(g_report.c_str(), kCaption, 0);
     return kExitOk;
 }
