@@ -36,12 +36,12 @@ struct MovieTrailer {
 
 enum class MovieTrailerError {
     kNone,
-    kTooShort,       // the file is shorter than a trailer
-    kBadMagic,       // no "FWMOVIE1" at the end: no trailer, or a damaged or truncated file
-    kOffsetPastEnd,  // the movie would start at or past the trailer
-    kOptionsTooLong, // the options run into the movie, or are longer than an option line
-    kChainTooLong,   // an impossible count of earlier movies
-    kBrokenChain,    // the trailer of an earlier movie is missing or does not fit
+    kTooShort,        // the file is shorter than a trailer
+    kBadMagic,        // no "FWMOVIE1" at the end: no trailer, or a damaged or truncated file
+    kOffsetPastEnd,   // the movie would start at or past the trailer
+    kOptionsTooLong,  // the options run into the movie, or are longer than an option line
+    kChainTooLong,    // an impossible count of earlier movies
+    kBrokenChain,     // the trailer of an earlier movie is missing or does not fit
 };
 
 // Reads the trailer that ends at `end` (the file's size, or the start of a
@@ -58,7 +58,8 @@ inline MovieTrailerError parse_movie_trailer(std::span<const uint8_t, kMovieTrai
     const uint32_t earlier = t[12] | (t[13] << 8) | (t[14] << 16) | (uint32_t{t[15]} << 24);
     const uint64_t body = end - kMovieTrailerBytes;
     if (offset >= body) return MovieTrailerError::kOffsetPastEnd;
-    if (options > kMovieOptionsMaxBytes || options >= body - offset) return MovieTrailerError::kOptionsTooLong;
+    if (options > kMovieOptionsMaxBytes || options >= body - offset)
+        return MovieTrailerError::kOptionsTooLong;
     if (earlier > kMovieChainMax) return MovieTrailerError::kChainTooLong;
     out = {offset, options, earlier};
     return MovieTrailerError::kNone;

@@ -16,8 +16,8 @@ std::optional<ProgramMovie> find_program_movie(const QString& program) {
     const QByteArray bytes = file.read(kTrailerBytes);
     if (bytes.size() != kTrailerBytes) return std::nullopt;
     fw::MovieTrailer trailer;
-    const std::span<const uint8_t, fw::kMovieTrailerBytes> t(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                             fw::kMovieTrailerBytes);
+    const std::span<const uint8_t, fw::kMovieTrailerBytes> t(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), fw::kMovieTrailerBytes);
     if (fw::parse_movie_trailer(t, static_cast<uint64_t>(size), trailer) != fw::MovieTrailerError::kNone)
         return std::nullopt;
     ProgramMovie movie{trailer.offset, {}};

@@ -43,7 +43,8 @@ const QByteArray kElf = QByteArray(
 
 // Two movies in one program: the first ends with a trailer of its own, the
 // last trailer counts one earlier movie and names the second.
-QByteArray program_with_two_movies(const QByteArray& first, const QByteArray& second, const QByteArray& options) {
+QByteArray program_with_two_movies(const QByteArray& first, const QByteArray& second,
+                                   const QByteArray& options) {
     const QByteArray with_first = program_with_movie(kElf, first, "");
     QByteArray bytes = program_with_movie(with_first, second, options);
     bytes[bytes.size() - 12] = 1;

@@ -35,8 +35,8 @@ void write_all(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Runs a compiled program (no library path: it must run on its own).
 ToolRun run_program(const std::string& program, const std::vector<std::string>& args = {}) {
-    std::string line = "env -u LD_LIBRARY_PATH SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                       fwtest::shell_quoted(program);
+    std::string line =
+        "env -u LD_LIBRARY_PATH SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + fwtest::shell_quoted(program);
     for (const std::string& a : args) {
         line += ' ';
         line.append(fwtest::shell_quoted(a));
@@ -157,7 +157,8 @@ TEST_F(Kvt2exeProgram, TheReadersFindTheMoviesInside) {
     // A compiled program is an input too: its movies are taken over, in order.
     const std::string again = dir_->file("again.exe");
     EXPECT_EQ(compile({again, out, "/f /s"}).size(), 2u);
-    EXPECT_EQ(summaries(run_program(again).out), (std::vector<std::pair<int, int>>{{12, 0}, {5, 0}, {17, 0}}));
+    EXPECT_EQ(summaries(run_program(again).out),
+              (std::vector<std::pair<int, int>>{{12, 0}, {5, 0}, {17, 0}}));
     // "program|offset" takes one movie, up to its own trailer.
     const std::string one = dir_->file("one.exe");
     EXPECT_EQ(compile({one, out + "|" + std::to_string(at[0]), "/f /s"}).size(), 1u);

@@ -31,7 +31,8 @@ uint32_t level_mask(const std::string& name) {
 
 // The table at `level` is the one in effect for `flags`, and no lower level's is.
 template <typename Table>
-void expect_level(const char* family, const Table& (*at)(uint32_t), uint32_t flags, const std::string& level) {
+void expect_level(const char* family, const Table& (*at)(uint32_t), uint32_t flags,
+                  const std::string& level) {
     const Table& in_effect = at(flags);
     EXPECT_EQ(std::memcmp(&at(level_mask(level)), &in_effect, sizeof(Table)), 0) << family << " at " << level;
     for (const fw::CpuLevel& l : fw::kCpuLevels) {
@@ -63,7 +64,8 @@ TEST(Kvtsi, NamesTheKernelsTheDispatchChose) {
     const ToolRun r = fwtest::run_shell("env -u FW_CPU_MASK " + fwtest::tool_command("kvtsi", {"/t0"}));
     ASSERT_EQ(r.status, 0) << r.out;
     check_families(kernel_lines(r.out), fw::cpu_detected_flags());
-    for (const char* label : {"Processor: ", "SIMD: ", "Cores: ", "Memory: ", "Library SDL2: ", "Library dav1d: "})
+    for (const char* label :
+         {"Processor: ", "SIMD: ", "Cores: ", "Memory: ", "Library SDL2: ", "Library dav1d: "})
         EXPECT_NE(r.out.find(label), std::string::npos) << label << "\n" << r.out;
 }
 
@@ -79,7 +81,8 @@ TEST(Kvtsi, AMaskForcingPlainShowsThePlainKernels) {
 TEST(Kvtsi, TheSpeedTestEncodesAndDecodesTheFrames) {
     const ToolRun r = fwtest::run_shell(fwtest::tool_command("kvtsi", {"/t3"}));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("Encode 320x240: [0-9.]+ frames per second \\(3 frames, [1-9][0-9]* bytes\\)")))
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("Encode 320x240: [0-9.]+ frames per second \\(3 frames, [1-9][0-9]* bytes\\)")))
         << r.out;
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Decode 320x240: [0-9.]+ frames per second"))) << r.out;
 }

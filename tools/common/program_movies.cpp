@@ -27,9 +27,8 @@ MovieTrailerError read_program_movies(int fd, uint64_t size, ProgramMovies& out)
     if (const MovieTrailerError e = trailer_before(fd, size, last); e != MovieTrailerError::kNone) return e;
     const uint64_t options_at = size - kMovieTrailerBytes - last.option_bytes;
     std::string options(last.option_bytes, '\0');
-    if (!options.empty() &&
-        ::pread(fd, options.data(), options.size(), static_cast<off_t>(options_at)) !=
-            static_cast<ssize_t>(options.size()))
+    if (!options.empty() && ::pread(fd, options.data(), options.size(), static_cast<off_t>(options_at)) !=
+                                static_cast<ssize_t>(options.size()))
         return MovieTrailerError::kTooShort;
 
     std::vector<StoredMovie> movies{{last.offset, options_at}};

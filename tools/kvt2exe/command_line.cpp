@@ -7,8 +7,8 @@
 #include <array>
 #include <string_view>
 
-#include "common/format/movie_trailer.h"
 #include "arg_line.h"
+#include "common/format/movie_trailer.h"
 #include "tools/orvoplay/options.h"
 
 namespace fw::kvt2exe {
@@ -24,7 +24,8 @@ constexpr std::array<std::string_view, 2> kOtherSystemPlayers = {"zembpw6", "zem
 std::string player_stem(const std::string& name) {
     const size_t slash = name.rfind('/');
     std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".exe") == 0) stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".exe") == 0)
+        stem.resize(stem.size() - 4);
     return stem;
 }
 
@@ -52,9 +53,9 @@ std::string unwrapped(const std::string& name) { return name.starts_with("/./") 
 
 bool read_job(const std::vector<std::string>& args, Job& job, std::string& error) {
     auto own_switch = [](const std::string& a) { return a == "/o" || a == "/O" || a.starts_with("/#"); };
-    const bool front_end_form = args.size() >= 3 && !tools::is_switch_argument(args[0]) &&
-                                (is_one_of(player_stem(args[0]), kPlayers) ||
-                                 is_one_of(player_stem(args[0]), kOtherSystemPlayers));
+    const bool front_end_form =
+        args.size() >= 3 && !tools::is_switch_argument(args[0]) &&
+        (is_one_of(player_stem(args[0]), kPlayers) || is_one_of(player_stem(args[0]), kOtherSystemPlayers));
     if (front_end_form && is_one_of(player_stem(args[0]), kOtherSystemPlayers)) {
         error = "Programs for Windows 3.1 or MS-DOS cannot be made here: " + args[0];
         return false;
@@ -72,7 +73,8 @@ bool read_job(const std::vector<std::string>& args, Job& job, std::string& error
             job.overwrite = job.overwrite || a == "/o" || a == "/O";
         } else if (job.output.empty() && !tools::is_switch_argument(a)) {
             job.output = a;
-        } else if (!front_end_form && !job.movies.empty() && (tools::is_switch_argument(a) || looks_like_switches(a))) {
+        } else if (!front_end_form && !job.movies.empty() &&
+                   (tools::is_switch_argument(a) || looks_like_switches(a))) {
             if (!job.switches.empty()) job.switches += ' ';
             job.switches.append(unwrapped(a));
         } else if (tools::is_switch_argument(a)) {

@@ -93,7 +93,8 @@ std::string write_program(const std::string& output, const std::string& player,
         at += m.bytes;
         if (last) {
             t.option_bytes = static_cast<uint32_t>(switches.size());
-            if (!write_all(fd, switches.data(), switches.size())) return system_text("Cannot write " + output, errno);
+            if (!write_all(fd, switches.data(), switches.size()))
+                return system_text("Cannot write " + output, errno);
             at += switches.size();
         }
         uint8_t trailer[kMovieTrailerBytes];

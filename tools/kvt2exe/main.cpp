@@ -26,7 +26,8 @@ constexpr char kCaption[] = "KVT Video Compiler";
 // The player every compiled program starts with, beside kvt2exe.
 constexpr char kPlayerFile[] = "orvoplay-static";
 
-const char kUsage[] = "Usage: kvt2exe \"out\" \"movie\" [\"switches\"] [\"movie\" ...] [/o]   (kvt2exe --help for more)\n";
+const char kUsage[] =
+    "Usage: kvt2exe \"out\" \"movie\" [\"switches\"] [\"movie\" ...] [/o]   (kvt2exe --help for more)\n";
 
 const char kHelp[] = R"(Usage: kvt2exe "out" "movie" ["switches"] ["movie" ...] [/o]
        kvt2exe "player" "out" "switches" [/o] "movie" ...
@@ -76,9 +77,10 @@ std::string player_path() {
 // An existing output is replaced only with /o or the user's yes.
 bool may_overwrite(const Job& job) {
     if (job.overwrite || overwrite(job.output.c_str(), 0)) return true;
-    StatusMessageTitle(("The output " + job.output + " exists and was not overwritten (/o overwrites without asking).")
-                           .c_str(),
-                       kCaption, 1);
+    StatusMessageTitle(
+        ("The output " + job.output + " exists and was not overwritten (/o overwrites without asking).")
+            .c_str(),
+        kCaption, 1);
     return false;
 }
 
@@ -110,8 +112,8 @@ int main(int argc, char** argv) {
     if (!check_player_switches(job.switches, names, error)) return usage_error(error);
     const std::string player = player_path();
     if (::access(player.c_str(), R_OK) != 0)
-        return failure("The player " + player + " that compiled programs start with cannot be read: " +
-                       std::strerror(errno) + '.');
+        return failure("The player " + player +
+                       " that compiled programs start with cannot be read: " + std::strerror(errno) + '.');
     if (!may_overwrite(job)) return kExitFailure;
 
     fw::tools::StatusWindow status(kCaption, job.output.c_str(), nullptr);

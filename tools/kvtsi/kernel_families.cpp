@@ -27,7 +27,8 @@ const char* level_in_effect(const Table& (*at)(uint32_t flags)) {
         for (size_t level = 0; level < std::size(kCpuLevels); ++level) {
             const Table& t = at(kCpuLevels[level].mask);
             if (std::memcmp(reinterpret_cast<const char*>(&t) + slot * sizeof(void*),
-                            reinterpret_cast<const char*>(&current) + slot * sizeof(void*), sizeof(void*)) == 0) {
+                            reinterpret_cast<const char*>(&current) + slot * sizeof(void*),
+                            sizeof(void*)) == 0) {
                 highest = std::max(highest, level);
                 break;
             }

@@ -7,9 +7,9 @@
 namespace fw::kvtsi {
 
 struct Machine {
-    std::string model;         // "model name" of /proc/cpuinfo ("unknown" without one)
-    uint32_t detected = 0;     // the processor's flag word (common/cpu)
-    uint32_t in_effect = 0;    // within FW_CPU_MASK
+    std::string model;       // "model name" of /proc/cpuinfo ("unknown" without one)
+    uint32_t detected = 0;   // the processor's flag word (common/cpu)
+    uint32_t in_effect = 0;  // within FW_CPU_MASK
     unsigned logical_cores = 0;
     unsigned usable_cores = 0;  // the CPUs this process may run on
     uint64_t memory_bytes = 0;

@@ -99,14 +99,18 @@ int main(int argc, char** argv) {
 
     const Machine m = read_machine();
     line_out(front_end, "Processor: " + m.model);
-    line_out(front_end, "SIMD: " + flag_names(m.detected) + " (level " + fw::cpu_level_name(m.detected) + ")");
-    line_out(front_end, "SIMD in use: " + flag_names(m.in_effect) + " (level " + fw::cpu_level_name(m.in_effect) +
+    line_out(front_end,
+             "SIMD: " + flag_names(m.detected) + " (level " + fw::cpu_level_name(m.detected) + ")");
+    line_out(front_end, "SIMD in use: " + flag_names(m.in_effect) + " (level " +
+                            fw::cpu_level_name(m.in_effect) +
                             (fw::cpu_mask() != fw::kCpuAllFlags ? ", lowered by FW_CPU_MASK)" : ")"));
-    for (const KernelChoice& k : kernel_choices()) line_out(front_end, std::string("Kernels ") + k.family + ": " + k.level);
+    for (const KernelChoice& k : kernel_choices())
+        line_out(front_end, std::string("Kernels ") + k.family + ": " + k.level);
     line_out(front_end, "Cores: " + std::to_string(m.logical_cores) + " (" + std::to_string(m.usable_cores) +
                             " usable by this process)");
     line_out(front_end, "Memory: " + mib(m.memory_bytes) + " (" + mib(m.available_bytes) + " available)");
-    for (const LibraryVersion& l : library_versions()) line_out(front_end, std::string("Library ") + l.name + ": " + l.version);
+    for (const LibraryVersion& l : library_versions())
+        line_out(front_end, std::string("Library ") + l.name + ": " + l.version);
 
     if (const int64_t count = frames.value_or(8); count > 0) {
         SpeedResult r;

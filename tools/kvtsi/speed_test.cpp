@@ -62,7 +62,8 @@ private:
 
 std::string run_speed_test(const std::string& temp_dir, uint32_t frames, SpeedResult& result) {
     TempFolder folder(temp_dir);
-    if (!folder.ok()) return "Cannot make a temporary folder in " + temp_dir + ": " + std::strerror(errno) + '.';
+    if (!folder.ok())
+        return "Cannot make a temporary folder in " + temp_dir + ": " + std::strerror(errno) + '.';
     const std::string name = folder.file();
     std::vector<std::vector<uint32_t>> pictures(frames, std::vector<uint32_t>(size_t{kWidth} * kHeight));
     for (uint32_t f = 0; f < frames; ++f) draw_frame(f, pictures[f]);
@@ -90,7 +91,9 @@ std::string run_speed_test(const std::string& temp_dir, uint32_t frames, SpeedRe
     }
     OrvoReaderClose(reader);
     const double decode_s = seconds_since(decode_start);
-    if (decoded != frames) return "The decoder read " + std::to_string(decoded) + " of " + std::to_string(frames) + " test frames.";
+    if (decoded != frames)
+        return "The decoder read " + std::to_string(decoded) + " of " + std::to_string(frames) +
+               " test frames.";
 
     result.frames = frames;
     result.encode_fps = encode_s > 0 ? frames / encode_s : 0;

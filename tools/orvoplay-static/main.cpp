@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                      self.empty() ? program.c_str() : self.c_str(), error.c_str());
         return kExitFailure;
     }
-    for (const fw::tools::StoredMovie& m : stored.movies) args.push_back(self + "|" + std::to_string(m.offset));
+    for (const fw::tools::StoredMovie& m : stored.movies)
+        args.push_back(self + "|" + std::to_string(m.offset));
     if (!user_switches)
         for (std::string& s : split_switches(stored.options)) args.push_back(std::move(s));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -23,13 +23,38 @@ TEST(Kvt2exeCommandLine, BothFormsGiveTheSameJob) {
     };
     const std::vector<Case> cases = {
         {"own form", {"out.exe", "a.orv"}, "out.exe", "", {"a.orv"}, false},
-        {"switches as one argument", {"out.exe", "a.orv", "/l2 /s", "b.orv"}, "out.exe", "/l2 /s", {"a.orv", "b.orv"}, false},
-        {"switches as several", {"out.exe", "a.orv", "/l2", "/s", "/o"}, "out.exe", "/l2 /s", {"a.orv"}, true},
+        {"switches as one argument",
+         {"out.exe", "a.orv", "/l2 /s", "b.orv"},
+         "out.exe",
+         "/l2 /s",
+         {"a.orv", "b.orv"},
+         false},
+        {"switches as several",
+         {"out.exe", "a.orv", "/l2", "/s", "/o"},
+         "out.exe",
+         "/l2 /s",
+         {"a.orv"},
+         true},
         {"guarded switch name", {"out.exe", "a.orv", "/./l2"}, "out.exe", "/l2", {"a.orv"}, false},
         {"owner anywhere", {"/#12", "out.exe", "a.orv|99"}, "out.exe", "", {"a.orv|99"}, false},
-        {"front end", {"/opt/fw/orvoplay.exe", "out.exe", "/f /x", "/o", "/#4", "a.orv", "b.zmb"}, "out.exe", "/f /x", {"a.orv", "b.zmb"}, true},
-        {"front end, no switches", {"/opt/fw/OrvoPlay.exe", "out.exe", "", "/#4", "a.orv"}, "out.exe", "", {"a.orv"}, false},
-        {"front end, Zembra player", {"/opt/fw/zembplw.exe", "out.exe", "/o", "a.zmb"}, "out.exe", "/o", {"a.zmb"}, false},
+        {"front end",
+         {"/opt/fw/orvoplay.exe", "out.exe", "/f /x", "/o", "/#4", "a.orv", "b.zmb"},
+         "out.exe",
+         "/f /x",
+         {"a.orv", "b.zmb"},
+         true},
+        {"front end, no switches",
+         {"/opt/fw/OrvoPlay.exe", "out.exe", "", "/#4", "a.orv"},
+         "out.exe",
+         "",
+         {"a.orv"},
+         false},
+        {"front end, Zembra player",
+         {"/opt/fw/zembplw.exe", "out.exe", "/o", "a.zmb"},
+         "out.exe",
+         "/o",
+         {"a.zmb"},
+         false},
         {"a movie named like a player", {"out.exe", "orvoplay.exe"}, "out.exe", "", {"orvoplay.exe"}, false},
     };
     for (const Case& c : cases) {
@@ -72,9 +97,8 @@ TEST(Kvt2exeCommandLine, PlayerSwitchesAreCheckedAsThePlayerReadsThem) {
     };
     // No movie file exists, so the Orvo meanings apply.
     const std::vector<Case> cases = {
-        {"", true},         {"/l2 /f /s", true}, {"/f29.97", true},     {"/i199", true},
-        {"/i200", false},   {"/v3", false},      {"/s /s", false},      {"/t70000", false},
-        {"/l2 junk", false},
+        {"", true},     {"/l2 /f /s", true}, {"/f29.97", true},  {"/i199", true},     {"/i200", false},
+        {"/v3", false}, {"/s /s", false},    {"/t70000", false}, {"/l2 junk", false},
     };
     for (const Case& c : cases) {
         std::string error;
