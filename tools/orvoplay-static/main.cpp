@@ -14,6 +14,7 @@
 
 #include "arg_line.h"
 #include "handles.h"
+#include "kvt_status.h"
 #include "program_movies.h"
 #include "tools/orvoplay/options.h"
 #include "tools/orvoplay/player.h"
@@ -96,8 +97,14 @@ int main(int argc, char** argv) {
     std::string self, error;
     fw::tools::ProgramMovies stored;
     if (!own_movies(self, stored, error)) {
-        std::fprintf(stderr, "%s: No movie can be played from %s: %s.\n", program.c_str(),
-                     self.empty() ? program.c_str() : self.c_str(), error.c_str());
+        // Said through the status services, so that a front end (/#N) gets it
+        // as a message record.
+        fw::tools::ArgLine line;
+        std::string ignored;
+        fw::tools::read_arg_line(argc, argv, line, ignored);
+        const std::string text =
+            "No movie can be played from " + (self.empty() ? program : self) + ": " + error + '.';
+        StatusMessageTitle(text.c_str(), "Orvo Player", 1);
         return kExitFailure;
     }
     for (const fw::tools::StoredMovie& m : stored.movies)
