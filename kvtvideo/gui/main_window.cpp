@@ -1,6 +1,7 @@
 // The main window.
 #include "kvtvideo/gui/main_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -26,11 +27,17 @@
 
 #include "kvtvideo/core/kind_table.h"
 #include "kvtvideo/core/messages.h"
+#include "kvtvideo/core/options/mixer_open.h"
+#include "kvtvideo/core/options/player_quick.h"
 #include "kvtvideo/core/selection.h"
 #include "kvtvideo/core/sequence.h"
 #include "kvtvideo/core/tool_command.h"
 #include "kvtvideo/core/version_check.h"
 #include "kvtvideo/gui/box_prompter.h"
+#include "kvtvideo/gui/dialogs/list_editor.h"
+#include "kvtvideo/gui/dialogs/mixer_dialog.h"
+#include "kvtvideo/gui/dialogs/player_orvo.h"
+#include "kvtvideo/gui/dialogs/player_zembra.h"
 #include "kvtvideo/gui/option_dialogs.h"
 #include "kvtvideo/gui/status_window.h"
 #include "kvtvideo/gui/tool_launcher.h"
@@ -52,6 +59,10 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
       name_box_(new QLineEdit(this)),
       filter_(new QComboBox(this)) {
     setWindowTitle("Framewright");
+    // The window can be resized, so the window manager offers restore,
+    // minimise and maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
     model_->setNameFilterDisables(false);
     model_->setRootPath("/");
@@ -96,6 +107,7 @@ MainWindow::MainWindow(Settings settings, QString tool_dir, QString argument, QW
     browser->addWidget(view_, 1);
     browser->addLayout(names);
     auto* panel = new QGroupBox(" Framewright: ", this);
+    panel_ = panel;
     build_panel(panel);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(browser, 1);
@@ -230,6 +242,13 @@ void MainWindow::on_activated(const QModelIndex& index) {
     plain_play();
 }
 
+void MainWindow::show_dialog(QDialog& dialog) {
+    if (run_dialog)
+        run_dialog(dialog);
+    else
+        dialog.exec();
+}
+
 QStringList MainWindow::names_or_notice() {
     const QStringList names = selected_names();
     if (names.isEmpty()) prompter_->notice(text::kNoticeCaption, text::kNoFile, true);
@@ -317,11 +336,29 @@ void MainWindow::advanced_play(const QStringList& names) {
     const QString kept = saved;
     if (ids.back().in_program && !ids.back().player_options.isEmpty()) saved = ids.back().player_options;
     const char* program = orvo ? program::kOrvoPlay : program::kZembPlay;
-    const auto options = dialogs_->player(program, selection_text(movies), saved);
-    saved = kept;
-    if (!options) return;
-    launcher_->run(launcher_->builder().player(program, movies, *options),
-                   orvo ? text::kOrvoPlayer : text::kZembraPlayer, settings_.path);
+    const QString list = selection_text(movies);
+    std::unique_ptr<PlayerDialogBase> dialog;
+    if (orvo)
+        dialog = std::make_unique<OrvoPlayerDialog>(list, saved, *prompter_, this);
+    else
+        dialog = std::make_unique<ZembraPlayerDialog>(list, saved, *prompter_, this);
+    // "&Play" leaves the dialog open, so the movies can be played again with
+    // other settings.
+    dialog->play = [this, program, movies, orvo](const QString& options) {
+        launcher_->run(launcher_->builder().player(program, movies, options),
+                       orvo ? text::kOrvoPlayer : text::kZembraPlayer, settings_.path);
+    };
+    dialog->store_quick = [orvo](const QString& options) { return save_quick_play(!orvo, options); };
+    dialog->make_exe = [this](const QString&) {
+        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(text::kVideoCompiler),
+                          false);
+    };
+    dialog->help = [this](const char*) { help(false); };
+    dialog->faqs = [this](bool) { help(true); };
+    show_dialog(*dialog);
+    // Every way out of the dialog keeps its settings; options stored with a
+    // movie inside a program only stand in while the dialog is open.
+    saved = ids.back().in_program && !ids.back().player_options.isEmpty() ? kept : dialog->options();
 }
 
 void MainWindow::plain_play() {
@@ -359,9 +396,29 @@ void MainWindow::mix_in_sound() {
     bool zembra = counts.count(FileKind::zembra) > 0;
     if (zembra && counts.count(FileKind::orvo))
         zembra = prompter_->ask(text::kMixerCaption, text::kMixerQuestion, false) == Answer::no;
-    const QString title = zembra ? text::kZembraMixer : text::kOrvoMixer;
-    if (!dialogs_->has_mixer())
-        prompter_->notice(text::kNoticeCaption, QString(text::kDialogNotYet).arg(title), false);
+    const MixerInputs in = choose_mixer_inputs(
+        names, zembra, [this](const QString& n) { return identify_file(n, true, *prompter_); });
+    if (!in.error.isEmpty()) {
+        prompter_->notice(text::kNoticeCaption, in.error, true);
+        return;
+    }
+    const QString movie_file = offer_sequence(in.movie_file, *prompter_);
+    const QString movie = in.movie == in.movie_file ? movie_file : in.movie;
+    const QString sound = in.sound.isEmpty() ? QString() : offer_sequence(in.sound, *prompter_);
+    QString& saved = zembra ? settings_.zemb_mix : settings_.orvo_mix;
+    MixerDialog dialog(zembra, movie_file, sound,
+                       default_output_name(movie_file, zembra ? kKindZmb : kKindOrv), saved, *prompter_,
+                       this);
+    dialog.help = [this](const char*) { help(false); };
+    show_dialog(dialog);
+    saved = dialog.options();
+    const char* program = zembra ? program::kZembMix : program::kOrvoMix;
+    if (dialog.outcome() == MixerDialog::Outcome::mix)
+        launcher_->run(launcher_->builder().mixer(program, movie, dialog.sound(), dialog.output(), saved),
+                       zembra ? text::kZembraMixer : text::kOrvoMixer, settings_.path);
+    else if (dialog.outcome() == MixerDialog::Outcome::batch)
+        launcher_->queue_jobs(settings_.path, {job_line(zembra ? "ZembMix" : "OrvoMix",
+                                                        {movie, dialog.sound(), dialog.output()}, saved)});
 }
 
 void MainWindow::analyze() {
@@ -377,7 +434,13 @@ void MainWindow::analyze() {
                               "KVTAna", settings_.path, text::kErrorLoadingAnalyzer);
 }
 
-void MainWindow::list_files() { prompter_->notice(text::kNoticeCaption, text::kListEditorNotYet, false); }
+void MainWindow::list_files() { open_list_editor(selected_names()); }
+
+void MainWindow::open_list_editor(const QStringList& names) {
+    ListEditor editor(names, settings_.path, *prompter_, this);
+    editor.help = [this](const char*) { help(false); };
+    show_dialog(editor);
+}
 
 void MainWindow::file_info() {
     const QStringList names = names_or_notice();
@@ -420,6 +483,20 @@ void MainWindow::restore_placement() {
         move(settings_.x, settings_.y);
 }
 
+// The window never gets narrower than the panel plus four times the margin
+// between the panel's left edge and its first button.
+void MainWindow::limit_width() {
+    panel_->layout()->activate();
+    const QList<QWidget*> children = panel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int margin = 0;
+    for (const QWidget* w : children)
+        if (qobject_cast<const QAbstractButton*>(w)) {
+            margin = w->geometry().x();
+            break;
+        }
+    setMinimumWidth(panel_->sizeHint().width() + 4 * margin);
+}
+
 void MainWindow::check_version() {
     const QDate today = QDate::currentDate();
     if (!version_check_due(today, settings_.last_version_check)) return;
@@ -433,7 +510,7 @@ void MainWindow::process_argument() {
     const QString arg = argument_;
     argument_.clear();  // once: showing the window again does not replay it
     if (is_list_name(arg))
-        list_files();
+        open_list_editor({arg});
     else
         advanced_play({arg});
 }
@@ -442,6 +519,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
+        limit_width();
         restore_placement();
     }
     check_version();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "kvtvideo/core/settings.h"
 
 class QComboBox;
+class QDialog;
 class QFileSystemModel;
 class QLineEdit;
 class QModelIndex;
@@ -44,6 +46,9 @@ public:
     void select(const QStringList& names);
     QStringList selected_names() const;
 
+    // Runs an option dialog; empty runs it modally. Tests put a driver here.
+    std::function<void(QDialog&)> run_dialog;
+
     // The panel's actions.
     void compress(bool orvo);
     void advanced_play(const QStringList& names);
@@ -52,6 +57,8 @@ public:
     void convert();
     void analyze();
     void list_files();
+    // The list editor on these names (a list file first opens that list).
+    void open_list_editor(const QStringList& names);
     void file_info();
     void system_info();
     void batch();
@@ -69,9 +76,11 @@ private:
     void on_selection_changed();
     void apply_filter(int index);
     void restore_placement();
+    void limit_width();
     void check_version();
     void process_argument();
     QStringList names_or_notice();
+    void show_dialog(QDialog& dialog);
     std::map<FileKind, int> identify_all(const QStringList& names, QList<Identified>* ids);
 
     Settings settings_;
@@ -87,6 +96,7 @@ private:
     QLineEdit* name_box_;
     QComboBox* filter_;
     std::map<QString, QPushButton*> buttons_;
+    QWidget* panel_ = nullptr;
     bool placed_ = false;
 };
 

@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include "kvtvideo/core/messages.h"
+#include "kvtvideo/core/options/mixer_texts.h"
 #include "kvtvideo/core/settings.h"
+#include "kvtvideo/gui/dialogs/player_base.h"
 #include "kvtvideo/gui/main_window.h"
 #include "kvtvideo/gui/status_window.h"
 #include "kvtvideo/gui/tool_launcher.h"
@@ -73,6 +75,7 @@ struct Fixture {
     ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> window;
     QString pid = QString::number(QCoreApplication::applicationPid());
+    QStringList dialogs;  // titles of the option dialogs shown
 
     explicit Fixture(Settings settings = {}, const QString& argument = {}) {
         for (const char* p : {"orvo", "orvoplay", "kvtinfo", "orvoconv"}) write_recorder(tools.path(), p);
@@ -88,6 +91,11 @@ struct Fixture {
         window = std::make_unique<MainWindow>(settings, tools.path() + "/", argument);
         window->set_prompter(prompter);
         window->launcher().modifiers = [] { return Qt::KeyboardModifiers(); };
+        // A player dialog plays once with the settings it shows; the others close.
+        window->run_dialog = [this](QDialog& d) {
+            dialogs << d.windowTitle();
+            if (auto* player = qobject_cast<PlayerDialogBase*>(&d)) player->button("&Play")->click();
+        };
     }
     void press(const char* label, const QStringList& names) {
         window->select(names);
@@ -224,7 +232,9 @@ void FrontendWindow::advanced_play_checks_kinds() {
     s.orvo_play = "/saved";
     Fixture f(s);
     f.press("Ad&vanced play", {"a.orv", "prog.exe"});
-    QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "prog.exe|64", "/l2", "/x", "/#" + f.pid}));
+    // The dialog shows "/l2 /x": the empty left edge is not written again.
+    QCOMPARE(f.args_of("orvoplay"), (QStringList{"a.orv", "prog.exe|64", "/l2", "/#" + f.pid}));
+    QCOMPARE(f.dialogs, QStringList{"Orvo Player - \"a.orv\" \"prog.exe\" ..."});
     QCOMPARE(f.window->settings().orvo_play, QString("/saved"));  // put back afterwards
 }
 
@@ -266,10 +276,11 @@ void FrontendWindow::startup_argument_opens_the_player_or_list_editor() {
     }
     Fixture f({}, "  jobs.LIST ");
     f.window->show();
-    QCOMPARE(f.prompter.texts(), QStringList{text::kListEditorNotYet});
+    QCOMPARE(f.prompter.texts(), QStringList{});
+    QCOMPARE(f.dialogs, QStringList{"List file editor - Untitled.lst"});  // no such list: a new one
     f.window->hide();
     f.window->show();  // the argument is handled once
-    QCOMPARE(f.prompter.shown.size(), 1);
+    QCOMPARE(f.dialogs.size(), 1);
 }
 
 void FrontendWindow::status_window_shows_records_and_answers_questions() {
@@ -391,27 +402,29 @@ void FrontendWindow::scheduler_is_started_when_none_answers() {
 }
 
 void FrontendWindow::mixer_choice_asks_only_for_mixed_kinds() {
-    const QString orvo_mixer = QString(text::kDialogNotYet).arg("Orvo Mixer");
-    const QString zembra_mixer = QString(text::kDialogNotYet).arg("Zembra Mixer");
+    const QString orvo_mixer = "Orvo Audio Mixer - a.orv ...";
+    const QString zembra_mixer = "Zembra Audio Mixer - z.zmb ...";
     struct Case {
         QStringList names;
         QList<Answer> answers;
         QStringList texts;
+        QStringList dialogs;
     };
     const Case cases[] = {
-        {{"a.orv"}, {}, {orvo_mixer}},
-        {{"z.zmb"}, {}, {zembra_mixer}},
-        {{"pic.bmp"}, {}, {orvo_mixer}},
-        {{"a.orv", "z.zmb"}, {Answer::yes}, {text::kMixerQuestion, orvo_mixer}},
-        {{"z.zmb", "a.orv"}, {Answer::no}, {text::kMixerQuestion, zembra_mixer}},
-        {{}, {}, {text::kNoFile}},
+        {{"a.orv"}, {}, {}, {orvo_mixer}},
+        {{"z.zmb"}, {}, {}, {zembra_mixer}},
+        {{"pic.bmp"}, {}, {mixer_text::kNoMovieOrvo}, {}},
+        {{"a.orv", "z.zmb"}, {Answer::yes}, {text::kMixerQuestion}, {orvo_mixer}},
+        {{"z.zmb", "a.orv"}, {Answer::no}, {text::kMixerQuestion}, {zembra_mixer}},
+        {{}, {}, {text::kNoFile}, {}},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.prompter.answers = c.answers;
         f.press("Mi&x in sound", c.names);
         QCOMPARE(f.prompter.texts(), c.texts);
-        if (c.texts.size() == 2) QCOMPARE(f.prompter.shown[0].caption, QString("Orvo or Zembra Mixer"));
+        QCOMPARE(f.dialogs, c.dialogs);
+        if (!c.answers.isEmpty()) QCOMPARE(f.prompter.shown[0].caption, QString("Orvo or Zembra Mixer"));
     }
 }
 
@@ -434,6 +447,16 @@ void FrontendWindow::placement_restores_position_and_size() {
     g.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(g.window.get()));
     QCOMPARE(g.window->geometry(), QRect(30, 40, 820, 610));
+    // A saved width narrower than the panel and its margins is not taken.
+    Settings narrow = sized;
+    narrow.w = 100;
+    Fixture h(narrow);
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    const QWidget* panel = h.window->button("&Orvo")->parentWidget();
+    QVERIFY(h.window->minimumWidth() > panel->sizeHint().width());
+    QCOMPARE(h.window->width(), h.window->minimumWidth());
+    QVERIFY(h.window->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
 }
 
 QTEST_MAIN(FrontendWindow)

@@ -153,7 +153,8 @@ public:
     Reader(const RawSwitches& raw, Options& o, std::string& error) : raw_(raw), o_(o), error_(error) {}
 
     bool read() {
-        return flags() && loops() && rate() && window() && numbers() && picture() && fullscreen() && keys();
+        return flags() && loops() && rate() && window() && numbers() && picture() && fullscreen() && keys() &&
+               without_effect();
     }
 
 private:
@@ -335,6 +336,31 @@ private:
         if (mode > 0) {
             o_.fullscreen_width = kOrvoModes[static_cast<size_t>(mode - 1)][0];
             o_.fullscreen_height = kOrvoModes[static_cast<size_t>(mode - 1)][1];
+        }
+        return true;
+    }
+
+    // Switches of the other system's players that have nothing to choose here.
+    bool without_effect() {
+        const auto note = [&](char letter, const char* why) {
+            if (const std::string* v = get(letter); v && *v != "0")
+                o_.notes.push_back("Switch " + tools::switch_text(letter, *v) +
+                                   " has no effect here: " + why);
+        };
+        if (zembra()) {
+            note('Z', "the sound always goes to the system's sound device.");
+            note('R', "pictures are shown in full colour, there is no palette to remap.");
+            note('V', "there is one way of drawing the picture.");
+        } else {
+            note('Z', "the sound always goes to the system's sound device.");
+            note('B', "there is one way of drawing the picture.");
+            if (const std::string* d = get('D'); d && o_.fullscreen_width != 0) {
+                const std::optional<int64_t> v = tools::parse_whole(*d);
+                if (v && *v / 100 != 0)
+                    o_.notes.push_back("Switch " + tools::switch_text('D', *d) +
+                                       ": the colour depth has no effect here; full screen keeps the "
+                                       "screen's own depth.");
+            }
         }
         return true;
     }

@@ -81,6 +81,10 @@ struct Options {
 
     uint32_t blit_style = 0;       // Orvo /b, Zembra /v (one way of drawing here)
     uint32_t palette_control = 0;  // Zembra /r
+
+    // Switches that were read but change nothing on this platform, each with
+    // the reason; the player tells the user instead of ignoring them quietly.
+    std::vector<std::string> notes;
 };
 
 // Reports a usage error with the usage; returns the exit status 2.

@@ -239,6 +239,10 @@ int run(const Options& o) {
             return kExitFailure;
         }
         if (g_front_end) StatusOpen(caption(o), o.movies.front().shown.c_str(), nullptr);
+        for (const std::string& note : o.notes) {
+            std::fprintf(stderr, "orvoplay: %s\n", note.c_str());
+            if (g_front_end) StatusSet(note.c_str());
+        }
         for (uint32_t pass = 0; !totals.stop && (o.plays == 0 || pass < o.plays); ++pass) {
             const uint64_t shown_before = totals.stats.shown + totals.stats.skipped;
             for (const MovieName& name : o.movies) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/orvoplay/options.h"
 
@@ -237,6 +238,37 @@ TEST(OrvoplayOptions, MixedMoviesTakeTheOrvoMeanings) {
     ASSERT_TRUE(fw::orvoplay::read_options(line, zembra_by_name, o, error)) << error;
     EXPECT_EQ(o.set, SwitchSet::kOrvo);
     EXPECT_TRUE(o.statistics);
+}
+
+// Switches the dialogs write for choices this platform does not have are
+// accepted, and each one is named in a note the player shows.
+struct NoteCase {
+    const char* line;
+    bool zembra;
+    std::vector<std::string> notes;  // the start of each note, in order
+};
+
+const NoteCase kNoteCases[] = {
+    {"\"a.orv\" /s /i1 /b0 /d8", false, {}},
+    {"\"a.orv\" /z", false, {"Switch /z has no effect here"}},
+    {"\"a.orv\" /b2", false, {"Switch /b2 has no effect here"}},
+    {"\"a.orv\" /d208", false, {"Switch /d208: the colour depth has no effect here"}},
+    {"\"a.orv\" /d200", false, {}},  // no full screen: the depth is never used
+    {"\"a.zmb\" /z /r2 /v259",
+     true,
+     {"Switch /z has no effect here", "Switch /r2 has no effect here", "Switch /v259 has no effect here"}},
+    {"\"a.zmb\" /d2 /a1 /r0 /v0", true, {}},
+};
+
+TEST(OrvoplayOptions, SwitchesWithoutEffectAreNamed) {
+    for (const NoteCase& c : kNoteCases) {
+        SCOPED_TRACE(c.line);
+        const Parsed p = parse(c.line, c.zembra);
+        ASSERT_TRUE(p.ok) << p.error;
+        ASSERT_EQ(p.o.notes.size(), c.notes.size());
+        for (size_t i = 0; i < c.notes.size(); ++i)
+            EXPECT_EQ(p.o.notes[i].rfind(c.notes[i], 0), 0u) << p.o.notes[i];
+    }
 }
 
 }  // namespace
