@@ -19,6 +19,14 @@
  * libraries has hidden visibility. */
 #define FW_API FW_EXTERN_C __attribute__((visibility("default")))
 
+/* An export whose result says whether it worked: C++ callers that drop the
+ * result get a warning. C sees a plain FW_API. */
+#ifdef __cplusplus
+#define FW_API_NODISCARD FW_EXTERN_C [[nodiscard]] __attribute__((visibility("default")))
+#else
+#define FW_API_NODISCARD FW_API
+#endif
+
 /* Exported functions never let an exception out: declared and defined with
  * FW_NOEXCEPT, each runs its work inside one exception boundary
  * (common/runtime/boundary.h). */

@@ -1,5 +1,10 @@
 /* The image kit: information queries and loaders for BMP, GIF, JPEG, PCX, PNG,
- * TGA and TIFF stills, and the pictures they load into. */
+ * TGA and TIFF stills, and the pictures they load into.
+ *
+ * Thread safety: every function works on the caller's records only and
+ * keeps no state between calls, so any thread may call any of them at once
+ * (a picture belongs to one thread at a time). The TIFF functions switch off
+ * libtiff's process-wide message handlers, always to the same value. */
 #ifndef KVT_IMAGEKIT_H
 #define KVT_IMAGEKIT_H
 
@@ -45,35 +50,38 @@ typedef struct ImageDescriptor {
 } ImageDescriptor;
 
 /* Allocates a cleared picture (bits 8, 24 or 32); frees with freeimage. */
-FW_API int32_t allocimage(ImageDescriptor* picture, uint32_t width, uint32_t height, uint32_t bits);
-FW_API void freeimage(ImageDescriptor* picture);
+FW_API_NODISCARD int32_t allocimage(ImageDescriptor* picture, uint32_t width, uint32_t height,
+                                    uint32_t bits) FW_NOEXCEPT;
+FW_API void freeimage(ImageDescriptor* picture) FW_NOEXCEPT;
 /* 8-bit picture to a 24-bit one of the same size (allocated by the caller). */
-FW_API int32_t convertpaltorgb(const ImageDescriptor* source, ImageDescriptor* dest);
+FW_API_NODISCARD int32_t convertpaltorgb(const ImageDescriptor* source, ImageDescriptor* dest) FW_NOEXCEPT;
 
 /* Information queries. */
-FW_API int32_t bmpinfo(const char* name, ImageInfo* info);
-FW_API int32_t gifinfo(const char* name, ImageInfo* info);
-FW_API int32_t jpeginfo(const char* name, ImageInfo* info);
-FW_API int32_t pcxinfo(const char* name, ImageInfo* info);
-FW_API int32_t pnginfo(const char* name, ImageInfo* info);
-FW_API int32_t tgainfo(const char* name, ImageInfo* info);
-FW_API int32_t tiffinfo(const char* name, ImageInfo* info);
+FW_API_NODISCARD int32_t bmpinfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t gifinfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t jpeginfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t pcxinfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t pnginfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t tgainfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t tiffinfo(const char* name, ImageInfo* info) FW_NOEXCEPT;
 
 /* Loaders: the file's picture goes into the top-left corner of `picture`,
  * which must be at least as large. An 8-bit picture takes only files of 256
  * colours or fewer (their palette is copied); a 24- or 32-bit picture takes
  * every file (alpha 255 where the file has none). */
-FW_API int32_t loadbmp(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadgif(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadjpg(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadpcx(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadpng(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadtga(const char* name, ImageDescriptor* picture);
-FW_API int32_t loadtif(const char* name, ImageDescriptor* picture);
+FW_API_NODISCARD int32_t loadbmp(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadgif(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadjpg(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadpcx(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadpng(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadtga(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadtif(const char* name, ImageDescriptor* picture) FW_NOEXCEPT;
 /* As loadtga and loadtif, also filling the 8-bit `alpha` picture with the
  * file's alpha channel (255 where there is none). */
-FW_API int32_t loadtgawithalpha(const char* name, ImageDescriptor* picture, ImageDescriptor* alpha);
-FW_API int32_t loadtifwithalpha(const char* name, ImageDescriptor* picture, ImageDescriptor* alpha);
+FW_API_NODISCARD int32_t loadtgawithalpha(const char* name, ImageDescriptor* picture,
+                                          ImageDescriptor* alpha) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t loadtifwithalpha(const char* name, ImageDescriptor* picture,
+                                          ImageDescriptor* alpha) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -1,6 +1,12 @@
 /* Frame sources: every input kind (Orvo movies, still images, numbered image
  * sequences, list files, raw frame files, YUV4MPEG2 streams, movies appended to
- * program files) read as a stream of frames of one size, depth and rate. */
+ * program files) read as a stream of frames of one size, depth and rate.
+ *
+ * Thread safety: a frame source belongs to one thread at a time; any number
+ * of threads may open, read and close their own sources at once (the only
+ * process-wide state, the warn-once flags of damaged movies, is atomic).
+ * GFileCommandLine and GFileBestPalette keep no state. Messages go through
+ * the caller's callback on the calling thread. */
 #ifndef KVT_INPUT_H
 #define KVT_INPUT_H
 
@@ -108,10 +114,11 @@ FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_n
                               uint32_t crop_height, uint32_t start_frame, uint32_t end_frame,
                               uint32_t palette_interval, uint32_t palette_first, uint32_t palette_count,
                               uint32_t palette_rotation, uint32_t system_colours, uint32_t halftone,
-                              const char* palette_file, const char* status_text, MessageCallback callback);
-FW_API void GFileClose(FrameSource* source);
+                              const char* palette_file, const char* status_text,
+                              MessageCallback callback) FW_NOEXCEPT;
+FW_API void GFileClose(FrameSource* source) FW_NOEXCEPT;
 /* Back to the first frame of the range. */
-FW_API void GFileReset(FrameSource* source);
+FW_API void GFileReset(FrameSource* source) FW_NOEXCEPT;
 
 /* Delivers the next output frame into source->output; 1 when delivered, 0
  * when the callback asked to stop or the source failed. Call it
@@ -120,7 +127,7 @@ FW_API void GFileReset(FrameSource* source);
  * and vertical in the high 16 bits, 25600 = 100 %), contrast (0..128),
  * brightness (percent), gamma (the exponent applied) and black clamp. */
 FW_API uint8_t GFileGet(FrameSource* source, uint32_t denoise, uint32_t smooth, uint32_t contrast,
-                        uint32_t brightness, float gamma, uint32_t black_clamp);
+                        uint32_t brightness, float gamma, uint32_t black_clamp) FW_NOEXCEPT;
 
 /* Builds a palette for the coming frames of `palette_source` into the
  * source's palette window of `palette` (R, G, B): its colours are counted
@@ -133,7 +140,7 @@ FW_API uint32_t GFileBestPalette(FrameSource* palette_source, uint8_t* palette, 
                                  uint32_t width, uint32_t height, uint32_t pitch, int32_t destination_x,
                                  int32_t destination_y, uint32_t right_pad, uint32_t bottom_pad,
                                  uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
-                                 float gamma, uint32_t black_clamp);
+                                 float gamma, uint32_t black_clamp) FW_NOEXCEPT;
 
 /* Reads the frame-source switches off a command line (each pointer may be
  * null); every switch read is removed from the line. */
@@ -144,11 +151,11 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
                              uint32_t* crop_width, uint32_t* crop_height, uint32_t* start_frame,
                              uint32_t* end_frame, uint32_t* palette_interval, uint32_t* palette_first,
                              uint32_t* palette_count, uint32_t* palette_rotation, uint8_t* system_colours,
-                             uint8_t* halftone, char* palette_file);
+                             uint8_t* halftone, char* palette_file) FW_NOEXCEPT;
 
 /* Kept for callers of the AVI interface: the AVI reader needs no set-up, so
  * this does nothing (any number of calls). */
-FW_API void KVTAVIInit(void);
+FW_API void KVTAVIInit(void) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -1,7 +1,11 @@
 /* Output writers: AVI movies, FLC animations and numbered still images made
  * from the frames a frame source delivers, with PCM sound interleaved into AVI
  * movies. Every output is written under its name plus ".tmp" and moved over
- * the name only when it is complete. */
+ * the name only when it is complete.
+ *
+ * Thread safety: a writer belongs to one thread at a time; writers share
+ * nothing, so different threads may write their own outputs at once. The AVI
+ * codec choice of OGFileSetAVICodec is kept per calling thread. */
 #ifndef KVT_OUTPUT_H
 #define KVT_OUTPUT_H
 
@@ -62,28 +66,30 @@ typedef struct OutputWriter {
  * the palette mode bits of the frame source (non-zero: 8-bit pictures). */
 FW_API OutputWriter* OGFileCreate(void* parent, const char* name, uint32_t frame_count, uint32_t rate_num,
                                   uint32_t rate_den, uint32_t width, uint32_t height, uint32_t input_pitch,
-                                  MessageCallback callback, uint32_t flags, uint32_t colour_mode);
+                                  MessageCallback callback, uint32_t flags, uint32_t colour_mode) FW_NOEXCEPT;
 /* Appends a frame: `pixels` is the top row (u32 0x00RRGGBB per pixel in true
  * colour, one index per pixel otherwise), `palette` 256 R, G, B triplets. */
-FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* palette);
+FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* palette) FW_NOEXCEPT;
 /* Sound bytes the caller should pass now (0 for anything but AVI). */
-FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32_t bits, uint32_t channels);
+FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32_t bits,
+                                     uint32_t channels) FW_NOEXCEPT;
 /* Appends PCM sound to an AVI movie (nothing for other kinds). */
-FW_API void OGFilePutSound(OutputWriter* writer, const void* data, uint32_t byte_count);
+FW_API void OGFilePutSound(OutputWriter* writer, const void* data, uint32_t byte_count) FW_NOEXCEPT;
 /* Finishes the output and returns its size in bytes (0 when it was not kept:
  * a failed output leaves any older file of that name untouched). */
-FW_API uint64_t OGFileClose(OutputWriter* writer);
+FW_API uint64_t OGFileClose(OutputWriter* writer) FW_NOEXCEPT;
 
 /* Chooses the codec of the AVI movies created after the call on this thread
  * (OGFILE_AVI_*; the choice the codec dialog makes elsewhere). JPEG quality
  * 1..100 for Motion JPEG. */
-FW_API void OGFileSetAVICodec(uint32_t avi_codec, uint32_t quality);
+FW_API void OGFileSetAVICodec(uint32_t avi_codec, uint32_t quality) FW_NOEXCEPT;
 
 /* FLC animations. */
 FW_API struct FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height,
-                                         int32_t period_code);
-FW_API uint32_t KVTOFlicPutNext(struct FlicWriter* writer, const uint8_t* picture, const uint8_t* palette);
-FW_API uint64_t KVTOFlicClose(struct FlicWriter* writer);
+                                         int32_t period_code) FW_NOEXCEPT;
+FW_API_NODISCARD uint32_t KVTOFlicPutNext(struct FlicWriter* writer, const uint8_t* picture,
+                                          const uint8_t* palette) FW_NOEXCEPT;
+FW_API uint64_t KVTOFlicClose(struct FlicWriter* writer) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -3,7 +3,10 @@
  * order, and a sound reader that delivers a sound track as PCM from any time
  * on. Both read the file with the library's own box reader; the codecs sit
  * behind small adapters (H.264, HEVC, AV1, MPEG-4 Visual, JPEG, PNG and
- * uncompressed pictures; PCM, AAC, MP3 and MP2 sound). */
+ * uncompressed pictures; PCM, AAC, MP3 and MP2 sound).
+ *
+ * Thread safety: a reader belongs to one thread at a time; readers share
+ * nothing, so different threads may use their own at once. */
 #ifndef KVT_QUICKTIME_H
 #define KVT_QUICKTIME_H
 
@@ -36,15 +39,15 @@ typedef struct QTFileReader {
  * otherwise frames are the track's samples after its edit list and the rate
  * is samples over their duration. Null when the file is no movie, has no
  * video track we decode, or is damaged. */
-FW_API QTFileReader* QTFileOpen(const char* name, uint32_t force_num, uint32_t force_den);
+FW_API QTFileReader* QTFileOpen(const char* name, uint32_t force_num, uint32_t force_den) FW_NOEXCEPT;
 /* Decodes frame frame_index into pixels and moves on to the next frame.
  * Returns 1, or 0 when the frame could not be read or decoded (pixels then
  * keep the picture before) or when frame_index is past the last frame. */
-FW_API uint32_t QTFileGet(QTFileReader* reader);
+FW_API uint32_t QTFileGet(QTFileReader* reader) FW_NOEXCEPT;
 /* Makes frame (0 = the first) the next one QTFileGet decodes. */
-FW_API void QTFileGoto(QTFileReader* reader, uint32_t frame);
+FW_API void QTFileGoto(QTFileReader* reader, uint32_t frame) FW_NOEXCEPT;
 /* Null is ignored. */
-FW_API void QTFileClose(QTFileReader* reader);
+FW_API void QTFileClose(QTFileReader* reader) FW_NOEXCEPT;
 
 typedef struct QTSFileState QTSFileState;
 
@@ -66,21 +69,21 @@ typedef struct QTSFileReader {
 /* Opens the track-th sound track of name (1 = the first; 0 also the first).
  * Null when there is no such track, its coding is not one we decode, or the
  * file is damaged. */
-FW_API QTSFileReader* QTSFileOpen(const char* name, uint32_t track);
+FW_API QTSFileReader* QTSFileOpen(const char* name, uint32_t track) FW_NOEXCEPT;
 /* Delivers up to byte_count bytes (whole sample frames) into buffer, in order
  * from the last goto position, and returns how many. When nothing at all can
  * be delivered (the end of the track) it fills 16 bytes of silence and
  * returns 16, so callers ask for at least 16 bytes and count the track's
  * bytes themselves. */
-FW_API uint32_t QTSFileGet(QTSFileReader* reader, void* buffer, uint32_t byte_count);
+FW_API uint32_t QTSFileGet(QTSFileReader* reader, void* buffer, uint32_t byte_count) FW_NOEXCEPT;
 /* Positions the reader at a time in milliseconds from the start of the
  * track. */
-FW_API void QTSFileGoto(QTSFileReader* reader, uint32_t milliseconds);
+FW_API void QTSFileGoto(QTSFileReader* reader, uint32_t milliseconds) FW_NOEXCEPT;
 /* Null is ignored. */
-FW_API void QTSFileClose(QTSFileReader* reader);
+FW_API void QTSFileClose(QTSFileReader* reader) FW_NOEXCEPT;
 
 /* The readers keep no process-wide state: nothing to release. */
-FW_API void KVTQTShutdown(void);
+FW_API void KVTQTShutdown(void) FW_NOEXCEPT;
 
 FW_END_DECLS
 

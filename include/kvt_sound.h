@@ -1,7 +1,12 @@
 /* Sound sources: the sound of a WAVE file, a headerless PCM file, the sound
  * track of a Zembra, Orvo or AVI movie (also one appended to a program file),
  * or a list of such files, delivered as PCM at the rate, sample width and
- * channel count the caller asks for. */
+ * channel count the caller asks for.
+ *
+ * Thread safety: a sound source belongs to one thread at a time; sources
+ * share nothing, so different threads may use their own at once.
+ * SFileCommandLine keeps no state. Messages go through the caller's callback
+ * on the calling thread. */
 #ifndef KVT_SOUND_H
 #define KVT_SOUND_H
 
@@ -59,20 +64,20 @@ typedef struct SoundSource {
  * skipped. */
 FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
                               int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
-                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback);
+                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) FW_NOEXCEPT;
 /* Writes up to `bytes` bytes of sound (whole sample frames) into buffer and
  * returns the bytes written: fewer only at the end of the sound or when the
  * input cannot be read (the callback is told). */
-FW_API uint32_t SFileGet(SoundSource* source, void* buffer, uint32_t bytes);
+FW_API uint32_t SFileGet(SoundSource* source, void* buffer, uint32_t bytes) FW_NOEXCEPT;
 /* Back to the start of the selection. */
-FW_API void SFileReset(SoundSource* source);
-FW_API void SFileClose(SoundSource* source);
+FW_API void SFileReset(SoundSource* source) FW_NOEXCEPT;
+FW_API void SFileClose(SoundSource* source) FW_NOEXCEPT;
 /* Reads the sound switches off a command line (each pointer may be null):
  * /R rate, /B bits, /C channels, /S start, /E end, /T track, /Y raw layout
  * (1 8-bit mono, 2 8-bit stereo, 3 16-bit mono, 4 16-bit stereo) with /D its
  * rate (default 11025) and /K bytes to skip. Every switch read is removed. */
 FW_API void SFileCommandLine(char* line, uint32_t* rate, uint32_t* bits, uint32_t* channels, int32_t* start,
-                             int32_t* end, uint32_t* track, uint32_t* raw_format, uint64_t* skip);
+                             int32_t* end, uint32_t* track, uint32_t* raw_format, uint64_t* skip) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -3,7 +3,11 @@
  *
  * Open, then attach an 8-bit buffer, and for every frame decode it, take the
  * palette when new_palette is set, and fetch the frame's sound; advance or
- * seek to move. A null movie makes every call do nothing and return 0. */
+ * seek to move. A null movie makes every call do nothing and return 0.
+ *
+ * Thread safety: a movie belongs to one thread at a time; movies share
+ * nothing but the trace setting, which is read once per process, so different
+ * threads may open and play their own at once. */
 #ifndef KVT_ZEMBRA_H
 #define KVT_ZEMBRA_H
 
@@ -58,7 +62,7 @@ typedef struct ZembMovie {
 /* Opens a movie by path (flags 0) or descriptor (ZEMB_OPEN_HANDLE). The
  * read-ahead size in bytes (0 for the default) sets the buffering. Null on
  * failure. */
-FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahead);
+FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahead) FW_NOEXCEPT;
 
 /* Makes buffer the destination of decoded pictures: pixel (x, y) goes to
  * buffer + (top + y) * pitch + left + x; with flags bit 0 the buffer is
@@ -66,33 +70,33 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
  * fit: left + width <= pitch and top + picture height <= height. A null
  * buffer detaches. Returns 1 when a buffer is attached, else 0. */
 FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch,
-                                 uint32_t height, void* buffer, uint32_t flags);
+                                 uint32_t height, void* buffer, uint32_t flags) FW_NOEXCEPT;
 
 /* Decodes the current frame's picture into the attached buffer. Returns 0, or
  * 1 when the frame's data are damaged (the part decoded so far stays). */
-FW_API uint32_t ZembDecodeFrame(ZembMovie* movie);
+FW_API uint32_t ZembDecodeFrame(ZembMovie* movie) FW_NOEXCEPT;
 
 /* Moves to the next frame (after the last: the ring frame if there is one,
  * then frame 1; else frame 0) and applies its palette chunk. Returns 0. */
-FW_API uint32_t ZembAdvance(ZembMovie* movie);
+FW_API uint32_t ZembAdvance(ZembMovie* movie) FW_NOEXCEPT;
 
 /* Moves to frame number `frame` (1-based; 0 is taken as 1). Returns 0. */
-FW_API uint32_t ZembSeek(ZembMovie* movie, uint32_t frame);
+FW_API uint32_t ZembSeek(ZembMovie* movie, uint32_t frame) FW_NOEXCEPT;
 
 /* Bytes ZembTrackSound would write for the current frame and the track
  * selected by mask (the lowest set bit of bits 13 to 19); the destination
  * must hold this many bytes. */
-FW_API uint32_t ZembTrackSoundSize(ZembMovie* movie, uint32_t mask);
+FW_API uint32_t ZembTrackSoundSize(ZembMovie* movie, uint32_t mask) FW_NOEXCEPT;
 
 /* Writes the current frame's sound of the selected track to destination and
  * returns the bytes written: PCM in the track's format, 16-bit for transform
  * coded tracks. 0 when the mask selects no track, the frame has no chunk for
  * it, or the data cannot be read. A compressed chunk whose unpacked count is
  * 0 or 0xFFFFFFFF returns that count and writes nothing. */
-FW_API uint32_t ZembTrackSound(ZembMovie* movie, void* destination, uint32_t mask);
+FW_API uint32_t ZembTrackSound(ZembMovie* movie, void* destination, uint32_t mask) FW_NOEXCEPT;
 
 /* Closes the movie (and the file, unless it came from the caller). */
-FW_API uint32_t ZembClose(ZembMovie* movie);
+FW_API uint32_t ZembClose(ZembMovie* movie) FW_NOEXCEPT;
 
 FW_END_DECLS
 

@@ -1,5 +1,7 @@
 /* kvtutil: media and file services of Framewright (public C interface).
- * Each family has its own header; this one brings them all in. */
+ * Each family has its own header; this one brings them all in.
+ *
+ * Each header states what of its family is thread-safe. */
 #ifndef KVTUTIL_H
 #define KVTUTIL_H
 

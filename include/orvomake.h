@@ -93,7 +93,7 @@ FW_API void OrvoMakePutVideo(OrvoMakeSession* session, uint32_t target_bytes, ui
  * buffered and commits it to disk. May be called from a second thread while
  * frames are handed over. Returns 1, or 0 when it could not get exclusive access
  * within 250 ms or the file could not be written. */
-FW_API int32_t OrvoMakeFlush(OrvoMakeSession* session) FW_NOEXCEPT;
+FW_API_NODISCARD int32_t OrvoMakeFlush(OrvoMakeSession* session) FW_NOEXCEPT;
 
 /* Ends the session. With discard = 0 it compresses what is still buffered
  * (unless cancelled), finalises the file and moves it to the output name;

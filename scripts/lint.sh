@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Style and static checks: clang-format (dry run) over every C/C++ file of the
-# project, then clang-tidy with the repository's .clang-tidy over every project
-# translation unit of the given build directory. Any finding fails the script.
-# Usage: scripts/lint.sh <build dir> [--format-only]
-#   (the build dir must hold compile_commands.json; --format-only skips clang-tidy)
+# project, then clang-tidy with the repository's .clang-tidy over the project's
+# translation units of the given build directory. Any finding fails the script.
+# Usage: scripts/lint.sh <build dir> [--format-only | --tidy-only] [--since REV] [PATH...]
+#   The build dir must hold compile_commands.json.
+#   --format-only  skips clang-tidy; --tidy-only skips clang-format.
+#   PATH...        clang-tidy only the translation units under these paths
+#                  (directories or files); default: the whole tree.
+#   --since REV    also clang-tidy every translation unit changed since the
+#                  commit REV, and those next to a changed header (a header is
+#                  checked through the units that include it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${1:?usage: scripts/lint.sh <build dir> [--format-only]}
-format_only=0
-[[ "${2:-}" == --format-only ]] && format_only=1
+usage="usage: scripts/lint.sh <build dir> [--format-only | --tidy-only] [--since REV] [PATH...]"
+build_dir=${1:?$usage}
+shift
+format_only=0 tidy_only=0 since=""
+paths=()
+while (($#)); do
+  case $1 in
+    --format-only) format_only=1 ;;
+    --tidy-only) tidy_only=1 ;;
+    --since) since=${2:?$usage}; shift ;;
+    -*) echo "$usage" >&2; exit 2 ;;
+    *) paths+=("${1%/}") ;;
+  esac
+  shift
+done
 db="$build_dir/compile_commands.json"
 if [[ ! -f "$db" ]]; then
   echo "lint: $db not found; configure the build first (cmake -S . -B $build_dir)" >&2
@@ -32,15 +50,33 @@ dirs=(common orvomake kvtutil kvtvideo include tools tests bench fuzz)
 existing=()
 for d in "${dirs[@]}"; do [[ -d $d ]] && existing+=("$d"); done
 
-echo "== clang-format"
+if [[ -n $since ]]; then
+  if ! git rev-parse -q --verify "$since^{commit}" >/dev/null; then
+    echo "lint: $since is not a commit of this history" >&2
+    exit 2
+  fi
+  ((${#paths[@]})) || paths=(common)  # the tree's floor: always clean
+  while IFS= read -r f; do
+    case $f in
+      *.cpp | *.cc | *.c) [[ -f $f ]] && paths+=("$f") ;;
+      *.h | *.hpp | *.inl) for s in "${f%.*}".cpp "${f%.*}"_*.cpp; do [[ -f $s ]] && paths+=("$s"); done ;;
+    esac
+  done < <(git diff --name-only "$since" HEAD -- "${existing[@]}")
+fi
+
 format_log=$(mktemp)
 tidy_log=$(mktemp)
 trap 'rm -f "$format_log" "$tidy_log"' EXIT
-if find "${existing[@]}" -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print0 |
-    xargs -0 -r "$clang_format" --dry-run --Werror >"$format_log" 2>&1; then
-  echo "clang-format: clean"
-else
+
+check_format() {
+  echo "== clang-format"
+  if find "${existing[@]}" -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print0 |
+      xargs -0 -r "$clang_format" --dry-run --Werror >"$format_log" 2>&1; then
+    echo "clang-format: clean"
+    return 0
+  fi
   # One line per file that differs; `clang-format --dry-run <file>` shows where.
+  local differing
   differing=$(grep -oE '^[^: ]+:[0-9]+:[0-9]+: (warning|error)' "$format_log" | cut -d: -f1 | sort -u || true)
   if [[ -n $differing ]]; then
     echo "$differing" >&2
@@ -48,8 +84,9 @@ else
   else
     cat "$format_log" >&2
   fi
-  status=1
-fi
+  return 1
+}
+((tidy_only)) || check_format || status=1
 
 if ((format_only)); then exit "$status"; fi
 
@@ -57,14 +94,16 @@ echo "== clang-tidy"
 # The project's own translation units: sources under the project directories,
 # not files generated into the build directory.
 root=$(pwd)
-mapfile -t units < <(python3 - "$db" "$root" "${existing[@]}" <<'PY'
+# With paths given, only the units under them (a path may name one file).
+((${#paths[@]})) || paths=("${existing[@]}")
+mapfile -t units < <(python3 - "$db" "$root" "${paths[@]}" <<'PY'
 import json, os, sys
-db, root, dirs = sys.argv[1], sys.argv[2], sys.argv[3:]
-prefixes = [os.path.join(root, d) + os.sep for d in dirs]
+db, root, paths = sys.argv[1], sys.argv[2], sys.argv[3:]
+full = [os.path.normpath(os.path.join(root, p)) for p in paths]
 seen = set()
 for entry in json.load(open(db)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if any(path.startswith(p) for p in prefixes) and path not in seen:
+    if any(path == p or path.startswith(p + os.sep) for p in full) and path not in seen:
         seen.add(path)
         print(path)
 PY

@@ -85,9 +85,11 @@ float audio_level_offset(uint32_t level) {
     return (l - 4.0f) * 60.0f * 0.010526316f + 36.0f;
 }
 
-OrvoAudioEncoder* OrvoAudioEncoderOpen(uint32_t rate, uint32_t channels, uint32_t dct) {
+void AudioEncoderDeleter::operator()(OrvoAudioEncoder* encoder) const noexcept { utilfree(encoder); }
+
+AudioEncoderPtr audio_encoder_open(uint32_t rate, uint32_t channels, bool dct) {
     AudioLayout l;
-    if (!audio_layout(rate, channels, (dct & 1u) != 0, BandStart::kEncoder, l)) return nullptr;
+    if (!audio_layout(rate, channels, dct, BandStart::kEncoder, l)) return nullptr;
     const uint32_t n = l.n;
     const uint32_t half = n / 2;
     const uint32_t out_capacity = (l.block_bytes + l.block_bytes / 2 + 3) & ~3u;
@@ -132,60 +134,61 @@ OrvoAudioEncoder* OrvoAudioEncoderOpen(uint32_t rate, uint32_t channels, uint32_
     e->cached_level = -1;
     audio_fft_init(e->fft);
     init_thresholds(*e, l);
-    return e;
+    return AudioEncoderPtr(e);
 }
 
-void OrvoAudioEncoderInputArea(OrvoAudioEncoder* e, void** area, uint32_t* bytes) {
-    if (!e) {
-        if (area) *area = nullptr;
-        if (bytes) *bytes = 0;
-        return;
-    }
-    const uint32_t skip = e->first_block ? 0 : e->overlap_bytes;
-    if (area) *area = e->input + skip;
-    if (bytes) *bytes = e->block_bytes - skip;
+std::span<uint8_t> audio_encoder_input_area(OrvoAudioEncoder& e) {
+    const uint32_t skip = e.first_block ? 0 : e.overlap_bytes;
+    return {e.input + skip, e.block_bytes - skip};
 }
 
-void OrvoAudioEncodeBlock(OrvoAudioEncoder* e, uint32_t level, uint32_t supplied, const void** coded,
-                          uint32_t* coded_bytes, uint32_t* decoded_bytes) {
-    if (!e) {
-        if (coded) *coded = nullptr;
-        if (coded_bytes) *coded_bytes = 0;
-        if (decoded_bytes) *decoded_bytes = 0;
-        return;
-    }
+AudioEncodedBlock audio_encode_block(OrvoAudioEncoder& e, uint32_t level, uint32_t supplied) {
     level = std::min(level, 99u);
-    const uint32_t skip = e->first_block ? 0 : e->overlap_bytes;
-    const uint32_t fresh = std::min(supplied, e->block_bytes - skip);
+    const uint32_t skip = e.first_block ? 0 : e.overlap_bytes;
+    const uint32_t fresh = std::min(supplied, e.block_bytes - skip);
     const uint32_t valid = fresh + skip;
-    e->bytes_supplied += fresh;
-    const uint64_t pending = e->bytes_supplied - e->bytes_accounted;
-    const auto decoded =
-        static_cast<uint32_t>(std::min<uint64_t>(e->block_bytes - e->overlap_bytes, pending));
-    e->bytes_accounted += decoded;
+    e.bytes_supplied += fresh;
+    const uint64_t pending = e.bytes_supplied - e.bytes_accounted;
+    const auto decoded = static_cast<uint32_t>(std::min<uint64_t>(e.block_bytes - e.overlap_bytes, pending));
+    e.bytes_accounted += decoded;
 
     const float m = audio_level_offset(level);
-    refresh_level(*e, level, m);
-    AudioBitWriter bw(e->output, e->output_capacity);
-    if (e->dct) bw.put(0, 2);
+    refresh_level(e, level, m);
+    AudioBitWriter bw(e.output, e.output_capacity);
+    if (e.dct) bw.put(0, 2);
     uint8_t index[kAudioMaxBands];
-    for (uint32_t t = 0; t < e->transforms; ++t) {
-        load_samples(*e, t, valid);
-        audio_choose_scales(*e, e->dct ? t : 0, m, index);
-        audio_code_transform(*e, index, bw);
+    for (uint32_t t = 0; t < e.transforms; ++t) {
+        load_samples(e, t, valid);
+        audio_choose_scales(e, e.dct ? t : 0, m, index);
+        audio_code_transform(e, index, bw);
     }
     bw.align();
 
     // The last overlap of this block starts the next one.
-    std::memmove(e->input, e->input + (e->block_bytes - e->overlap_bytes), e->overlap_bytes);
-    e->first_block = 0;
-
-    if (coded) *coded = e->output;
-    if (coded_bytes) *coded_bytes = bw.bytes_written();
-    if (decoded_bytes) *decoded_bytes = decoded;
+    std::memmove(e.input, e.input + (e.block_bytes - e.overlap_bytes), e.overlap_bytes);
+    e.first_block = 0;
+    return {std::span<const uint8_t>(e.output, bw.bytes_written()), decoded};
 }
 
-void OrvoAudioEncoderClose(OrvoAudioEncoder* encoder) { utilfree(encoder); }
+OrvoAudioEncoder* OrvoAudioEncoderOpen(uint32_t rate, uint32_t channels, uint32_t dct) {
+    return audio_encoder_open(rate, channels, (dct & 1u) != 0).release();
+}
+
+void OrvoAudioEncoderInputArea(OrvoAudioEncoder* e, void** area, uint32_t* bytes) {
+    const std::span<uint8_t> a = e ? audio_encoder_input_area(*e) : std::span<uint8_t>();
+    if (area) *area = a.data();
+    if (bytes) *bytes = static_cast<uint32_t>(a.size());
+}
+
+void OrvoAudioEncodeBlock(OrvoAudioEncoder* e, uint32_t level, uint32_t supplied, const void** coded,
+                          uint32_t* coded_bytes, uint32_t* decoded_bytes) {
+    const AudioEncodedBlock b = e ? audio_encode_block(*e, level, supplied) : AudioEncodedBlock{};
+    if (coded) *coded = b.coded.data();
+    if (coded_bytes) *coded_bytes = static_cast<uint32_t>(b.coded.size());
+    if (decoded_bytes) *decoded_bytes = b.decoded_bytes;
+}
+
+void OrvoAudioEncoderClose(OrvoAudioEncoder* encoder) { AudioEncoderDeleter{}(encoder); }
 
 uint32_t OrvoAudioEncoderBlockBytes(const OrvoAudioEncoder* e) { return e ? e->block_bytes : 0; }
 uint32_t OrvoAudioEncoderOverlapBytes(const OrvoAudioEncoder* e) { return e ? e->overlap_bytes : 0; }

@@ -1,18 +1,21 @@
 // Transform audio encoder: a perceptual coder that turns 16-bit PCM into the
 // coded blocks read by OrvoAudioDecodeBlock. Internal to the libraries (the
-// encoder session and the mixer call it); not exported.
+// encoder session, the mixer and the sound compressor call it); not exported.
 //
-// Calling sequence, for one track:
+// The C++ core, for one track:
 //
-//   OrvoAudioEncoder* enc = OrvoAudioEncoderOpen(rate, channels, dct);  // null: out of memory
+//   AudioEncoderPtr enc = audio_encoder_open(rate, channels, dct);  // null: out of memory
 //   loop:
-//     void* area; uint32_t room;
-//     OrvoAudioEncoderInputArea(enc, &area, &room);   // place up to `room` bytes of
-//                                                     // interleaved 16-bit samples at `area`
-//     OrvoAudioEncodeBlock(enc, level, supplied, &coded, &coded_bytes, &decoded_bytes);
-//     write coded_bytes bytes from coded (a multiple of 4; valid until the next call);
-//     the block decodes to decoded_bytes bytes of PCM
-//   OrvoAudioEncoderClose(enc);
+//     std::span<uint8_t> area = audio_encoder_input_area(*enc);
+//     place up to area.size() bytes of interleaved 16-bit samples at area
+//     AudioEncodedBlock b = audio_encode_block(*enc, level, supplied);
+//     write b.coded (a multiple of 4 bytes; valid until the next call);
+//     the block decodes to b.decoded_bytes bytes of PCM
+//   (the encoder is freed with the pointer)
+//
+// OrvoAudioEncoderOpen, OrvoAudioEncoderInputArea, OrvoAudioEncodeBlock and
+// OrvoAudioEncoderClose are the same operations with a C-style calling
+// convention (out parameters, a raw handle), as thin wrappers over the core.
 //
 // `supplied` is the number of bytes placed this time: equal to `room` except at
 // the end of the input. The first area is a whole block (block bytes); later
@@ -27,10 +30,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 
 namespace fw {
 
 struct OrvoAudioEncoder;
+
+// ---- C++ core
+
+struct AudioEncoderDeleter {
+    void operator()(OrvoAudioEncoder* encoder) const noexcept;
+};
+using AudioEncoderPtr = std::unique_ptr<OrvoAudioEncoder, AudioEncoderDeleter>;
+
+// One coded block: its bytes (inside the encoder, valid until the next call,
+// a multiple of 4) and how many bytes of PCM it decodes to.
+struct AudioEncodedBlock {
+    std::span<const uint8_t> coded;
+    uint32_t decoded_bytes = 0;
+};
+
+// rate at most 65535 Hz, channels 1 or 2. Null when memory is exhausted or
+// the rate or channel count is out of range.
+AudioEncoderPtr audio_encoder_open(uint32_t rate, uint32_t channels, bool dct);
+
+// Where the next input samples go: the whole block buffer for the first block,
+// afterwards the buffer past the overlap carried over from the previous block.
+std::span<uint8_t> audio_encoder_input_area(OrvoAudioEncoder& encoder);
+
+// Codes the block now in the input buffer from `supplied` fresh bytes (more
+// than the input area holds is taken as the area's size).
+AudioEncodedBlock audio_encode_block(OrvoAudioEncoder& encoder, uint32_t level, uint32_t supplied);
+
+// ---- C-style wrappers
 
 // rate at most 65535 Hz, channels 1 or 2; bit 0 of dct selects the DCT variant
 // (otherwise RDFT). Returns null when memory is exhausted or the rate or channel

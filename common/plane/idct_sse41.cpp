@@ -43,7 +43,7 @@ inline void idct8(__m128i v[8]) {
 // 2p + 1, one byte per sample.
 inline void idct_rows(const int32_t* coef, __m128i out[4]) {
     __m128i lo[8], hi[8];
-    for (int r = 0; r < 8; ++r) {
+    for (ptrdiff_t r = 0; r < 8; ++r) {
         lo[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r));
         hi[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + 8 * r + 4));
     }
@@ -68,7 +68,7 @@ inline void idct_rows(const int32_t* coef, __m128i out[4]) {
         words[r] = _mm_packus_epi32(tl, th);
         words[4 + r] = _mm_packus_epi32(bl, bh);
     }
-    for (int p = 0; p < 4; ++p) out[p] = _mm_packus_epi16(words[2 * p], words[2 * p + 1]);
+    for (ptrdiff_t p = 0; p < 4; ++p) out[p] = _mm_packus_epi16(words[2 * p], words[2 * p + 1]);
 }
 
 inline void store_two_rows(uint8_t* dst, ptrdiff_t stride, __m128i v) {
@@ -86,13 +86,13 @@ inline __m128i load_two_rows(const uint8_t* src, ptrdiff_t stride) {
 void idct_put_sse41(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
     __m128i rows[4];
     idct_rows(coef, rows);
-    for (int p = 0; p < 4; ++p) store_two_rows(dst + 2 * p * stride, stride, rows[p]);
+    for (ptrdiff_t p = 0; p < 4; ++p) store_two_rows(dst + 2 * p * stride, stride, rows[p]);
 }
 
 void idct_add_sse41(const int32_t coef[64], uint8_t* dst, ptrdiff_t stride) {
     __m128i rows[4];
     idct_rows(coef, rows);
-    for (int p = 0; p < 4; ++p) {
+    for (ptrdiff_t p = 0; p < 4; ++p) {
         uint8_t* d = dst + 2 * p * stride;
         store_two_rows(d, stride, _mm_add_epi8(load_two_rows(d, stride), rows[p]));
     }

@@ -80,7 +80,9 @@ private:
         return true;
     }
 
-    uint8_t* block_at(int bx, int by) const { return a_.dst + (8 * by) * a_.pitch + 8 * bx; }
+    uint8_t* block_at(int bx, int by) const {
+        return a_.dst + ptrdiff_t{8} * by * a_.pitch + ptrdiff_t{8} * bx;
+    }
 
     void mark(int bx, int by) {
         if (!a_.change_mask) return;

@@ -1,7 +1,9 @@
 // The one exception boundary of an exported function. Inside the libraries
 // code is C++ with RAII and may throw (allocation); the C interface never lets
 // an exception out. Every export whose work may throw runs it through
-// export_boundary, which turns any exception into the export's failure value.
+// export_boundary, which turns any exception into the export's failure value,
+// or has its whole body in a function-try-block whose handler returns that
+// value (and marks the handle failed where the handle has such a mark).
 //
 // Thread safety: stateless.
 #pragma once

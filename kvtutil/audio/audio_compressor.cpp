@@ -76,20 +76,17 @@ uint32_t fetch(CSFileRecord& c, uint8_t* buffer, uint32_t want) {
 }
 
 void put_transform(CSFileRecord& c, uint32_t bytes) {
-    void* area = nullptr;
-    uint32_t room = 0;
     KVTFilePut32(c.output, 0);
     KVTFilePut32(c.output, 0);
     uint32_t wanted = bytes;
     for (;;) {
-        OrvoAudioEncoderInputArea(c.transform, &area, &room);
-        auto* samples = static_cast<uint8_t*>(area);
-        prefill(samples, room, c.fill_pattern);
-        const uint32_t supplied = fetch(c, samples, room);
-        const void* coded = nullptr;
-        uint32_t coded_bytes = 0, decoded = 0;
-        OrvoAudioEncodeBlock(c.transform, c.quality, supplied, &coded, &coded_bytes, &decoded);
-        KVTFilePut(c.output, coded, coded_bytes);
+        const std::span<uint8_t> area = audio_encoder_input_area(*c.transform);
+        const auto room = static_cast<uint32_t>(area.size());
+        prefill(area.data(), room, c.fill_pattern);
+        const uint32_t supplied = fetch(c, area.data(), room);
+        const AudioEncodedBlock block = audio_encode_block(*c.transform, c.quality, supplied);
+        KVTFilePut(c.output, block.coded.data(), static_cast<uint32_t>(block.coded.size()));
+        const uint32_t decoded = block.decoded_bytes;
         c.chunk_decoded += decoded;
         c.total_decoded += decoded;
         if (decoded == 0 || decoded >= wanted) return;
@@ -131,7 +128,7 @@ CSFileRecord* compressor_open(std::unique_ptr<SoundFeed> feed, const CompressorS
     c->uncompressed = s.uncompressed ? 1 : 0;
     c->quality = s.level % 100;
     if (s.level >= 100 && wide && feed->rate() >= 16000 && !s.uncompressed) {
-        c->transform = OrvoAudioEncoderOpen(feed->rate(), feed->channels(), s.level < 200 ? 1 : 0);
+        c->transform = audio_encoder_open(feed->rate(), feed->channels(), s.level < 200);
     }
     if (!c->transform && !s.uncompressed) {
         for (HuffCoder*& h : c->huffman) h = HuffOpen(1);
@@ -189,7 +186,6 @@ void compressor_put(CSFileRecord& c, uint32_t bytes) {
 
 void compressor_close(CSFileRecord* c) {
     if (!c) return;
-    OrvoAudioEncoderClose(c->transform);
     for (HuffCoder* h : c->huffman) HuffClose(h);
     delete c;
 }

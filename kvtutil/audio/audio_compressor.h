@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/audio/encoder.h"
 #include "kvt_file.h"
 #include "kvt_huff.h"
 
 namespace fw {
-
-struct OrvoAudioEncoder;
 
 // Where the compressor's samples come from: PCM in the feed's (output)
 // format, delivered in order from a selection that can be restarted.
@@ -44,7 +43,7 @@ struct CompressorSettings {
 // sound (silence, wanted length, loop, repeat) and the chunk statistics.
 struct CSFileRecord {
     std::unique_ptr<SoundFeed> source;
-    OrvoAudioEncoder* transform = nullptr;
+    AudioEncoderPtr transform;
     uint32_t quality = 0;
     uint32_t uncompressed = 0;
     uint32_t fill_pattern = 0;

@@ -41,7 +41,7 @@ void store(T* dest, T value) {
 
 FW_API void CSFileCommandline(char* line, uint32_t* level, uint8_t* p, uint32_t* rate, uint32_t* bits,
                               uint32_t* channels, int32_t* start, int32_t* end, uint32_t* track,
-                              uint32_t* raw_format, uint64_t* skip) {
+                              uint32_t* raw_format, uint64_t* skip) FW_NOEXCEPT {
     if (!line) return;
     store(level, static_cast<uint32_t>(GetSwitchNum(line, 'L', 104)));
     store(p, static_cast<uint8_t>(GetSwitch(line, 'P')));
@@ -51,7 +51,8 @@ FW_API void CSFileCommandline(char* line, uint32_t* level, uint8_t* p, uint32_t*
 FW_API SoundCompressor* CSFileOpen(const char* name, uint32_t level, uint32_t loop, uint32_t repeat,
                                    uint32_t silence_ms, uint32_t length_ms, uint32_t rate, uint32_t bits,
                                    uint32_t channels, int32_t start, int32_t end, uint32_t track,
-                                   uint32_t format_word, uint32_t skip, MessageCallback callback) {
+                                   uint32_t format_word, uint32_t skip,
+                                   MessageCallback callback) FW_NOEXCEPT {
     // Headerless PCM is read in its own format.
     if (format_word != 0) rate = format_word >> 3, bits = 0, channels = 0;
     SoundSource* s = SFileOpen(name, rate, bits, channels, start, end, track, format_word, skip, 0, callback);
@@ -85,11 +86,11 @@ FW_API SoundCompressor* CSFileOpen(const char* name, uint32_t level, uint32_t lo
     return c;
 }
 
-FW_API void CSFileSetOutput(SoundCompressor* c, KVTFile* output) {
+FW_API void CSFileSetOutput(SoundCompressor* c, KVTFile* output) FW_NOEXCEPT {
     if (c && c->state) fw::compressor_set_output(*c->state->record, output);
 }
 
-FW_API uint32_t CSFilePut(SoundCompressor* c, uint32_t bytes) {
+FW_API uint32_t CSFilePut(SoundCompressor* c, uint32_t bytes) FW_NOEXCEPT {
     if (!c || !c->state) return 0;
     fw::CSFileRecord& r = *c->state->record;
     fw::compressor_put(r, bytes);
@@ -100,7 +101,7 @@ FW_API uint32_t CSFilePut(SoundCompressor* c, uint32_t bytes) {
     return r.chunk_size;
 }
 
-FW_API void CSFileClose(SoundCompressor* c) {
+FW_API void CSFileClose(SoundCompressor* c) FW_NOEXCEPT {
     if (!c) return;
     if (c->state) fw::compressor_close(c->state->record);
     delete c->state;

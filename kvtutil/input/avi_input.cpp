@@ -184,6 +184,6 @@ bool probe_avi(Probe& p) {
 
 }  // namespace fw::input
 
-void KVTAVIInit(void) {
+void KVTAVIInit(void) FW_NOEXCEPT {
     // Our AVI reader keeps no process-wide state: there is nothing to set up.
 }

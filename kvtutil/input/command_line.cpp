@@ -77,7 +77,7 @@ FW_API void GFileCommandLine(char* line, uint32_t* flags, uint32_t* force_num, u
                              uint32_t* crop_width, uint32_t* crop_height, uint32_t* start_frame,
                              uint32_t* end_frame, uint32_t* palette_interval, uint32_t* palette_first,
                              uint32_t* palette_count, uint32_t* palette_rotation, uint8_t* system_colours,
-                             uint8_t* halftone, char* palette_file) {
+                             uint8_t* halftone, char* palette_file) FW_NOEXCEPT {
     if (!line) return;
     store(flags, read_flags(line));
     read_rate(line, 'F', force_num, force_den);

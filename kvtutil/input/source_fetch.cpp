@@ -173,7 +173,7 @@ uint8_t fetch(FrameSource* fs, const Filters& filters) {
 }  // namespace
 
 FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast,
-                        uint32_t brightness, float gamma, uint32_t black_clamp) {
+                        uint32_t brightness, float gamma, uint32_t black_clamp) FW_NOEXCEPT {
     if (!fs || !fs->state || !fs->state->reader) return 0;
     const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
     try {

@@ -241,7 +241,8 @@ FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_n
                               uint32_t crop_height, uint32_t start_frame, uint32_t end_frame,
                               uint32_t palette_interval, uint32_t palette_first, uint32_t palette_count,
                               uint32_t palette_rotation, uint32_t system_colours, uint32_t halftone,
-                              const char* palette_file, const char* status_text, MessageCallback callback) {
+                              const char* palette_file, const char* status_text,
+                              MessageCallback callback) FW_NOEXCEPT {
     if (!name) return nullptr;
     const Request r{name,         flags,  force_num, force_den,  adjust_num,  adjust_den,  scale_width,
                     scale_height, crop_x, crop_y,    crop_width, crop_height, start_frame, end_frame};
@@ -275,13 +276,13 @@ FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_n
     }
 }
 
-FW_API void GFileClose(FrameSource* fs) {
+FW_API void GFileClose(FrameSource* fs) FW_NOEXCEPT {
     if (!fs) return;
     delete fs->state;
     delete fs;
 }
 
-FW_API void GFileReset(FrameSource* fs) {
+FW_API void GFileReset(FrameSource* fs) FW_NOEXCEPT {
     if (!fs || !fs->state) return;
     FrameSourceState& st = *fs->state;
     fs->frames_read = 0;

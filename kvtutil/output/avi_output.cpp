@@ -107,7 +107,8 @@ void avi_put(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palette
 
 }  // namespace fw::output
 
-FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32_t bits, uint32_t channels) {
+FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32_t bits,
+                                     uint32_t channels) FW_NOEXCEPT try {
     if (!writer || writer->kind != OUTPUT_AVI) return 0;
     OutputWriterState& s = *writer->state;
     OutputWriter& w = *writer;
@@ -135,9 +136,11 @@ FW_API uint32_t OGFilePutSoundAmount(OutputWriter* writer, uint32_t rate, uint32
     const uint64_t due_total = timed / block * block + w.sound_preload_bytes;
     const uint64_t due = due_total > w.sound_bytes_written ? due_total - w.sound_bytes_written : 0;
     return static_cast<uint32_t>(std::min<uint64_t>(w.sound_bytes_allowed, due));
+} catch (...) {
+    return 0;
 }
 
-FW_API void OGFilePutSound(OutputWriter* writer, const void* data, uint32_t byte_count) {
+FW_API void OGFilePutSound(OutputWriter* writer, const void* data, uint32_t byte_count) FW_NOEXCEPT try {
     if (!writer || writer->kind != OUTPUT_AVI) return;
     OutputWriterState& s = *writer->state;
     OutputWriter& w = *writer;
@@ -154,4 +157,6 @@ FW_API void OGFilePutSound(OutputWriter* writer, const void* data, uint32_t byte
     w.sound_bytes_written += byte_count;
     w.sound_bytes_allowed -= std::min(w.sound_bytes_allowed, byte_count);
     w.bytes_written = s.avi.size();
+} catch (...) {
+    if (writer) writer->error = 1;
 }

@@ -95,7 +95,8 @@ bool write_frame(FlicWriter& w, std::span<const uint8_t> picture, const uint8_t*
 
 }  // namespace
 
-FW_API FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height, int32_t period_code) {
+FW_API FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t height,
+                                  int32_t period_code) FW_NOEXCEPT try {
     if (!name || width == 0 || height == 0 || (width & 1) || width > 0xFFFF || height > 0xFFFF)
         return nullptr;
     auto w = std::make_unique<FlicWriter>();
@@ -120,18 +121,24 @@ FW_API FlicWriter* KVTOFlicCreate(const char* name, uint32_t width, uint32_t hei
     set32(header + 80, 128);
     if (!w->file.create(path) || !w->file.write(header)) return nullptr;
     return w.release();
+} catch (...) {
+    return nullptr;
 }
 
-FW_API uint32_t KVTOFlicPutNext(FlicWriter* w, const uint8_t* picture, const uint8_t* palette) {
+FW_API uint32_t KVTOFlicPutNext(FlicWriter* w, const uint8_t* picture, const uint8_t* palette) FW_NOEXCEPT
+    try {
     if (!w || w->error) return 0;
     if (!picture || !write_frame(*w, {picture, size_t{w->width} * w->height}, palette)) {
         w->error = true;
         return 0;
     }
     return 1;
+} catch (...) {
+    if (w) w->error = true;
+    return 0;
 }
 
-FW_API uint64_t KVTOFlicClose(FlicWriter* writer) {
+FW_API uint64_t KVTOFlicClose(FlicWriter* writer) FW_NOEXCEPT {
     std::unique_ptr<FlicWriter> w(writer);
     if (!w) return 0;
     // The ring frame takes the last picture back to the first (not counted).

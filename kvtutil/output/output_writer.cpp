@@ -75,7 +75,8 @@ void put_flic(OutputWriterState& s, const uint8_t* pixels, const uint8_t* palett
 
 FW_API OutputWriter* OGFileCreate(void* parent, const char* name, uint32_t frame_count, uint32_t rate_num,
                                   uint32_t rate_den, uint32_t width, uint32_t height, uint32_t input_pitch,
-                                  MessageCallback callback, uint32_t flags, uint32_t colour_mode) {
+                                  MessageCallback callback, uint32_t flags, uint32_t colour_mode) FW_NOEXCEPT
+    try {
     (void)parent;
     if (!name || width == 0 || height == 0 || input_pitch < width) return nullptr;
     auto state = std::make_unique<OutputWriterState>();
@@ -110,9 +111,12 @@ FW_API OutputWriter* OGFileCreate(void* parent, const char* name, uint32_t frame
     }
     if (!ok) return nullptr;
     return &state.release()->record;
+} catch (...) {
+    if (callback) callback("Out of memory.", MESSAGE_ERROR);
+    return nullptr;
 }
 
-FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* palette) {
+FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* palette) FW_NOEXCEPT try {
     OutputWriterState* s = state_of(writer);
     if (!s || !pixels) return;
     const auto* p = static_cast<const uint8_t*>(pixels);
@@ -127,9 +131,11 @@ FW_API void OGFilePut(OutputWriter* writer, const void* pixels, const uint8_t* p
             still_put(*s, p, palette);
             break;
     }
+} catch (...) {
+    if (writer) writer->error = 1;
 }
 
-FW_API uint64_t OGFileClose(OutputWriter* writer) {
+FW_API uint64_t OGFileClose(OutputWriter* writer) FW_NOEXCEPT {
     std::unique_ptr<OutputWriterState> s(state_of(writer));
     if (!s) return 0;
     OutputWriter& w = s->record;
@@ -143,7 +149,7 @@ FW_API uint64_t OGFileClose(OutputWriter* writer) {
     }
 }
 
-FW_API void OGFileSetAVICodec(uint32_t avi_codec, uint32_t quality) {
+FW_API void OGFileSetAVICodec(uint32_t avi_codec, uint32_t quality) FW_NOEXCEPT {
     AviCodecChoice& c = fw::output::avi_codec_choice();
     c.codec = avi_codec;
     c.quality = static_cast<int>(std::clamp<uint32_t>(quality, 1, 100));

@@ -49,20 +49,22 @@ std::string current_caption() {
 
 }  // namespace
 
-FW_API void KVTDialogSetCaption(const char* caption) {
+FW_API void KVTDialogSetCaption(const char* caption) FW_NOEXCEPT try {
     Runner& r = runner();
     std::lock_guard guard(r.lock);
     r.next_caption = caption ? caption : "";
     if (r.next_caption.size() > 255) r.next_caption.resize(255);
+} catch (...) {
+    // Out of memory: the next dialog keeps the caption it had.
 }
 
-FW_API void KVTDialogSetFilter(KVTDialogFilter filter) {
+FW_API void KVTDialogSetFilter(KVTDialogFilter filter) FW_NOEXCEPT {
     Runner& r = runner();
     std::lock_guard guard(r.lock);
     r.filter = filter;
 }
 
-FW_API void KVTDialogSetTimer(KVTDialogTimerCallback callback, uint32_t milliseconds) {
+FW_API void KVTDialogSetTimer(KVTDialogTimerCallback callback, uint32_t milliseconds) FW_NOEXCEPT {
     Runner& r = runner();
     std::lock_guard guard(r.lock);
     r.timer = milliseconds ? callback : nullptr;
@@ -72,7 +74,8 @@ FW_API void KVTDialogSetTimer(KVTDialogTimerCallback callback, uint32_t millisec
 }
 
 FW_API int32_t KVTDialogInit(void* instance, KVTWindow owner, intptr_t value, int32_t show,
-                             int32_t auto_close, KVTDialogWorker worker, KVTDialogCommand command) {
+                             int32_t auto_close, KVTDialogWorker worker,
+                             KVTDialogCommand command) FW_NOEXCEPT {
     (void)instance;
     (void)show;
     Runner& r = runner();
@@ -161,7 +164,7 @@ FW_API int32_t KVTDialogInit(void* instance, KVTWindow owner, intptr_t value, in
     return result;
 }
 
-FW_API int32_t KVTDialogAsk(const char* text, int32_t flags) {
+FW_API int32_t KVTDialogAsk(const char* text, int32_t flags) FW_NOEXCEPT try {
     const bool three = flags >= 32 && flags <= 63;
     const Buttons buttons = three ? Buttons::yes_no_cancel : Buttons::yes_no;
     Reply def = Reply::yes;
@@ -177,9 +180,11 @@ FW_API int32_t KVTDialogAsk(const char* text, int32_t flags) {
         default:
             return 2;
     }
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t KVTDialogMessage(const char* text, int32_t flags) {
+FW_API int32_t KVTDialogMessage(const char* text, int32_t flags) FW_NOEXCEPT try {
     fw::ui::Channel& ch = fw::ui::channel();
     if (!(flags >= 32 && flags <= 63)) {
         ch.message(current_caption(), text ? text : "", false);
@@ -187,4 +192,6 @@ FW_API int32_t KVTDialogMessage(const char* text, int32_t flags) {
     }
     const Reply def = (flags & 31) == 2 ? Reply::cancel : Reply::ok;
     return ch.ask(current_caption(), text ? text : "", Buttons::ok_cancel, def) == Reply::ok ? 0 : 2;
+} catch (...) {
+    return 2;
 }

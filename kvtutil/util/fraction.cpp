@@ -41,7 +41,7 @@ size_t read_decimal_fraction(const char* text, uint32_t& value, uint32_t& denomi
 
 }  // namespace fw
 
-FW_API char* atofr(const char* text, int32_t* numerator, uint32_t* denominator) {
+FW_API char* atofr(const char* text, int32_t* numerator, uint32_t* denominator) FW_NOEXCEPT {
     uint32_t num = 0, den = 1;
     const char* p = text;
     if (p && (fw::is_digit(*p) || *p == '.' || *p == '-')) {
@@ -67,7 +67,7 @@ FW_API char* atofr(const char* text, int32_t* numerator, uint32_t* denominator) 
     return const_cast<char*>(p);
 }
 
-FW_API void GCDNums(uint32_t* a, uint32_t* b) {
+FW_API void GCDNums(uint32_t* a, uint32_t* b) FW_NOEXCEPT {
     if (!a || !b) return;
     fw::reduce(*a, *b);
 }

@@ -175,7 +175,7 @@ bool make_arrays(BuildArrays& a, uint32_t symbols) {
 
 }  // namespace
 
-FW_API int32_t HuffStartEncode(HuffCoder* coder) {
+FW_API int32_t HuffStartEncode(HuffCoder* coder) FW_NOEXCEPT {
     if (!coder) return 0;
     HuffCoder& c = *coder;
     std::memset(c.recent, 0, sizeof c.recent);

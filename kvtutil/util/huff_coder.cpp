@@ -43,7 +43,7 @@ void release(HuffCoder* c) {
 
 }  // namespace
 
-FW_API HuffCoder* HuffOpen(uint32_t byte_coder) {
+FW_API HuffCoder* HuffOpen(uint32_t byte_coder) FW_NOEXCEPT {
     if (byte_coder & 0xFF) return open_one(256);
     HuffCoder* c = open_one(65536);
     HuffCoder* low = open_one(256);
@@ -59,21 +59,21 @@ FW_API HuffCoder* HuffOpen(uint32_t byte_coder) {
     return c;
 }
 
-FW_API void HuffSetOutput(HuffCoder* coder, KVTFile* file) {
+FW_API void HuffSetOutput(HuffCoder* coder, KVTFile* file) FW_NOEXCEPT {
     if (!coder) return;
     coder->output = file;
     if (coder->low) coder->low->output = file;
     if (coder->high) coder->high->output = file;
 }
 
-FW_API void HuffClose(HuffCoder* coder) {
+FW_API void HuffClose(HuffCoder* coder) FW_NOEXCEPT {
     if (!coder) return;
     release(coder->low);
     release(coder->high);
     release(coder);
 }
 
-FW_API void HuffInitStats(HuffCoder* coder) {
+FW_API void HuffInitStats(HuffCoder* coder) FW_NOEXCEPT {
     if (!coder) return;
     std::memset(coder->counts, 0, coder->symbols * 4);
     coder->has_stats = 0;
@@ -81,11 +81,11 @@ FW_API void HuffInitStats(HuffCoder* coder) {
     std::memset(coder->escapes, 0, sizeof coder->escapes);
 }
 
-FW_API void HuffInitLasts(HuffCoder* coder) {
+FW_API void HuffInitLasts(HuffCoder* coder) FW_NOEXCEPT {
     if (coder) std::memset(coder->recent, 0, sizeof coder->recent);
 }
 
-FW_API void HuffAddStat(HuffCoder* coder, uint32_t value) {
+FW_API void HuffAddStat(HuffCoder* coder, uint32_t value) FW_NOEXCEPT {
     if (!coder) return;
     coder->has_stats = 1;
     if (is_byte_coder(*coder)) {
@@ -106,7 +106,7 @@ FW_API void HuffAddStat(HuffCoder* coder, uint32_t value) {
     ++coder->counts[v];
 }
 
-FW_API uint32_t HuffEncode(HuffCoder* coder, uint32_t value) {
+FW_API uint32_t HuffEncode(HuffCoder* coder, uint32_t value) FW_NOEXCEPT {
     if (!coder) return 0;
     uint32_t symbol;
     if (is_byte_coder(*coder)) {

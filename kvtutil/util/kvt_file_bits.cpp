@@ -73,7 +73,7 @@ inline uint32_t bit_count_arg(uint32_t count) { return ((count - 1) & 31) + 1; }
 
 }  // namespace
 
-FW_API uint32_t KVTFileGet(KVTFile* file, void* dest, uint32_t count) {
+FW_API uint32_t KVTFileGet(KVTFile* file, void* dest, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0 || dest == nullptr) return 0;
     to_reading(file);
     auto* out = static_cast<uint8_t*>(dest);
@@ -92,17 +92,17 @@ FW_API uint32_t KVTFileGet(KVTFile* file, void* dest, uint32_t count) {
     return got;
 }
 
-FW_API uint32_t KVTFileGetBits(KVTFile* file, uint32_t count) {
+FW_API uint32_t KVTFileGetBits(KVTFile* file, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0) return 0;
     to_reading(file);
     return read_bits(file, bit_count_arg(count));
 }
 
-FW_API uint32_t KVTFileGet8(KVTFile* file) { return KVTFileGetBits(file, 8); }
-FW_API uint32_t KVTFileGet16(KVTFile* file) { return KVTFileGetBits(file, 16); }
-FW_API uint32_t KVTFileGet32(KVTFile* file) { return KVTFileGetBits(file, 32); }
+FW_API uint32_t KVTFileGet8(KVTFile* file) FW_NOEXCEPT { return KVTFileGetBits(file, 8); }
+FW_API uint32_t KVTFileGet16(KVTFile* file) FW_NOEXCEPT { return KVTFileGetBits(file, 16); }
+FW_API uint32_t KVTFileGet32(KVTFile* file) FW_NOEXCEPT { return KVTFileGetBits(file, 32); }
 
-FW_API uint32_t KVTFilePut(KVTFile* file, const void* source, uint32_t count) {
+FW_API uint32_t KVTFilePut(KVTFile* file, const void* source, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0 || source == nullptr) return 0;
     to_writing(file);
     const auto* in = static_cast<const uint8_t*>(source);
@@ -127,23 +127,23 @@ FW_API uint32_t KVTFilePut(KVTFile* file, const void* source, uint32_t count) {
     return done;
 }
 
-FW_API void KVTFilePutBits(KVTFile* file, uint32_t value, uint32_t count) {
+FW_API void KVTFilePutBits(KVTFile* file, uint32_t value, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0) return;
     to_writing(file);
     write_bits(file, value, bit_count_arg(count));
 }
 
-FW_API uint32_t KVTFilePut8(KVTFile* file, uint32_t value) {
+FW_API uint32_t KVTFilePut8(KVTFile* file, uint32_t value) FW_NOEXCEPT {
     KVTFilePutBits(file, value, 8);
     return value;
 }
 
-FW_API uint32_t KVTFilePut16(KVTFile* file, uint32_t value) {
+FW_API uint32_t KVTFilePut16(KVTFile* file, uint32_t value) FW_NOEXCEPT {
     KVTFilePutBits(file, value, 16);
     return value;
 }
 
-FW_API uint32_t KVTFilePut32(KVTFile* file, uint32_t value) {
+FW_API uint32_t KVTFilePut32(KVTFile* file, uint32_t value) FW_NOEXCEPT {
     KVTFilePutBits(file, value, 32);
     return value;
 }

@@ -142,13 +142,13 @@ uint64_t known_size(KVTFile* f) {
 
 using namespace fw::kvtfile;
 
-FW_API uint32_t KVTFileGetNB(KVTFile* file, void* dest, uint32_t count) {
+FW_API uint32_t KVTFileGetNB(KVTFile* file, void* dest, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0 || dest == nullptr) return 0;
     to_reading(file);
     return read_raw(file, static_cast<uint8_t*>(dest), count);
 }
 
-FW_API uint32_t KVTFilePutNB(KVTFile* file, const void* source, uint32_t count) {
+FW_API uint32_t KVTFilePutNB(KVTFile* file, const void* source, uint32_t count) FW_NOEXCEPT {
     if (closed(file) || count == 0 || source == nullptr) return 0;
     to_writing(file);
     return write_raw(file, static_cast<const uint8_t*>(source), count);

@@ -12,7 +12,7 @@ constexpr uint32_t kProbe = 256;
 
 }  // namespace
 
-FW_API char* KVTFileGetLine(KVTFile* file, char* buffer, uint32_t size) {
+FW_API char* KVTFileGetLine(KVTFile* file, char* buffer, uint32_t size) FW_NOEXCEPT {
     if (buffer == nullptr) return nullptr;
     if (closed(file)) {
         if (size != 0) buffer[0] = '\0';

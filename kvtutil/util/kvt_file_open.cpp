@@ -59,22 +59,22 @@ uint32_t path_result(int rc) {
 
 }  // namespace
 
-FW_API KVTFile* KVTFileOpen(int32_t size, const char* name, uint32_t mode) {
+FW_API KVTFile* KVTFileOpen(int32_t size, const char* name, uint32_t mode) FW_NOEXCEPT {
     if (mode == KVTFILE_READ) return open_record(size, name, O_RDONLY, false);
     if (mode == KVTFILE_READWRITE) return open_record(size, name, O_RDWR, false);
     return nullptr;
 }
 
 // Sharing modes have no counterpart here: other processes may always read.
-FW_API KVTFile* KVTFileCreate(int32_t size, const char* name) {
+FW_API KVTFile* KVTFileCreate(int32_t size, const char* name) FW_NOEXCEPT {
     return open_record(size, name, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
-FW_API KVTFile* KVTFileCreateWithRead(int32_t size, const char* name) {
+FW_API KVTFile* KVTFileCreateWithRead(int32_t size, const char* name) FW_NOEXCEPT {
     return open_record(size, name, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
-FW_API uint32_t KVTFileClose(KVTFile* file) {
+FW_API uint32_t KVTFileClose(KVTFile* file) FW_NOEXCEPT {
     if (file == nullptr) return 0;
     uint32_t ok = 0;
     if (file->handle >= 0) {
@@ -92,18 +92,18 @@ FW_API uint32_t KVTFileClose(KVTFile* file) {
     return ok;
 }
 
-FW_API const char* KVTFileGetName(KVTFile* file, char* dest) {
+FW_API const char* KVTFileGetName(KVTFile* file, char* dest) FW_NOEXCEPT {
     if (closed(file)) return nullptr;
     if (dest != nullptr) std::memcpy(dest, file->name, std::strlen(file->name) + 1);
     return file->name;
 }
 
-FW_API uint32_t KVTFileErase(const char* name) {
+FW_API uint32_t KVTFileErase(const char* name) FW_NOEXCEPT {
     if (name == nullptr) return kFailed;
     return path_result(::unlink(name));
 }
 
-FW_API uint32_t KVTFileRename(const char* new_name, const char* old_name) {
+FW_API uint32_t KVTFileRename(const char* new_name, const char* old_name) FW_NOEXCEPT {
     if (new_name == nullptr || old_name == nullptr) return kFailed;
     struct stat st;
     if (::lstat(old_name, &st) != 0) return errno == ENOENT ? kMissing : kFailed;

@@ -16,12 +16,12 @@ uint64_t seek_target(uint64_t pos) { return pos <= kMaxOffset ? pos : kUnknown; 
 
 }  // namespace
 
-FW_API uint64_t KVTFileGetPos(KVTFile* file) {
+FW_API uint64_t KVTFileGetPos(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return 0;
     return position(file);
 }
 
-FW_API uint64_t KVTFileSetPos(KVTFile* file, uint64_t pos) {
+FW_API uint64_t KVTFileSetPos(KVTFile* file, uint64_t pos) FW_NOEXCEPT {
     if (closed(file)) return 0;
     const uint64_t now = position(file);
     if (pos == now) return now;
@@ -47,29 +47,29 @@ FW_API uint64_t KVTFileSetPos(KVTFile* file, uint64_t pos) {
     return now;
 }
 
-FW_API uint32_t KVTFileIsInBuffer(KVTFile* file, uint64_t pos) {
+FW_API uint32_t KVTFileIsInBuffer(KVTFile* file, uint64_t pos) FW_NOEXCEPT {
     if (closed(file)) return 0;
     return in_read_buffer(file, pos) ? 1 : 0;
 }
 
-FW_API uint64_t KVTFileSize(KVTFile* file) {
+FW_API uint64_t KVTFileSize(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return 0;
     const uint64_t size = known_size(file);
     const uint64_t pos = position(file);
     return size > pos ? size : pos;
 }
 
-FW_API uint32_t KVTFileAtEnd(KVTFile* file) {
+FW_API uint32_t KVTFileAtEnd(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return 1;
     return position(file) >= known_size(file) ? 1 : 0;
 }
 
-FW_API uint32_t KVTFileBitPos(KVTFile* file) {
+FW_API uint32_t KVTFileBitPos(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return 0;
     return file->bit_count;
 }
 
-FW_API void KVTFileByteAlign(KVTFile* file) {
+FW_API void KVTFileByteAlign(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return;
     if (file->writing) {
         emit_partial(file);
@@ -79,7 +79,7 @@ FW_API void KVTFileByteAlign(KVTFile* file) {
     }
 }
 
-FW_API void KVTFileAlign(KVTFile* file, uint32_t alignment) {
+FW_API void KVTFileAlign(KVTFile* file, uint32_t alignment) FW_NOEXCEPT {
     if (closed(file) || alignment == 0) return;
     KVTFileByteAlign(file);
     const uint64_t pos = position(file);
@@ -104,7 +104,7 @@ FW_API void KVTFileAlign(KVTFile* file, uint32_t alignment) {
     }
 }
 
-FW_API uint32_t KVTFileFlush(KVTFile* file, uint32_t hard) {
+FW_API uint32_t KVTFileFlush(KVTFile* file, uint32_t hard) FW_NOEXCEPT {
     if (closed(file)) return 0;
     if (file->writing) {
         emit_partial(file);

@@ -15,7 +15,7 @@ constexpr int64_t kUnitsPerSecond = 10000000;
 
 }  // namespace
 
-FW_API uint32_t KVTFileGetTime(KVTFile* file) {
+FW_API uint32_t KVTFileGetTime(KVTFile* file) FW_NOEXCEPT {
     if (closed(file)) return 0;
     struct stat st;
     if (::fstat(file->handle, &st) != 0) return 0;
@@ -25,9 +25,10 @@ FW_API uint32_t KVTFileGetTime(KVTFile* file) {
     return static_cast<uint32_t>(static_cast<unsigned __int128>(units) >> 32);
 }
 
-FW_API uint32_t KVTFileSetTime(KVTFile* file, uint32_t time) {
+FW_API uint32_t KVTFileSetTime(KVTFile* file, uint32_t time) FW_NOEXCEPT {
     if (closed(file)) return 0;
-    KVTFileFlush(file, 0);
+    // A failed write stays recorded in the file: KVTFileClose reports it.
+    (void)KVTFileFlush(file, 0);
     const __int128 units = (static_cast<__int128>(time) << 32) - kEpochUnits;
     __int128 seconds = units / kUnitsPerSecond;
     __int128 rest = units % kUnitsPerSecond;

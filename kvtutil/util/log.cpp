@@ -7,7 +7,7 @@
 
 #include "kvt_status.h"
 
-FW_API void LogString(const char* name, const char* text) {
+FW_API void LogString(const char* name, const char* text) FW_NOEXCEPT {
     if (!name || !text) return;
     // O_APPEND moves every write to the end, so lines from concurrent tools
     // never overwrite one another.

@@ -27,7 +27,7 @@ char* append_number(char* out, uint32_t value) {
 
 }  // namespace
 
-FW_API char* U32toa(char* buffer, uint32_t value) {
+FW_API char* U32toa(char* buffer, uint32_t value) FW_NOEXCEPT {
     char* out = buffer;
     if (static_cast<int32_t>(value) < 0) {
         *out++ = '-';
@@ -36,13 +36,13 @@ FW_API char* U32toa(char* buffer, uint32_t value) {
     return append_number(out, value);
 }
 
-FW_API int32_t atoU32(const char* text) { return text ? std::atoi(text) : 0; }
+FW_API int32_t atoU32(const char* text) FW_NOEXCEPT { return text ? std::atoi(text) : 0; }
 
-FW_API char* findchar(const char* text, int32_t byte) {
+FW_API char* findchar(const char* text, int32_t byte) FW_NOEXCEPT {
     return text ? const_cast<char*>(std::strchr(text, static_cast<char>(byte))) : nullptr;
 }
 
-FW_API char* GetElapsedTime(char* buffer, uint32_t ms) {
+FW_API char* GetElapsedTime(char* buffer, uint32_t ms) FW_NOEXCEPT {
     char* out = buffer;
     if (ms < 1000) {
         out = append_number(out, ms);
@@ -73,7 +73,7 @@ FW_API char* GetElapsedTime(char* buffer, uint32_t ms) {
     return buffer;
 }
 
-FW_API char* CommaNum(char* buffer, uint64_t value) {
+FW_API char* CommaNum(char* buffer, uint64_t value) FW_NOEXCEPT {
     uint32_t digits = 1;
     for (uint64_t v = value / 10; v; v /= 10) ++digits;
     size_t pos = digits + (digits - 1) / 3;
@@ -91,7 +91,7 @@ FW_API char* CommaNum(char* buffer, uint64_t value) {
     return buffer;
 }
 
-FW_API int32_t MakeFrameRate(int32_t value) {
+FW_API int32_t MakeFrameRate(int32_t value) FW_NOEXCEPT {
     int64_t result;
     if (value == 0) return 0;
     if (value > 0) {

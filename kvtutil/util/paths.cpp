@@ -66,7 +66,7 @@ bool is_enterable_directory(const std::string& path) {
 
 }  // namespace fw
 
-FW_API char* HasExtension(const char* name) {
+FW_API char* HasExtension(const char* name) FW_NOEXCEPT {
     if (!name) return nullptr;
     for (size_t i = std::strlen(name); i-- > 0;) {
         if (name[i] == '.') return const_cast<char*>(name + i);
@@ -75,7 +75,7 @@ FW_API char* HasExtension(const char* name) {
     return nullptr;
 }
 
-FW_API void AddBackslash(char* path) {
+FW_API void AddBackslash(char* path) FW_NOEXCEPT {
     if (!path) return;
     Trim(path);
     const size_t len = std::strlen(path);
@@ -84,29 +84,33 @@ FW_API void AddBackslash(char* path) {
     path[len + 1] = 0;
 }
 
-FW_API void ExpandFileName(char* path) {
+FW_API void ExpandFileName(char* path) FW_NOEXCEPT try {
     if (!path) return;
     std::string full;
     if (fw::expand_path(path, full)) std::memcpy(path, full.c_str(), full.size() + 1);
+} catch (...) {
+    // Out of memory: the path stays as it was.
 }
 
-FW_API int32_t GetDrive(char* path) {
+FW_API int32_t GetDrive(char* path) FW_NOEXCEPT {
     if (!path) return 0;
     ExpandFileName(path);
     return static_cast<unsigned char>(fw::upper_ascii(path[0]));
 }
 
-FW_API int32_t IsDirectory(char* path, int32_t stay) {
+FW_API int32_t IsDirectory(char* path, int32_t stay) FW_NOEXCEPT try {
     if (!path) return 0;
     std::string full;
     if (!fw::normalise_directory(path, full)) return 0;
     std::memcpy(path, full.c_str(), full.size() + 1);
     if (stay) return chdir(full.c_str()) == 0 ? 1 : 0;
     return fw::is_enterable_directory(full) ? 1 : 0;
+} catch (...) {
+    return 0;
 }
 
 FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory, int32_t want_name,
-                          int32_t want_extension) {
+                          int32_t want_extension) FW_NOEXCEPT try {
     (void)want_drive;  // no drive letters: the drive piece is empty
     if (!path) return;
     Trim(path);
@@ -132,9 +136,11 @@ FW_API void GetFilePieces(char* path, int32_t want_drive, int32_t want_directory
         if (want_extension) result += file.substr(name_len);
     }
     std::memcpy(path, result.c_str(), result.size() + 1);
+} catch (...) {
+    // Out of memory: the path stays as it was.
 }
 
-FW_API char* GetTempName(char* out, const char* directory, const char* prefix, uint32_t seed) {
+FW_API char* GetTempName(char* out, const char* directory, const char* prefix, uint32_t seed) FW_NOEXCEPT {
     if (!out) return out;
     char name[13];
     for (int i = 0; i < 8; ++i) name[i] = static_cast<char>('A' + ((seed >> (4 * i)) & 15));

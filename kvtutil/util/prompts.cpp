@@ -27,7 +27,7 @@ int open_existing(const char* name, struct stat& st) {
 
 }  // namespace
 
-FW_API uint64_t kvtfilesize(const char* name) {
+FW_API uint64_t kvtfilesize(const char* name) FW_NOEXCEPT {
     if (!name) return 0;
     struct stat st;
     const int fd = open_existing(name, st);
@@ -43,7 +43,7 @@ FW_API uint64_t kvtfilesize(const char* name) {
     return size;
 }
 
-FW_API int32_t overwrite(const char* name, int32_t use_dialog) {
+FW_API int32_t overwrite(const char* name, int32_t use_dialog) FW_NOEXCEPT try {
     if (!name) return 1;
     struct stat st;
     const int fd = open_existing(name, st);
@@ -52,9 +52,11 @@ FW_API int32_t overwrite(const char* name, int32_t use_dialog) {
     const std::string question = std::string("File ") + name + " exists, overwrite?";
     if (use_dialog == 0) return StatusAsk(question.c_str(), 1) ? 1 : 0;
     return KVTDialogAsk(question.c_str(), 0) == 1 ? 1 : 0;
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t CheckForDup(const char* input, const char* output) {
+FW_API int32_t CheckForDup(const char* input, const char* output) FW_NOEXCEPT try {
     if (!input || !output) return 1;
     std::string a, b;
     if (!fw::expand_path(input, a)) a = input;
@@ -69,9 +71,12 @@ FW_API int32_t CheckForDup(const char* input, const char* output) {
     if (!same) return 1;
     StatusMessage("Output filename must be different than the input filename.", 1);
     return 0;
+} catch (...) {
+    return 0;
 }
 
-FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size, const void* data) {
+FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint32_t size,
+                         const void* data) FW_NOEXCEPT try {
     (void)sender;
     fw::ui::Channel& ch = fw::ui::channel();
     if (target == 0 || ch.mode() != fw::ui::Mode::frontend) return 0;
@@ -83,4 +88,6 @@ FW_API intptr_t CopyData(KVTWindow target, KVTWindow sender, uint32_t tag, uint3
     const bool sent = tag == KVT_STATUS_SUMMARY_TAG ? ch.record("summary", {bytes})
                                                     : ch.record("data", {std::to_string(tag), bytes});
     return sent ? 1 : 0;
+} catch (...) {
+    return 0;
 }

@@ -36,7 +36,7 @@ void record_answer(State& s, const char* question, bool yes) {
 
 }  // namespace
 
-FW_API void* StatusInit(void* instance, KVTWindow owner, int32_t never_wait) {
+FW_API void* StatusInit(void* instance, KVTWindow owner, int32_t never_wait) FW_NOEXCEPT {
     State& s = fw::status::state();
     s.instance = instance;
     s.owner = owner;
@@ -45,7 +45,8 @@ FW_API void* StatusInit(void* instance, KVTWindow owner, int32_t never_wait) {
     return instance;
 }
 
-FW_API int32_t StatusOpen(const char* caption, const char* subtitle, StatusCancelCallback cancel) {
+FW_API int32_t StatusOpen(const char* caption, const char* subtitle, StatusCancelCallback cancel) FW_NOEXCEPT
+    try {
     State& s = fw::status::state();
     if (s.exists) forget(s);
     fw::ui::channel().select(s.owner);
@@ -68,9 +69,11 @@ FW_API int32_t StatusOpen(const char* caption, const char* subtitle, StatusCance
     s.interrupt_held = true;
     if (ch.mode() == fw::ui::Mode::frontend) ch.record("open", {s.caption, s.subtitle});
     return 1;
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusCheck(void) {
+FW_API int32_t StatusCheck(void) FW_NOEXCEPT try {
     State& s = fw::status::state();
     if (!s.exists) return 0;
     bool quit = false;
@@ -88,9 +91,11 @@ FW_API int32_t StatusCheck(void) {
     if (!quit) return 0;
     forget(s);
     return 1;
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusSet(const char* text) {
+FW_API int32_t StatusSet(const char* text) FW_NOEXCEPT try {
     State& s = fw::status::state();
     if (!s.exists) return 0;
     fw::status::show(s);
@@ -98,9 +103,11 @@ FW_API int32_t StatusSet(const char* text) {
     s.progress.known = false;
     fw::status::render(s);
     return StatusCheck();
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusProgress(const char* text, uint64_t done, uint64_t total) {
+FW_API int32_t StatusProgress(const char* text, uint64_t done, uint64_t total) FW_NOEXCEPT try {
     State& s = fw::status::state();
     if (!s.exists) return 0;
     if (total == 0) return StatusSet(text);
@@ -118,22 +125,28 @@ FW_API int32_t StatusProgress(const char* text, uint64_t done, uint64_t total) {
     p.total = total;
     fw::status::render(s);
     return StatusCheck();
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusMessageTitle(const char* text, const char* caption, int32_t is_error) {
+FW_API int32_t StatusMessageTitle(const char* text, const char* caption, int32_t is_error) FW_NOEXCEPT try {
     State& s = fw::status::state();
     fw::ui::channel().message(caption ? caption : "", text ? text : "", (is_error & 0xFF) != 0);
     if (s.exists && s.visible && fw::ui::channel().mode() == fw::ui::Mode::terminal) fw::status::render(s);
     return StatusCheck();
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusMessage(const char* text, int32_t is_error) {
+FW_API int32_t StatusMessage(const char* text, int32_t is_error) FW_NOEXCEPT try {
     State& s = fw::status::state();
     const std::string caption = s.exists ? s.caption : std::string();
     return StatusMessageTitle(text, caption.c_str(), is_error);
+} catch (...) {
+    return 0;
 }
 
-FW_API uint8_t StatusAsk(const char* question, int32_t default_no) {
+FW_API uint8_t StatusAsk(const char* question, int32_t default_no) FW_NOEXCEPT try {
     State& s = fw::status::state();
     const std::string caption = s.exists ? s.caption : std::string();
     const Reply def = (default_no & 0xFF) ? Reply::no : Reply::yes;
@@ -142,9 +155,11 @@ FW_API uint8_t StatusAsk(const char* question, int32_t default_no) {
     record_answer(s, question, yes);
     StatusCheck();
     return yes ? 1 : 0;
+} catch (...) {
+    return 0;
 }
 
-FW_API int32_t StatusDoCancel(void) {
+FW_API int32_t StatusDoCancel(void) FW_NOEXCEPT try {
     State& s = fw::status::state();
     ++s.cancel_requests;
     if (s.cancelled) return 1;
@@ -158,14 +173,16 @@ FW_API int32_t StatusDoCancel(void) {
         if (s.cancel) s.cancel();
     }
     return s.cancelled ? 1 : 0;
+} catch (...) {
+    return 0;
 }
 
-FW_API KVTWindow StatusGetHWND(void) {
+FW_API KVTWindow StatusGetHWND(void) FW_NOEXCEPT {
     const State& s = fw::status::state();
     return s.exists && s.visible ? status_handle() : s.owner;
 }
 
-FW_API int32_t StatusClose(int32_t wait) {
+FW_API int32_t StatusClose(int32_t wait) FW_NOEXCEPT try {
     State& s = fw::status::state();
     if (!s.registered) return 0;
     fw::ui::Channel& ch = fw::ui::channel();
@@ -187,4 +204,6 @@ FW_API int32_t StatusClose(int32_t wait) {
     }
     s.registered = false;
     return 1;
+} catch (...) {
+    return 0;
 }

@@ -81,7 +81,7 @@ int32_t get_switch_str(char* line, int32_t letter, char* value, size_t capacity,
 }  // namespace
 }  // namespace fw
 
-FW_API int32_t GetSwitch(char* line, int32_t letter) {
+FW_API int32_t GetSwitch(char* line, int32_t letter) FW_NOEXCEPT {
     if (!line) return 0;
     const size_t at = fw::scan_switches(line, 0, [&](size_t i) {
         if (!fw::letter_at(line, i, letter)) return false;
@@ -93,7 +93,7 @@ FW_API int32_t GetSwitch(char* line, int32_t letter) {
     return 1;
 }
 
-FW_API int32_t GetSwitchNum(char* line, int32_t letter, int32_t def) {
+FW_API int32_t GetSwitchNum(char* line, int32_t letter, int32_t def) FW_NOEXCEPT {
     if (!line) return def;
     const size_t at = fw::scan_switches(
         line, 0, [&](size_t i) { return fw::letter_at(line, i, letter) && fw::number_starts(line + i + 2); });
@@ -107,18 +107,19 @@ FW_API int32_t GetSwitchNum(char* line, int32_t letter, int32_t def) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-FW_API int32_t GetSwitchStr(char* line, int32_t letter, char* value, const char* def) {
+FW_API int32_t GetSwitchStr(char* line, int32_t letter, char* value, const char* def) FW_NOEXCEPT {
     if (!line || !value) return 0;
     return fw::get_switch_str(line, letter, value, static_cast<size_t>(-1), def);
 }
 
-FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size, const char* def) {
+FW_API int32_t GetSwitchStrN(char* line, int32_t letter, char* value, uint32_t value_size,
+                             const char* def) FW_NOEXCEPT {
     if (!line || !value || value_size == 0) return 0;
     return fw::get_switch_str(line, letter, value, value_size, def);
 }
 
 FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator, uint32_t* denominator,
-                                int32_t def_numerator, uint32_t def_denominator) {
+                                int32_t def_numerator, uint32_t def_denominator) FW_NOEXCEPT {
     int32_t num = def_numerator;
     uint32_t den = def_denominator;
     if (line) {
@@ -134,7 +135,7 @@ FW_API void GetSwitchFractional(char* line, int32_t letter, int32_t* numerator, 
     if (denominator) *denominator = den;
 }
 
-FW_API void RemoveMinusSwitches(char* line) {
+FW_API void RemoveMinusSwitches(char* line) FW_NOEXCEPT {
     if (!line) return;
     size_t resume = 0;
     for (;;) {

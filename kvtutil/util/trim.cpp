@@ -21,19 +21,19 @@ void trim_left_if(char* s, bool (*blank)(char)) {
 
 }  // namespace fw
 
-FW_API void TrimL(char* s) {
+FW_API void TrimL(char* s) FW_NOEXCEPT {
     if (s) fw::trim_left_if(s, fw::is_blank);
 }
 
-FW_API void Trim(char* s) {
+FW_API void Trim(char* s) FW_NOEXCEPT {
     if (!s) return;
     fw::trim_right_if(s, fw::is_blank);
     fw::trim_left_if(s, fw::is_blank);
 }
 
-FW_API void TrimAscii(char* s) { Trim(s); }
+FW_API void TrimAscii(char* s) FW_NOEXCEPT { Trim(s); }
 
-FW_API void RemoveQuotes(char* s) {
+FW_API void RemoveQuotes(char* s) FW_NOEXCEPT {
     if (!s) return;
     Trim(s);
     const size_t len = std::strlen(s);

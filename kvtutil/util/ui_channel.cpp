@@ -12,21 +12,30 @@
 #include <csignal>
 
 namespace fw::ui {
-
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 struct sigaction g_previous_action;
 
+}  // namespace
+}  // namespace fw::ui
+
 // The first Ctrl-C is handled by the status or dialog at its next check; a
 // second one before that ends the process as usual, so that a job that stops
-// checking can still be interrupted.
-extern "C" void on_interrupt(int) {
-    if (g_interrupted.exchange(true)) {
+// checking can still be interrupted. A signal handler has C language linkage;
+// `static` keeps it local to this file.
+extern "C" {
+static void fw_ui_on_interrupt(int /*signal*/) {
+    if (fw::ui::g_interrupted.exchange(true)) {
         signal(SIGINT, SIG_DFL);
         raise(SIGINT);
     }
 }
+}
+
+namespace fw::ui {
+
+namespace {
 
 constexpr size_t kMaxInputLine = 4096;
 constexpr size_t kMaxAnswerLine = 256;
@@ -391,7 +400,7 @@ void Channel::catch_interrupt(bool on) {
         if (interrupt_depth_++ == 0) {
             g_interrupted.store(false);
             struct sigaction action {};
-            action.sa_handler = on_interrupt;
+            action.sa_handler = fw_ui_on_interrupt;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_RESTART;
             sigaction(SIGINT, &action, &g_previous_action);

@@ -69,17 +69,17 @@ bool take_first(char* item, size_t capacity, char* line, bool quotes) {
 
 }  // namespace
 
-FW_API void GetAndRemoveFirst(char* item, char* line) {
+FW_API void GetAndRemoveFirst(char* item, char* line) FW_NOEXCEPT {
     if (!item || !line) return;
     take_first(item, static_cast<size_t>(-1), line, false);
 }
 
-FW_API void GetAndRemoveFirstQuoted(char* item, char* line) {
+FW_API void GetAndRemoveFirstQuoted(char* item, char* line) FW_NOEXCEPT {
     if (!item || !line) return;
     take_first(item, static_cast<size_t>(-1), line, true);
 }
 
-FW_API int32_t GetAndRemoveFirstQuotedN(char* item, uint32_t item_size, char* line) {
+FW_API int32_t GetAndRemoveFirstQuotedN(char* item, uint32_t item_size, char* line) FW_NOEXCEPT {
     if (!item || !line || item_size == 0) return 0;
     return take_first(item, item_size, line, true) ? 1 : 0;
 }

@@ -180,7 +180,7 @@ const char* choose_buffering(ZembRecord& r, uint32_t read_ahead) {
 
 }  // namespace
 
-FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahead) {
+FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahead) FW_NOEXCEPT {
     const bool trace = trace_enabled();
     if (trace) {
         if (flags & ZEMB_OPEN_HANDLE) {
@@ -229,7 +229,7 @@ FW_API ZembMovie* ZembOpen(const void* source, uint32_t flags, uint32_t read_ahe
     return &r->pub;
 }
 
-FW_API uint32_t ZembClose(ZembMovie* movie) {
+FW_API uint32_t ZembClose(ZembMovie* movie) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord* r = record_of(movie);
     if (r->trace) trace_number("ZembClose: ", reinterpret_cast<uintptr_t>(r));

@@ -5,7 +5,7 @@
 using namespace fw::zembra;
 
 FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, uint32_t pitch,
-                                 uint32_t height, void* buffer, uint32_t flags) {
+                                 uint32_t height, void* buffer, uint32_t flags) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     r.attached = false;
@@ -26,7 +26,7 @@ FW_API uint32_t ZembAttachBuffer(ZembMovie* movie, uint32_t left, uint32_t top, 
     return 1;
 }
 
-FW_API uint32_t ZembDecodeFrame(ZembMovie* movie) {
+FW_API uint32_t ZembDecodeFrame(ZembMovie* movie) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     if (r.pub.read_error) return 0;
@@ -39,7 +39,7 @@ FW_API uint32_t ZembDecodeFrame(ZembMovie* movie) {
     return result;
 }
 
-FW_API uint32_t ZembAdvance(ZembMovie* movie) {
+FW_API uint32_t ZembAdvance(ZembMovie* movie) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     if (r.pub.read_error) {
@@ -50,7 +50,7 @@ FW_API uint32_t ZembAdvance(ZembMovie* movie) {
     return 0;
 }
 
-FW_API uint32_t ZembSeek(ZembMovie* movie, uint32_t frame) {
+FW_API uint32_t ZembSeek(ZembMovie* movie, uint32_t frame) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     if (r.pub.read_error) return 0;

@@ -84,13 +84,13 @@ uint32_t decode_transform(ZembRecord& r, const Chunk& c, uint32_t unpacked, uint
 
 }  // namespace
 
-FW_API uint32_t ZembTrackSoundSize(ZembMovie* movie, uint32_t mask) {
+FW_API uint32_t ZembTrackSoundSize(ZembMovie* movie, uint32_t mask) FW_NOEXCEPT {
     if (!movie) return 0;
     ZembRecord& r = *record_of(movie);
     return decoded_size(r, find_chunk(r, mask));
 }
 
-FW_API uint32_t ZembTrackSound(ZembMovie* movie, void* destination, uint32_t mask) {
+FW_API uint32_t ZembTrackSound(ZembMovie* movie, void* destination, uint32_t mask) FW_NOEXCEPT {
     if (!movie || !destination) return 0;
     ZembRecord& r = *record_of(movie);
     const Chunk c = find_chunk(r, mask);

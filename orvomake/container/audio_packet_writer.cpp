@@ -16,14 +16,15 @@ constexpr uint64_t kPacketDecodedLimit = 0xF0000000ull;
 // than the room it was given. When it comes up short, silence completes the
 // area as far as the track still owes bytes; the result tells how many bytes
 // the area holds, fewer than `room` only when the track is ending.
-uint32_t fill_area(const AudioFill& fill, uint8_t* area, uint32_t room, uint64_t remaining) {
-    uint32_t got = fill.fn(fill.context, area, room);
+uint32_t fill_area(const AudioFill& fill, std::span<uint8_t> area, uint64_t remaining) {
+    const auto room = static_cast<uint32_t>(area.size());
+    uint32_t got = fill.fn(fill.context, area);
     if (got > room) got = room;
     if (got < room) {
         uint64_t pad = room - got;
         const uint64_t owed = remaining > got ? remaining - got : 0;
         if (pad > owed) pad = owed;
-        std::memset(area + got, 0, static_cast<size_t>(pad));
+        std::memset(area.data() + got, 0, static_cast<size_t>(pad));
         got += static_cast<uint32_t>(pad);
     }
     return got;
@@ -37,24 +38,20 @@ bool AudioWritePacket(FileWriter& file, TrackState& track, uint64_t target, cons
     if (track.produced >= target || track.remaining == 0 || !track.encoder) return true;
     if (!FileWriterPut32(file, 0)) return false;
 
-    auto* encoder = static_cast<OrvoAudioEncoder*>(track.encoder);
+    OrvoAudioEncoder& encoder = *track.encoder;
     const uint64_t before = track.produced;
     for (;;) {
-        void* area = nullptr;
-        uint32_t room = 0;
-        OrvoAudioEncoderInputArea(encoder, &area, &room);
-        const uint32_t held = fill_area(fill, static_cast<uint8_t*>(area), room, track.remaining);
+        const std::span<uint8_t> area = audio_encoder_input_area(encoder);
+        const uint32_t held = fill_area(fill, area, track.remaining);
         if (fill.stop && *fill.stop) return false;
-        const void* coded = nullptr;
-        uint32_t coded_bytes = 0, decoded = 0;
-        OrvoAudioEncodeBlock(encoder, track.level, held, &coded, &coded_bytes, &decoded);
-        if (!FileWriterWrite(file, coded, coded_bytes)) return false;
-        const uint64_t d = decoded < track.remaining ? decoded : track.remaining;
+        const AudioEncodedBlock block = audio_encode_block(encoder, track.level, held);
+        if (!FileWriterWrite(file, block.coded.data(), block.coded.size())) return false;
+        const uint64_t d = block.decoded_bytes < track.remaining ? block.decoded_bytes : track.remaining;
         track.produced += d;
         track.remaining -= d;
         track.delivered_bytes += track.desc.bits == 16 ? d : d / 2;
-        track.compressed_bytes += coded_bytes;
-        if (held < room) {
+        track.compressed_bytes += block.coded.size();
+        if (held < area.size()) {
             track.remaining = 0;  // the source is used up: nothing follows this block
             break;
         }

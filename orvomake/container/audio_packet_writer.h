@@ -4,16 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "orvomake/container/file_writer.h"
 #include "orvomake/core/track_state.h"
 
 namespace fw {
 
-// Where a track's 16-bit samples come from: fn(context, buffer, bytes) places
-// up to `bytes` bytes at buffer and returns how many it placed.
+// Where a track's 16-bit samples come from: fn(context, area) places up to
+// area.size() bytes at the start of area and returns how many it placed.
 struct AudioFill {
-    uint32_t (*fn)(void* context, void* buffer, uint32_t bytes) = nullptr;
+    uint32_t (*fn)(void* context, std::span<uint8_t> area) = nullptr;
     void* context = nullptr;
     // When given and set (by fn, for instance), the packet is given up after
     // the block in progress: a caller that cancels is not kept waiting for a

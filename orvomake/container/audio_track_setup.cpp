@@ -1,8 +1,10 @@
 // Per-track state of a sound track being written.
 #include "orvomake/container/audio_track_setup.h"
 
+#include <utility>
 #include "common/audio/audio_layout.h"
 #include "common/audio/encoder.h"
+
 #include "orvomake/container/audio_timing.h"
 
 namespace fw {
@@ -42,7 +44,7 @@ AudioTrackSetupResult AudioTrackSetup(TrackState& track, const AudioTrackParams&
     const uint64_t total = AudioTrackTotal(bytes_per_second, frames, rate_num, rate_den);
     if (AudioLeastCodedBytes(p.rate, channels, dct, total) > kFileLimit)
         return AudioTrackSetupResult::kTooLong;
-    OrvoAudioEncoder* encoder = OrvoAudioEncoderOpen(p.rate, channels, dct ? 1 : 0);
+    AudioEncoderPtr encoder = audio_encoder_open(p.rate, channels, dct);
     if (!encoder) return AudioTrackSetupResult::kOutOfMemory;
 
     track.desc.id = p.id;
@@ -58,15 +60,12 @@ AudioTrackSetupResult AudioTrackSetup(TrackState& track, const AudioTrackParams&
     track.remaining = total;
     track.produced = 0;
     track.level = p.quality % 100;
-    track.encoder = encoder;
+    track.encoder = std::move(encoder);
     track.delivered_bytes = 45;
     track.compressed_bytes = 10;
     return AudioTrackSetupResult::kOk;
 }
 
-void AudioTrackEncoderRelease(TrackState& track) {
-    OrvoAudioEncoderClose(static_cast<OrvoAudioEncoder*>(track.encoder));
-    track.encoder = nullptr;
-}
+void AudioTrackEncoderRelease(TrackState& track) { track.encoder.reset(); }
 
 }  // namespace fw

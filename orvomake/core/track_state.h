@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/audio/encoder.h"
 #include "common/format/orvo_format.h"
 #include "orvomake.h"
 
@@ -18,7 +19,7 @@ struct TrackState {
     uint64_t remaining = 0;          // decoded bytes still to produce over the file
     uint64_t produced = 0;           // decoded bytes produced so far
     uint32_t level = 0;              // quality mod 100
-    void* encoder = nullptr;         // the track's audio encoder
+    AudioEncoderPtr encoder;         // the track's audio encoder
     uint64_t delivered_bytes = 45;   // source bytes delivered (estimate seed)
     uint64_t compressed_bytes = 10;  // compressed bytes produced (estimate seed)
 };

@@ -1,6 +1,8 @@
 // Planning the mixer's output tracks.
 #include "orvomake/mixer/mix_slots.h"
 
+#include <utility>
+
 #include "orvomake/container/audio_timing.h"
 
 namespace fw {
@@ -31,14 +33,14 @@ std::vector<MixSlot> MixPlanSlots(const MixInputTracks& input, std::span<OrvoMix
             d.rate = 0;
             break;
         }
-        slots.push_back(slot);
+        slots.push_back(std::move(slot));
     }
     for (OrvoMixTrack& d : descriptors) {
         if (d.rate == 0) continue;
         if (d.fill) {
             MixSlot slot;
             encode_from(slot, d);
-            slots.push_back(slot);
+            slots.push_back(std::move(slot));
         }
         d.rate = 0;
     }

@@ -83,12 +83,13 @@ struct MixFillContext {
 };
 
 // The track's leading silence first, then its fill callback's samples.
-uint32_t mix_fill(void* context, void* buffer, uint32_t bytes) {
+uint32_t mix_fill(void* context, std::span<uint8_t> area) {
     auto& c = *static_cast<MixFillContext*>(context);
     MixSlot& slot = *c.slot;
     c.run->report_if_due();
     if (c.run->cancelled) return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
+    uint8_t* out = area.data();
+    const auto bytes = static_cast<uint32_t>(area.size());
     uint32_t done = 0;
     if (slot.silence > 0) {
         done = slot.silence < bytes ? static_cast<uint32_t>(slot.silence) : bytes;

@@ -3,6 +3,7 @@
 #include "orvomake/session/audio_packets.h"
 
 #include <cstdio>
+#include <span>
 
 #include "orvomake/container/audio_packet_writer.h"
 #include "orvomake/container/audio_timing.h"
@@ -17,9 +18,10 @@ struct SessionFill {
     TrackState* track;
 };
 
-uint32_t session_fill(void* context, void* buffer, uint32_t bytes) {
+uint32_t session_fill(void* context, std::span<uint8_t> area) {
     auto& f = *static_cast<SessionFill*>(context);
-    return f.track->desc.fill(handle_of(f.session), f.track->desc.user_data, buffer, bytes);
+    return f.track->desc.fill(handle_of(f.session), f.track->desc.user_data, area.data(),
+                              static_cast<uint32_t>(area.size()));
 }
 
 }  // namespace

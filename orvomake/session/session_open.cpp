@@ -197,7 +197,8 @@ static OrvoMakeSession* open_session(const char* name, int32_t pitch, uint32_t w
 
     // Track set-up reports its own failures.
     bool tracks_ok = true;
-    for (uint32_t t = 0; t < track_count && tracks_ok; ++t) {
+    uint32_t tracks_made = 0;
+    for (uint32_t t = 0; t < track_count && tracks_ok; ++t, ++tracks_made) {
         new (&s.tracks[t]) TrackState();
         tracks_ok = AudioTrackOpen(s, s.tracks[t], tracks[t]);
     }
@@ -216,7 +217,7 @@ static OrvoMakeSession* open_session(const char* name, int32_t pitch, uint32_t w
         // The file could not take its header and index: nothing usable can be
         // written to it.
         if (tracks_ok) session_message(nullptr, callback, written ? kMsgOutOfMemory : kMsgTempFile);
-        for (uint32_t t = 0; t < track_count; ++t) AudioTrackRelease(s.tracks[t]);
+        for (uint32_t t = 0; t < tracks_made; ++t) AudioTrackRelease(s.tracks[t]);
         FileWriterAbandon(session_file(s));
         s.publish.Abandon();
         s.~Session();

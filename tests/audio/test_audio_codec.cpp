@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "common/audio/audio_bitwriter.h"
@@ -497,3 +498,75 @@ TEST(AudioModel, SteadyToneGetsAFinerScaleOnceItIsPredictable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stream the C++ core writes for `pcm`, ending with the held-back overlap.
+fwtest::EncodedStream encode_with_core(uint32_t rate, uint32_t channels, bool dct, uint32_t level,
+                                       const std::vector<int16_t>& pcm) {
+    fwtest::EncodedStream out;
+    fw::AudioEncoderPtr enc = fw::audio_encoder_open(rate, channels, dct);
+    if (!enc) return out;
+    const auto* src = reinterpret_cast<const uint8_t*>(pcm.data());
+    const size_t total = pcm.size() * 2;
+    size_t pos = 0;
+    for (;;) {
+        const std::span<uint8_t> area = fw::audio_encoder_input_area(*enc);
+        const auto take = static_cast<uint32_t>(std::min<size_t>(area.size(), total - pos));
+        std::memcpy(area.data(), src + pos, take);
+        pos += take;
+        const fw::AudioEncodedBlock b = fw::audio_encode_block(*enc, level, take);
+        if (b.decoded_bytes == 0) break;
+        out.bytes.insert(out.bytes.end(), b.coded.begin(), b.coded.end());
+        out.block_sizes.push_back(static_cast<uint32_t>(b.coded.size()));
+        out.decoded_sizes.push_back(b.decoded_bytes);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The C-style calls are wrappers over the core: the same input gives the same
+// blocks, byte for byte, with the same decoded counts.
+TEST(AudioEncoderCore, WrapperWritesTheCoreStream) {
+    const struct {
+        uint32_t rate, channels;
+        bool dct;
+        uint32_t level;
+        Signal signal;
+    } cases[] = {
+        {44100, 2, true, 4, Signal::kChirp},   {44100, 2, false, 4, Signal::kNoise},
+        {22050, 1, true, 30, Signal::kSine},   {8000, 1, false, 99, Signal::kBursts},
+        {48000, 2, false, 0, Signal::kSquare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.rate << " Hz " << c.channels << " ch " << (c.dct ? "DCT" : "RDFT") << " level "
+                     << c.level << " " << signal_name(c.signal));
+        const std::vector<int16_t> pcm = fwtest::make_signal(c.signal, c.rate, c.channels, c.rate / 3);
+        const fwtest::EncodedStream wrapped = fwtest::encode_samples(c.rate, c.channels, c.dct, c.level, pcm);
+        const fwtest::EncodedStream core = encode_with_core(c.rate, c.channels, c.dct, c.level, pcm);
+        ASSERT_FALSE(core.bytes.empty());
+        EXPECT_EQ(core.bytes, wrapped.bytes);
+        EXPECT_EQ(core.block_sizes, wrapped.block_sizes);
+        EXPECT_EQ(core.decoded_sizes, wrapped.decoded_sizes);
+    }
+}
+
+// A null handle: the wrappers report an empty area and an empty block; a
+// layout the codec has no transform for opens nothing.
+TEST(AudioEncoderCore, WrappersTakeANullHandle) {
+    void* area = &area;
+    uint32_t room = 7;
+    fw::OrvoAudioEncoderInputArea(nullptr, &area, &room);
+    EXPECT_EQ(area, nullptr);
+    EXPECT_EQ(room, 0u);
+    const void* coded = &coded;
+    uint32_t coded_bytes = 7, decoded = 7;
+    fw::OrvoAudioEncodeBlock(nullptr, 4, 100, &coded, &coded_bytes, &decoded);
+    EXPECT_EQ(coded, nullptr);
+    EXPECT_EQ(coded_bytes, 0u);
+    EXPECT_EQ(decoded, 0u);
+    EXPECT_FALSE(fw::audio_encoder_open(70000, 1, true));
+    EXPECT_FALSE(fw::audio_encoder_open(44100, 3, false));
+}

@@ -222,7 +222,7 @@ TEST(FlicHeader, PeriodCodes) {
         FlicWriter* w = KVTOFlicCreate(name.c_str(), c.width, c.height, c.code);
         ASSERT_NE(w, nullptr);
         const std::vector<uint8_t> px(size_t{c.width} * c.height, 3);
-        KVTOFlicPutNext(w, px.data(), test_palette().data());
+        EXPECT_EQ(KVTOFlicPutNext(w, px.data(), test_palette().data()), 1u);
         KVTOFlicClose(w);
         const auto b = read_all(name);
         EXPECT_EQ(static_cast<int32_t>(u32(b, 16)), c.speed) << c.code;
@@ -238,7 +238,7 @@ TEST(FlicWriterCreate, RefusesOddWidthAndAddsExtension) {
     FlicWriter* w = KVTOFlicCreate(dir.file("plain").c_str(), 16, 8, 50);
     ASSERT_NE(w, nullptr);
     const std::vector<uint8_t> px(16 * 8, 1);
-    KVTOFlicPutNext(w, px.data(), test_palette().data());
+    EXPECT_EQ(KVTOFlicPutNext(w, px.data(), test_palette().data()), 1u);
     EXPECT_GT(KVTOFlicClose(w), 128u);
     EXPECT_TRUE(fs::exists(dir.file("plain.flc")));
     EXPECT_FALSE(fs::exists(dir.file("plain.flc.tmp")));

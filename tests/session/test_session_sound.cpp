@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -198,10 +199,10 @@ protected:
         EXPECT_TRUE(fw::FileWriterFlush(file_));
         return fwtest::read_file(path_);
     }
-    static uint32_t greedy_fill(void* context, void* buffer, uint32_t bytes) {
-        std::memset(buffer, 0x11, bytes);
+    static uint32_t greedy_fill(void* context, std::span<uint8_t> area) {
+        std::memset(area.data(), 0x11, area.size());
         ++*static_cast<uint32_t*>(context);
-        return bytes + 1000;  // claims more than it was given room for
+        return static_cast<uint32_t>(area.size()) + 1000;  // claims more than it was given room for
     }
     fwtest::ScratchDir dir_;
     std::string path_;

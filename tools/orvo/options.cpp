@@ -303,11 +303,12 @@ Budget plan_budget(const Options& o, uint32_t width, uint32_t height, uint32_t r
         // A percentage of the uncompressed rate at 3 bytes per pixel.
         const unsigned __int128 raw = static_cast<unsigned __int128>(uint64_t{width} * height * 3) *
                                       rate_num * static_cast<uint32_t>(o.data_rate);
-        b.bytes_per_second = static_cast<uint64_t>(raw / (uint64_t{rate_den} * 100));
+        b.bytes_per_second = static_cast<uint64_t>(raw / (static_cast<unsigned __int128>(rate_den) * 100));
     }
     constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
     auto per_frame = [&](unsigned __int128 per_second_num, uint64_t per_second_den) {
-        const unsigned __int128 bytes = per_second_num * rate_den / (uint64_t{rate_num} * per_second_den);
+        const unsigned __int128 bytes =
+            per_second_num * rate_den / (static_cast<unsigned __int128>(rate_num) * per_second_den);
         return static_cast<uint32_t>(std::clamp<unsigned __int128>(bytes, 1, kMax));
     };
     b.target = per_frame(b.bytes_per_second, 1);

@@ -133,19 +133,21 @@ Step next_frame(FlicReader& r, uint8_t* picture) {
 
 }  // namespace
 
-FlicReader* KVTFlicOpen(const char* name) {
+FlicReader* KVTFlicOpen(const char* name) FW_NOEXCEPT try {
     if (!name) return nullptr;
     if (HasExtension(name)) return open_exact(name);
     if (FlicReader* r = open_exact(std::string(name) + ".flc")) return r;
     return open_exact(std::string(name) + ".fli");
+} catch (...) {
+    return nullptr;
 }
 
-uint8_t KVTFlicGetNext(FlicReader* reader, uint8_t* picture) {
+uint8_t KVTFlicGetNext(FlicReader* reader, uint8_t* picture) FW_NOEXCEPT {
     if (!reader || !reader->file) return 0;
     return next_frame(*reader, picture) == Step::new_palette ? 2 : 1;
 }
 
-uint8_t KVTFlicGoto(FlicReader* reader, uint32_t frame, uint8_t* picture) {
+uint8_t KVTFlicGoto(FlicReader* reader, uint32_t frame, uint8_t* picture) FW_NOEXCEPT {
     if (!reader || !reader->file) return 0;
     frame = std::min(frame, reader->frames);
     if (reader->frame_index >= frame) rewind(*reader);
@@ -158,15 +160,15 @@ uint8_t KVTFlicGoto(FlicReader* reader, uint32_t frame, uint8_t* picture) {
     return result;
 }
 
-uint8_t* KVTFlicGetPalette(FlicReader* reader) { return reader ? reader->palette : nullptr; }
+uint8_t* KVTFlicGetPalette(FlicReader* reader) FW_NOEXCEPT { return reader ? reader->palette : nullptr; }
 
-char* KVTFlicGetName(FlicReader* reader, char* buffer) {
+char* KVTFlicGetName(FlicReader* reader, char* buffer) FW_NOEXCEPT {
     if (!reader || !buffer) return buffer;
     std::memcpy(buffer, reader->name, std::strlen(reader->name) + 1);
     return buffer;
 }
 
-void KVTFlicClose(FlicReader* reader) {
+void KVTFlicClose(FlicReader* reader) FW_NOEXCEPT {
     if (!reader) return;
     if (reader->file) KVTFileClose(reader->file);
     *reader = FlicReader{};

@@ -66,7 +66,7 @@ QTFileReader* open_reader(const char* name) {
 
 }  // namespace
 
-QTFileReader* QTFileOpen(const char* name, uint32_t, uint32_t) {
+QTFileReader* QTFileOpen(const char* name, uint32_t, uint32_t) FW_NOEXCEPT {
     if (!name) return nullptr;
     try {
         return open_reader(name);
@@ -75,7 +75,7 @@ QTFileReader* QTFileOpen(const char* name, uint32_t, uint32_t) {
     }
 }
 
-uint32_t QTFileGet(QTFileReader* r) {
+uint32_t QTFileGet(QTFileReader* r) FW_NOEXCEPT {
     if (!r || !r->state) return 0;
     const uint32_t frame = r->frame_index;
     if (frame >= r->frames) return 0;
@@ -91,14 +91,14 @@ uint32_t QTFileGet(QTFileReader* r) {
     }
 }
 
-void QTFileGoto(QTFileReader* r, uint32_t frame) {
+void QTFileGoto(QTFileReader* r, uint32_t frame) FW_NOEXCEPT {
     if (r) r->frame_index = frame;
 }
 
-void QTFileClose(QTFileReader* r) {
+void QTFileClose(QTFileReader* r) FW_NOEXCEPT {
     if (!r) return;
     delete r->state;
     delete r;
 }
 
-void KVTQTShutdown(void) {}
+void KVTQTShutdown(void) FW_NOEXCEPT {}

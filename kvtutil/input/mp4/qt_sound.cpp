@@ -119,7 +119,7 @@ QTSFileReader* open_reader(const char* name, uint32_t track) {
 
 }  // namespace
 
-QTSFileReader* QTSFileOpen(const char* name, uint32_t track) {
+QTSFileReader* QTSFileOpen(const char* name, uint32_t track) FW_NOEXCEPT {
     if (!name) return nullptr;
     try {
         return open_reader(name, track);
@@ -128,7 +128,7 @@ QTSFileReader* QTSFileOpen(const char* name, uint32_t track) {
     }
 }
 
-uint32_t QTSFileGet(QTSFileReader* r, void* buffer, uint32_t byte_count) {
+uint32_t QTSFileGet(QTSFileReader* r, void* buffer, uint32_t byte_count) FW_NOEXCEPT {
     if (!r || !r->state || !buffer) return 0;
     auto& s = *r->state->sound;
     size_t got = 0;
@@ -144,14 +144,14 @@ uint32_t QTSFileGet(QTSFileReader* r, void* buffer, uint32_t byte_count) {
     return std::min<uint32_t>(byte_count, 16);
 }
 
-void QTSFileGoto(QTSFileReader* r, uint32_t milliseconds) {
+void QTSFileGoto(QTSFileReader* r, uint32_t milliseconds) FW_NOEXCEPT {
     if (!r || !r->state) return;
     auto& s = *r->state->sound;
     s.seek(uint64_t{milliseconds} * s.rate() / 1000);
     r->position = s.position() * s.frame_bytes();
 }
 
-void QTSFileClose(QTSFileReader* r) {
+void QTSFileClose(QTSFileReader* r) FW_NOEXCEPT {
     if (!r) return;
     delete r->state;
     delete r;

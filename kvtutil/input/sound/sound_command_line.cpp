@@ -14,7 +14,8 @@ void store(T* dest, T value) {
 }  // namespace
 
 FW_API void SFileCommandLine(char* line, uint32_t* rate, uint32_t* bits, uint32_t* channels, int32_t* start,
-                             int32_t* end, uint32_t* track, uint32_t* raw_format, uint64_t* skip) {
+                             int32_t* end, uint32_t* track, uint32_t* raw_format,
+                             uint64_t* skip) FW_NOEXCEPT {
     if (!line) return;
     store(rate, static_cast<uint32_t>(GetSwitchNum(line, 'R', 0)));
     store(bits, static_cast<uint32_t>(GetSwitchNum(line, 'B', 0)));

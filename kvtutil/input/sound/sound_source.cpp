@@ -135,7 +135,7 @@ SoundSource* make_source(const std::string& name, SoundProbeOutcome& opened, uin
 
 FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
                               int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
-                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) {
+                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) FW_NOEXCEPT {
     if (!name || !*name) {
         tell(callback, "Error opening the audio input file.", MESSAGE_ERROR);
         return nullptr;
@@ -180,7 +180,7 @@ FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, ui
     }
 }
 
-FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) {
+FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) FW_NOEXCEPT try {
     if (!s || !s->state || !buffer || s->output_frame_bytes == 0) return 0;
     SoundSourceState& st = *s->state;
     if (st.callback && s->total_bytes > 0) {
@@ -201,9 +201,14 @@ FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) {
     }
     if (done < frames || s->output_frames_delivered >= st.output_frames) s->end_reached = 1;
     return done * s->output_frame_bytes;
+} catch (...) {
+    // The sound ends here; a caller learns why.
+    if (s->state->callback) s->state->callback("Out of memory.", MESSAGE_ERROR);
+    s->read_failed = 1;
+    return 0;
 }
 
-FW_API void SFileReset(SoundSource* s) {
+FW_API void SFileReset(SoundSource* s) FW_NOEXCEPT {
     if (!s || !s->state) return;
     SoundSourceState& st = *s->state;
     reset_converter(st);
@@ -217,7 +222,7 @@ FW_API void SFileReset(SoundSource* s) {
     }
 }
 
-FW_API void SFileClose(SoundSource* s) {
+FW_API void SFileClose(SoundSource* s) FW_NOEXCEPT {
     if (!s) return;
     delete s->state;
     *s = SoundSource{};

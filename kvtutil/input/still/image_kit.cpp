@@ -126,7 +126,7 @@ int32_t load(const char* name, ImageDescriptor* picture, ImageDescriptor* alpha 
 
 }  // namespace
 
-FW_API int32_t allocimage(ImageDescriptor* d, uint32_t width, uint32_t height, uint32_t bits) {
+FW_API int32_t allocimage(ImageDescriptor* d, uint32_t width, uint32_t height, uint32_t bits) FW_NOEXCEPT {
     if (!d) return IMAGEKIT_BAD_PICTURE;
     std::memset(d, 0, sizeof *d);
     if ((bits != 8 && bits != 24 && bits != 32) || !fw::still::size_allowed(width, height))
@@ -145,13 +145,13 @@ FW_API int32_t allocimage(ImageDescriptor* d, uint32_t width, uint32_t height, u
     return IMAGEKIT_OK;
 }
 
-FW_API void freeimage(ImageDescriptor* d) {
+FW_API void freeimage(ImageDescriptor* d) FW_NOEXCEPT {
     if (!d) return;
     utilfree(d->pixels);
     std::memset(d, 0, sizeof *d);
 }
 
-FW_API int32_t convertpaltorgb(const ImageDescriptor* s, ImageDescriptor* d) {
+FW_API int32_t convertpaltorgb(const ImageDescriptor* s, ImageDescriptor* d) FW_NOEXCEPT {
     if (!descriptor_ok(s) || !descriptor_ok(d) || s->bits != 8 || d->bits != 24 || d->width < s->width ||
         d->height < s->height)
         return IMAGEKIT_BAD_PICTURE;
@@ -166,44 +166,52 @@ FW_API int32_t convertpaltorgb(const ImageDescriptor* s, ImageDescriptor* d) {
     return IMAGEKIT_OK;
 }
 
-FW_API int32_t bmpinfo(const char* name, ImageInfo* info) {
+FW_API int32_t bmpinfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_bytes<fw::still::bmp_info>(name, info);
 }
-FW_API int32_t pcxinfo(const char* name, ImageInfo* info) {
+FW_API int32_t pcxinfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_bytes<fw::still::pcx_info>(name, info);
 }
-FW_API int32_t tgainfo(const char* name, ImageInfo* info) {
+FW_API int32_t tgainfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_bytes<fw::still::tga_info>(name, info);
 }
-FW_API int32_t pnginfo(const char* name, ImageInfo* info) {
+FW_API int32_t pnginfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_name<fw::still::png_info>(name, info);
 }
-FW_API int32_t jpeginfo(const char* name, ImageInfo* info) {
+FW_API int32_t jpeginfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_name<fw::still::jpeg_info>(name, info);
 }
-FW_API int32_t tiffinfo(const char* name, ImageInfo* info) {
+FW_API int32_t tiffinfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_name<fw::still::tiff_info>(name, info);
 }
-FW_API int32_t gifinfo(const char* name, ImageInfo* info) {
+FW_API int32_t gifinfo(const char* name, ImageInfo* info) FW_NOEXCEPT {
     return info_from_name<fw::still::gif_info>(name, info);
 }
 
-FW_API int32_t loadbmp(const char* name, ImageDescriptor* p) {
+FW_API int32_t loadbmp(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
     return load<decode_bytes<fw::still::bmp_decode>>(name, p);
 }
-FW_API int32_t loadpcx(const char* name, ImageDescriptor* p) {
+FW_API int32_t loadpcx(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
     return load<decode_bytes<fw::still::pcx_decode>>(name, p);
 }
-FW_API int32_t loadtga(const char* name, ImageDescriptor* p) {
+FW_API int32_t loadtga(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
     return load<decode_bytes<fw::still::tga_decode>>(name, p);
 }
-FW_API int32_t loadpng(const char* name, ImageDescriptor* p) { return load<fw::still::png_decode>(name, p); }
-FW_API int32_t loadjpg(const char* name, ImageDescriptor* p) { return load<fw::still::jpeg_decode>(name, p); }
-FW_API int32_t loadtif(const char* name, ImageDescriptor* p) { return load<fw::still::tiff_decode>(name, p); }
-FW_API int32_t loadgif(const char* name, ImageDescriptor* p) { return load<fw::still::gif_decode>(name, p); }
-FW_API int32_t loadtgawithalpha(const char* name, ImageDescriptor* p, ImageDescriptor* a) {
+FW_API int32_t loadpng(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
+    return load<fw::still::png_decode>(name, p);
+}
+FW_API int32_t loadjpg(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
+    return load<fw::still::jpeg_decode>(name, p);
+}
+FW_API int32_t loadtif(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
+    return load<fw::still::tiff_decode>(name, p);
+}
+FW_API int32_t loadgif(const char* name, ImageDescriptor* p) FW_NOEXCEPT {
+    return load<fw::still::gif_decode>(name, p);
+}
+FW_API int32_t loadtgawithalpha(const char* name, ImageDescriptor* p, ImageDescriptor* a) FW_NOEXCEPT {
     return load<decode_bytes<fw::still::tga_decode>>(name, p, a);
 }
-FW_API int32_t loadtifwithalpha(const char* name, ImageDescriptor* p, ImageDescriptor* a) {
+FW_API int32_t loadtifwithalpha(const char* name, ImageDescriptor* p, ImageDescriptor* a) FW_NOEXCEPT {
     return load<fw::still::tiff_decode>(name, p, a);
 }
