@@ -15,7 +15,10 @@
 #                                    and the YUV4MPEG2 reader kvtutil/input/y4m, whose sources the
 #                                    programs compile in themselves (they read Y4M as it arrives),
 #                                    and for zemb the Zembra compressor kvtutil/output/zembra, which
-#                                    it compiles in with the writer under it
+#                                    it compiles in with the writer under it; kvtsi's
+#                                    kernel_families.cpp, which reports the kernel tables and is
+#                                    linked from the internal objects like the tests, reads the
+#                                    libraries' kernel-table headers
 # Tests, benchmarks, fuzzers and the sample generators may include anything.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -67,7 +70,8 @@ $1 == "I" {
     if ((file ~ /^orvomake\// && target ~ /^kvtutil\//) || (file ~ /^kvtutil\// && target ~ /^orvomake\//))
         complain(file " includes " target " from the other library")
     if (file ~ /^tools\// && target ~ /^(orvomake|kvtutil)\// && target !~ /^kvtutil\/input\/y4m\// &&
-        !(file ~ /^tools\/zemb\// && target ~ /^kvtutil\/output\/zembra\//))
+        !(file ~ /^tools\/zemb\// && target ~ /^kvtutil\/output\/zembra\//) &&
+        !(file == "tools/kvtsi/kernel_families.cpp" && target ~ /(_kernels|sad|yuv_row)\.h$/))
         complain(file " includes " target ", an internal of a library (programs use include/)")
     from = module(file); to = module(target)
     if (from != to && !((from, to) in edge)) { edge[from, to] = 1; out[from] = out[from] " " to; nodes[from] = 1; nodes[to] = 1; ++edges }

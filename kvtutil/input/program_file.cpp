@@ -8,14 +8,12 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/format/movie_trailer.h"
 #include "probes.h"
 
 namespace fw::input {
 
 namespace {
-
-constexpr char kTrailerMagic[8] = {'F', 'W', 'M', 'O', 'V', 'I', 'E', '1'};
-constexpr size_t kTrailerBytes = 24;
 
 struct Location {
     std::string program;
@@ -34,22 +32,17 @@ bool split_name(const std::string& name, Location& at) {
     return true;
 }
 
-uint64_t read_u64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
-// The movie offset from the trailer at the end of the file; false without one.
+// The movie offset from the trailer at the end of the file; false without a
+// valid one.
 bool read_trailer(int fd, uint64_t size, uint64_t& offset) {
-    uint8_t t[kTrailerBytes];
-    if (size < kTrailerBytes ||
-        ::pread(fd, t, sizeof t, static_cast<off_t>(size - kTrailerBytes)) != sizeof t)
+    uint8_t t[kMovieTrailerBytes];
+    if (size < kMovieTrailerBytes ||
+        ::pread(fd, t, sizeof t, static_cast<off_t>(size - kMovieTrailerBytes)) != sizeof t)
         return false;
-    if (std::memcmp(t + 16, kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
-    offset = read_u64(t);
-    const uint64_t options = t[8] | (t[9] << 8) | (t[10] << 16) | (uint64_t{t[11]} << 24);
-    return offset < size && options <= size - kTrailerBytes - offset;
+    MovieTrailer trailer;
+    if (parse_movie_trailer(t, size, trailer) != MovieTrailerError::kNone) return false;
+    offset = trailer.offset;
+    return true;
 }
 
 }  // namespace

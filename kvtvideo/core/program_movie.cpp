@@ -3,37 +3,27 @@
 
 #include <QFile>
 
+#include "common/format/movie_trailer.h"
+
 namespace kvt {
 
-namespace {
-
-constexpr qint64 kTrailerBytes = 24;
-// Stored player options are a switch line; longer text is not an option line.
-constexpr uint32_t kMaxOptionBytes = 1023;
-
-uint64_t little_endian(const QByteArray& bytes, int at, int count) {
-    uint64_t v = 0;
-    for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-}
-
-}  // namespace
-
 std::optional<ProgramMovie> find_program_movie(const QString& program) {
+    constexpr auto kTrailerBytes = static_cast<qint64>(fw::kMovieTrailerBytes);
     QFile file(program);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const qint64 size = file.size();
     if (size < kTrailerBytes || !file.seek(size - kTrailerBytes)) return std::nullopt;
-    const QByteArray trailer = file.read(kTrailerBytes);
-    if (trailer.size() != kTrailerBytes || trailer.mid(16) != "FWMOVIE1") return std::nullopt;
-    const uint64_t offset = little_endian(trailer, 0, 8);
-    const uint64_t option_bytes = little_endian(trailer, 8, 4);
-    const auto body = static_cast<uint64_t>(size - kTrailerBytes);
-    if (offset >= body || option_bytes > body - offset) return std::nullopt;
-    ProgramMovie movie{offset, {}};
-    if (option_bytes > 0 && option_bytes <= kMaxOptionBytes &&
-        file.seek(static_cast<qint64>(body - option_bytes))) {
-        QString options = QString::fromUtf8(file.read(static_cast<qint64>(option_bytes)));
+    const QByteArray bytes = file.read(kTrailerBytes);
+    if (bytes.size() != kTrailerBytes) return std::nullopt;
+    fw::MovieTrailer trailer;
+    const std::span<const uint8_t, fw::kMovieTrailerBytes> t(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), fw::kMovieTrailerBytes);
+    if (fw::parse_movie_trailer(t, static_cast<uint64_t>(size), trailer) != fw::MovieTrailerError::kNone)
+        return std::nullopt;
+    ProgramMovie movie{trailer.offset, {}};
+    const qint64 body = size - kTrailerBytes;
+    if (trailer.option_bytes > 0 && file.seek(body - trailer.option_bytes)) {
+        QString options = QString::fromUtf8(file.read(trailer.option_bytes));
         while (options.endsWith('~')) options.chop(1);
         movie.player_options = options.trimmed();
     }

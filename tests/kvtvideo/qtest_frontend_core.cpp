@@ -41,6 +41,16 @@ const QByteArray kElf = QByteArray(
                             4) +
                         QByteArray(60, '\x01');
 
+// Two movies in one program: the first ends with a trailer of its own, the
+// last trailer counts one earlier movie and names the second.
+QByteArray program_with_two_movies(const QByteArray& first, const QByteArray& second,
+                                   const QByteArray& options) {
+    const QByteArray with_first = program_with_movie(kElf, first, "");
+    QByteArray bytes = program_with_movie(with_first, second, options);
+    bytes[bytes.size() - 12] = 1;
+    return bytes;
+}
+
 }  // namespace
 
 class FrontendCore : public QObject {
@@ -99,6 +109,11 @@ void FrontendCore::identifies_each_kind() {
         // Trailer numbers beyond the file are not believed.
         {"farout.exe", program_with_movie(kElf, orvo, "", 1ull << 40), true, FileKind::other, 0, ""},
         {"movieexe.exe", orvo, true, FileKind::orvo, 0, ""},
+        // Several movies: the trailer names the last one.
+        {"two.exe", program_with_two_movies(orvo, zembra, "/s"), true, FileKind::zembra, 64 + 44 + 24, "/s"},
+        // Options longer than an option line, or leaving no movie, are a damaged trailer.
+        {"longopts.exe", program_with_movie(kElf, orvo, QByteArray(1024, 's')), true, FileKind::other, 0, ""},
+        {"nomovie.exe", program_with_movie(kElf, "", "/s"), true, FileKind::other, 0, ""},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(c.name);

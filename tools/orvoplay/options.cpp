@@ -14,13 +14,25 @@
 
 namespace fw::orvoplay {
 
-const char kUsage[] =
+namespace {
+
+const char kPlayerIntro[] =
     "Usage: orvoplay \"movie\" [\"movie\" ...] [switches]\n"
     "\n"
     "Plays movies one after another in a window, with their sound: Orvo and\n"
     "Zembra movies and every other input the frame sources read. A movie inside\n"
     "another file is named \"file|offset\".\n"
+    "\n";
+
+const char kProgramIntro[] =
+    "Usage: %s [switches]\n"
     "\n"
+    "Plays the movies stored in this program with the player switches stored\n"
+    "with them. Switches given here replace the stored ones. The player's\n"
+    "switches:\n"
+    "\n";
+
+const char kSwitches[] =
     "  /lN   play the list N times; /l (or /l0): until stopped\n"
     "  /fR   show R frames per second without sound; /f: as fast as possible\n"
     "  /s    print a summary: frames shown and skipped, the rate reached\n"
@@ -53,8 +65,19 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 done, 1 failure, 2 bad arguments, 130 cancelled.\n";
 
-int usage_error(const std::string& text) {
-    std::fprintf(stderr, "orvoplay: %s\n\n%s", text.c_str(), kUsage);
+}  // namespace
+
+void print_usage(FILE* to, const char* program) {
+    if (program)
+        std::fprintf(to, kProgramIntro, program);
+    else
+        std::fputs(kPlayerIntro, to);
+    std::fputs(kSwitches, to);
+}
+
+int usage_error(const std::string& text, const char* program) {
+    std::fprintf(stderr, "%s: %s\n\n", program ? program : "orvoplay", text.c_str());
+    print_usage(stderr, program);
     return 2;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 
 namespace fw::orvoplay {
 
-extern const char kUsage[];
+// The usage text: orvoplay's (`program` null) or that of a compiled program
+// named `program`, which plays the movies stored in it.
+void print_usage(FILE* to, const char* program = nullptr);
 
 enum class SwitchSet { kOrvo, kZembra };
 
@@ -85,7 +88,7 @@ struct Options {
 };
 
 // Reports a usage error with the usage; returns the exit status 2.
-int usage_error(const std::string& text);
+int usage_error(const std::string& text, const char* program = nullptr);
 
 // Reads the whole line: switches, then the names. `zembra` tells whether a
 // name is a Zembra movie; when every name is one the Zembra meanings apply.
