@@ -1,33 +1,17 @@
 // zembmix's switches and names: read off the switch line and checked.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "arg_line.h"
+#include "mix_switches.h"
 
 namespace fw::zembmix {
 
 extern const char kUsage[];
 
-struct Options {
-    std::string movie, sound, output;
-    uint32_t movie_offset = 0, sound_offset = 0;
-    uint32_t input_track = 0;
-    bool overwrite = false, loop = false;
-    int32_t level = 0;   // 0..99 delta coding, plus 100 the transform codec
-    uint32_t track = 1;  // 1..7
-    int32_t rate_num = 0;
-    uint32_t rate_den = 0;
-    int32_t start_frame = 0;
-    int32_t out_rate = 0, out_bits = 0, out_channels = 0;
-    int32_t start_ms = 0, end_ms = 0;
-    // Headerless sound: layout 1 to 5 (/y), its rate (/d) and the bytes
-    // skipped at its start (/k).
-    int32_t raw_layout = 0;
-    uint32_t raw_rate = 11025;
-    uint64_t skip_bytes = 0;
-    bool raw_switch_unused = false;  // /d or /k given without /y
+struct Options : tools::MixOptions {
+    Options() { level = 0; }  // 0..99 delta coding, plus 100 the transform codec
 };
 
 // Reports a usage error with the usage; returns the exit status 2.
