@@ -18,9 +18,6 @@
 namespace kvtana {
 namespace {
 
-constexpr uint32_t kAlphaFlag = 0x100000;
-constexpr uint32_t kGrayFlag = 0x20000;
-
 bool read_at(int fd, uint64_t offset, void* dst, size_t n) {
     auto* p = static_cast<uint8_t*>(dst);
     while (n > 0) {
@@ -128,8 +125,8 @@ bool MovieScan::load_tables(std::string& error) {
     return true;
 }
 
-bool MovieScan::has_alpha() const { return (header_.video_flags() & kAlphaFlag) != 0; }
-bool MovieScan::grayscale() const { return (header_.video_flags() & kGrayFlag) != 0; }
+bool MovieScan::has_alpha() const { return (header_.video_flags() & fw::kOrvoFlagAlpha) != 0; }
+bool MovieScan::grayscale() const { return (header_.video_flags() & fw::kOrvoFlagGrayscale) != 0; }
 
 uint32_t MovieScan::packet_size(uint32_t k) const {
     if (k >= frames()) return 0;
