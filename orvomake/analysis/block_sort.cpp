@@ -3,6 +3,7 @@
 #include "orvomake/analysis/block_sort.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace fw {
@@ -36,10 +37,10 @@ uint8_t median256(const uint8_t in[256]) {
 }
 
 void reduce_area(const uint8_t area[256], uint8_t out[64]) {
-    for (int y = 0; y < 8; ++y) {
+    for (ptrdiff_t y = 0; y < 8; ++y) {
         const uint8_t* r0 = area + 32 * y;
         const uint8_t* r1 = r0 + 16;
-        for (int x = 0; x < 8; ++x) {
+        for (ptrdiff_t x = 0; x < 8; ++x) {
             const int a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
             const int lo = std::min(std::min(a, b), std::min(c, d));
             const int hi = std::max(std::max(a, b), std::max(c, d));

@@ -4,6 +4,8 @@
 // register.
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "common/plane/scan_tables.h"
 #include "orvomake/analysis/run_kernels.h"
 
@@ -35,13 +37,14 @@ inline __m128i absdiff(__m128i a, __m128i b) {
 uint32_t choose_pattern_sse41(const uint8_t block[64]) {
     const GatherMasks& gm = kGatherMasks;
     __m128i q[4];
-    for (int i = 0; i < 4; ++i) q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    for (ptrdiff_t i = 0; i < 4; ++i)
+        q[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
     uint32_t best = 0, best_cost = ~0u;
     for (int p = 0; p < 16; ++p) {
         alignas(16) uint8_t seq[80];
-        for (int c = 0; c < 4; ++c) {
+        for (ptrdiff_t c = 0; c < 4; ++c) {
             const uint8_t(*m)[16] = gm.m[p][c];
             __m128i v = _mm_shuffle_epi8(q[0], _mm_load_si128(reinterpret_cast<const __m128i*>(m[0])));
             v = _mm_or_si128(v,
@@ -55,7 +58,7 @@ uint32_t choose_pattern_sse41(const uint8_t block[64]) {
         seq[64] = seq[63];  // the step past the end is 0
         __m128i sum = zero;
         __m128i zero_steps = zero;  // per-lane 1 for a zero step, summed by psadbw
-        for (int c = 0; c < 4; ++c) {
+        for (ptrdiff_t c = 0; c < 4; ++c) {
             const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(seq + 16 * c));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c + 1));
             const __m128i d = absdiff(a, b);

@@ -45,7 +45,7 @@ uint32_t sad64_sse41(const uint8_t* a, const uint8_t* b) {
 
 uint32_t sad_enlarged_sse41(const uint8_t* small64, const uint8_t* area256) {
     __m128i acc = _mm_setzero_si128();
-    for (int y = 0; y < 8; ++y) {
+    for (ptrdiff_t y = 0; y < 8; ++y) {
         const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(small64 + 8 * y));
         const __m128i wide = _mm_unpacklo_epi8(row, row);
         const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area256 + 32 * y));
@@ -74,7 +74,7 @@ MotionScan motion_scan_offsets(const uint8_t* block, ptrdiff_t block_stride, con
             uint32_t sum = 0;
             bool abandoned = false;
             const __m128i* blocks[4] = {&b0, &b1, &b2, &b3};
-            for (int k = 0; k < 4; ++k) {
+            for (ptrdiff_t k = 0; k < 4; ++k) {
                 const __m128i s = _mm_sad_epu8(*blocks[k], two_rows(r + 2 * k * ref_stride, ref_stride));
                 sum += static_cast<uint32_t>(_mm_cvtsi128_si32(s));
                 if (sum > limit) {
@@ -167,7 +167,7 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
         sads[hi - lo] = static_cast<uint16_t>(hsum_sad(s));
 
         __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
-        for (int c = 1; c < chunks; ++c)
+        for (ptrdiff_t c = 1; c < chunks; ++c)
             low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
         const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
         if (row_min >= best.sad) continue;

@@ -38,7 +38,7 @@ bool OrvoHeaderUpdate(FileWriter& w, const OrvoHeaderPatch& patch) {
     const uint64_t back = FileWriterTell(w);
     const uint64_t length = FileWriterLength(w);
     bool ok = length >= 8 && length - 8 <= 0xFFFFFFFFull;
-    FileWriterSeek(w, 4 * kOrvoHdrSize);
+    FileWriterSeek(w, uint64_t{4} * kOrvoHdrSize);
     ok = ok && FileWriterPut32(w, static_cast<uint32_t>(length - 8));
     ok = ok && FileWriterPut32(w, patch.frame_count);
     ok = ok && FileWriterPut32(w, patch.largest_packet);

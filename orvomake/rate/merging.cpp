@@ -19,7 +19,8 @@ void AddFourBlockCandidates(const PlaneRecords& plane) {
             uint64_t bits = 0, error = 0;
             for (uint32_t dy = 0; dy < 2; ++dy) {
                 for (uint32_t dx = 0; dx < 2; ++dx) {
-                    const BlockAnalysis& b = plane.blocks[size_t{2 * ay + dy} * plane.columns + 2 * ax + dx];
+                    const BlockAnalysis& b =
+                        plane.blocks[(2 * size_t{ay} + dy) * plane.columns + 2 * size_t{ax} + dx];
                     bits += b.chosen_bits;
                     error += b.chosen_error;
                 }
@@ -64,7 +65,7 @@ void PlaneDecisions(const PlaneRecords& plane, std::span<BlockDecision> decision
         for (uint32_t ax = 0; ax < ac; ++ax) {
             const AreaAnalysis& area = plane.areas[size_t{ay} * ac + ax];
             if (area.count == 0 || area.chosen_type == kFourBlocks) continue;
-            const size_t top = size_t{2 * ay} * plane.columns + 2 * ax;
+            const size_t top = 2 * size_t{ay} * plane.columns + 2 * size_t{ax};
             const size_t bottom = top + plane.columns;
             decisions[top] = BlockDecision{kBlockScaled, area.chosen_param, 0, 0};
             decisions[top + 1] = BlockDecision{area.chosen_type, 0, 0, 0};

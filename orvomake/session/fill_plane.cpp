@@ -78,14 +78,14 @@ uint32_t FillPlaneEncode(const uint8_t* src, uint32_t width, uint32_t height, st
         bits.put(bw, color_count_bits);
         bits.put(0, 1);
         for (uint32_t bx = 0; bx < bw; ++bx) {
-            const uint8_t* b = src + size_t{by} * 8 * width + 8 * bx;
+            const uint8_t* b = src + size_t{by} * 8 * width + 8 * size_t{bx};
             uint32_t sum = 0;
             for (size_t y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) sum += b[y * width + x];
             const uint32_t color = (sum + 32) / 64;
             bits.put(color >> 4, 4);
             bits.put(color & 15, 4);
-            uint8_t* r = recon + size_t{by} * 8 * width + 8 * bx;
+            uint8_t* r = recon + size_t{by} * 8 * width + 8 * size_t{bx};
             for (size_t y = 0; y < 8; ++y) {
                 std::memset(r + y * width, static_cast<int>(color), 8);
                 for (int x = 0; x < 8; ++x)

@@ -24,7 +24,7 @@ namespace {
 // Copies `size` x `size` samples of a plane into consecutive memory.
 void gather(const PlaneView& plane, uint32_t x, uint32_t y, uint32_t size, uint8_t* out) {
     const uint8_t* p = plane.at(x, y);
-    for (uint32_t r = 0; r < size; ++r, p += plane.stride) std::memcpy(out + r * size, p, size);
+    for (uint32_t r = 0; r < size; ++r, p += plane.stride) std::memcpy(out + size_t{r} * size, p, size);
 }
 
 }  // namespace
