@@ -70,7 +70,8 @@ uint32_t fetch(CSFileRecord& c, uint8_t* buffer, uint32_t want) {
         c.source->reset();
         c.silence_left = c.silence_total;
         c.length_left = c.length_total;
-        want = got + static_cast<uint32_t>(std::min<uint64_t>((want - got) / fb * fb, c.length_total));
+        want =
+            got + static_cast<uint32_t>(std::min<uint64_t>(uint64_t{(want - got) / fb} * fb, c.length_total));
         if (want == got) return got;
     }
 }

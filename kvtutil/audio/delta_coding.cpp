@@ -79,8 +79,8 @@ uint32_t delta_encode(KVTFile* out, std::span<const uint8_t> pcm, DeltaFormat fo
     const uint32_t trees = channels * per_channel;
     for (uint32_t t = 0; t < trees; ++t) HuffInitStats(coders[t]);
     for_each_delta(pcm, frames, format, params, [&](uint32_t c, uint32_t delta) {
-        HuffAddStat(coders[c * per_channel], delta & 0xFF);
-        if (format.wide) HuffAddStat(coders[c * per_channel + 1], delta >> 8);
+        HuffAddStat(coders[size_t{c} * per_channel], delta & 0xFF);
+        if (format.wide) HuffAddStat(coders[size_t{c} * per_channel + 1], delta >> 8);
     });
 
     KVTFilePutBits(out, 1u | (format.stereo ? 2u : 0u) | (format.wide ? 4u : 0u), 3);
@@ -95,8 +95,8 @@ uint32_t delta_encode(KVTFile* out, std::span<const uint8_t> pcm, DeltaFormat fo
         KVTFilePut8(out, s & 0xFF);
     }
     for_each_delta(pcm, frames, format, params, [&](uint32_t c, uint32_t delta) {
-        HuffEncode(coders[c * per_channel], delta & 0xFF);
-        if (format.wide) HuffEncode(coders[c * per_channel + 1], delta >> 8);
+        HuffEncode(coders[size_t{c} * per_channel], delta & 0xFF);
+        if (format.wide) HuffEncode(coders[size_t{c} * per_channel + 1], delta >> 8);
     });
     KVTFileByteAlign(out);
     return static_cast<uint32_t>(frames * frame_bytes);

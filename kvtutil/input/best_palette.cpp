@@ -33,7 +33,7 @@ void count_frame(const FrameSource& ps, std::vector<uint64_t>& histogram) {
     if (f.reuse_output || !f.pixels) return;
     for (uint32_t y = 0; y < ps.copy_height; ++y) {
         const uint8_t* row = f.pixels + static_cast<ptrdiff_t>(y) * f.pitch;
-        for (uint32_t x = 0; x < ps.copy_width; ++x) {
+        for (size_t x = 0; x < ps.copy_width; ++x) {
             uint32_t index = 0;
             switch (f.depth) {
                 case 8: {
@@ -82,7 +82,7 @@ Window window_of(const FrameSource& ps) {
 // histogram: the other entries need not repeat them.
 void reserve_system_colours(uint8_t* palette, std::vector<uint64_t>& histogram) {
     put_system_colours(palette);
-    for (uint32_t i = 0; i < 10; ++i) {
+    for (size_t i = 0; i < 10; ++i) {
         histogram[colour_index(kSystemLow[i * 3], kSystemLow[i * 3 + 1], kSystemLow[i * 3 + 2])] = 0;
         histogram[colour_index(kSystemHigh[i * 3], kSystemHigh[i * 3 + 1], kSystemHigh[i * 3 + 2])] = 0;
     }
@@ -159,7 +159,8 @@ uint32_t best_palette(FrameSource& ps, uint8_t* out, const uint8_t* picture, uin
         st.palette_interval < kFewFramesInterval || st.palette_mode != 0 || ps.current_depth > 8;
     if (!histogram_needed) {
         // The palette file's own colours.
-        std::memcpy(out + w.first * 3, st.source_palette.data() + w.first * 3, size_t{w.count} * 3);
+        std::memcpy(out + size_t{w.first} * 3, st.source_palette.data() + size_t{w.first} * 3,
+                    size_t{w.count} * 3);
         if (st.system_colours == 1) put_system_colours(out);
         st.palette_pending = false;
         return ps.end_reached ? kSourceEnded : 1;

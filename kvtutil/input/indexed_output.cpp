@@ -41,8 +41,9 @@ void build_remap(FrameSource& fs) {
         for (uint32_t k = 0; k < count && best_distance; ++k) {
             const uint32_t j = first + (start + k) % count;
             if (j > 255) continue;
-            const int32_t dr = pal[j * 3] - src[i * 3], dg = pal[j * 3 + 1] - src[i * 3 + 1],
-                          db = pal[j * 3 + 2] - src[i * 3 + 2];
+            const uint8_t* a = pal + size_t{j} * 3;
+            const uint8_t* b = src + size_t{i} * 3;
+            const int32_t dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
             const uint32_t d = 256u * static_cast<uint32_t>(dr * dr + dg * dg + db * db) +
                                static_cast<uint32_t>(i > j ? i - j : j - i);
             if (d < best_distance) best_distance = d, best = j;
@@ -61,14 +62,14 @@ uint8_t nearest_entry(const FrameSource& fs, uint32_t index) {
     const uint32_t end = std::min<uint32_t>(first + std::max<uint32_t>(st.palette_count, 1), 256);
     uint32_t best = first, best_distance = UINT32_MAX;
     for (uint32_t j = first; j < end && best_distance; ++j) {
-        const uint8_t* c = fs.output_palette + j * 3;
+        const uint8_t* c = fs.output_palette + size_t{j} * 3;
         const uint32_t d = sq[r * 64 + (c[0] >> 2)] + sq[g * 64 + (c[1] >> 2)] + sq[b * 64 + (c[2] >> 2)];
         if (d < best_distance) best_distance = d, best = j;
     }
     return static_cast<uint8_t>(best);
 }
 
-uint32_t pixel_colour(const uint8_t* row, uint32_t x, uint32_t depth) {
+uint32_t pixel_colour(const uint8_t* row, size_t x, uint32_t depth) {
     switch (depth) {
         case 16: {
             const uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
@@ -157,7 +158,7 @@ bool compute_palette(FrameSource& fs, bool& changed) {
     } else {
         const uint32_t end = std::min<uint32_t>(st.initial_first + st.initial_count, 256);
         std::memcpy(fs.output_palette, src, size_t{std::min<uint32_t>(st.initial_first, 256)} * 3);
-        std::memcpy(fs.output_palette + end * 3, src + end * 3, size_t{256 - end} * 3);
+        std::memcpy(fs.output_palette + size_t{end} * 3, src + size_t{end} * 3, size_t{256 - end} * 3);
     }
     if (st.system_colours == 1) put_system_colours(fs.output_palette);
     fs.new_palette = 1;
@@ -179,7 +180,8 @@ bool compute_palette(FrameSource& fs, bool& changed) {
     if (st.palette_countdown > kLastCountdown) st.palette_source.reset();
     const uint32_t first = std::min<uint32_t>(st.palette_first, 256);
     const uint32_t count = std::min<uint32_t>(st.palette_count, 256 - first);
-    if (std::memcmp(kept.data() + first * 3, fs.output_palette + first * 3, size_t{count} * 3) != 0)
+    if (std::memcmp(kept.data() + size_t{first} * 3, fs.output_palette + size_t{first} * 3,
+                    size_t{count} * 3) != 0)
         changed = true;
     return true;
 }

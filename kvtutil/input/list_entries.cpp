@@ -78,7 +78,7 @@ bool take_sequence_entry(ListCursor& c, ListEntry& e) {
 
 // Starts the run a '?' line describes. Returns false when a lone sequence has
 // been used up once (the caller then reports the end of the list).
-bool start_sequence(FrameSource& fs, Line line, ListEntry& e) {
+bool start_sequence(FrameSource& fs, const Line& line, ListEntry& e) {
     ListCursor& c = fs.state->list;
     uint32_t start = static_cast<uint32_t>(line.start), end = static_cast<uint32_t>(line.end);
     bool explicit_end = line.end != kDefaultEnd;

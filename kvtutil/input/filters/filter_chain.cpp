@@ -24,13 +24,13 @@ void row_to_32(const uint8_t* in, uint32_t depth, const uint8_t* palette, uint32
             }
             break;
         case 16:
-            for (uint32_t x = 0; x < n; ++x) {
+            for (size_t x = 0; x < n; ++x) {
                 const uint32_t v = in[x * 2] | (in[x * 2 + 1] << 8);
                 out[x] = ((v & 0x7C00) << 9) | ((v & 0x03E0) << 6) | ((v & 0x001F) << 3);
             }
             break;
         case 24:
-            for (uint32_t x = 0; x < n; ++x)
+            for (size_t x = 0; x < n; ++x)
                 out[x] = in[x * 3] | (in[x * 3 + 1] << 8) | (uint32_t{in[x * 3 + 2]} << 16);
             break;
         default:

@@ -47,7 +47,7 @@ void colours(Reader& r, std::span<uint8_t, 768> palette, bool six_bit) {
                 v = static_cast<uint8_t>(r.u8());
                 if (six_bit) v = static_cast<uint8_t>(((v & 63) << 2) | ((v & 63) >> 4));
             }
-            if (index < 256) std::memcpy(&palette[index * 3], rgb, 3);
+            if (index < 256) std::memcpy(&palette[size_t{index} * 3], rgb, 3);
         }
     }
 }

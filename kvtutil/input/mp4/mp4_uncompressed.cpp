@@ -146,7 +146,7 @@ private:
         } else {
             // Each group's twelve values are already in Cb Y Cr Y order.
             for (uint32_t g = 0; g < (width_ + 5) / 6; ++g, s += 16) {
-                for (int w = 0; w < 4; ++w) {
+                for (size_t w = 0; w < 4; ++w) {
                     const uint32_t word =
                         s[4 * w] | s[4 * w + 1] << 8 | s[4 * w + 2] << 16 | uint32_t{s[4 * w + 3]} << 24;
                     for (int k = 0; k < 3; ++k)

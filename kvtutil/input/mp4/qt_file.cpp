@@ -25,7 +25,7 @@ void copy_picture(const fw::avi::DecodedPicture& p, uint32_t width, uint32_t hei
         if (p.depth == 32) {
             std::memcpy(out, row, size_t{width} * 4);
         } else if (p.depth == 24) {
-            for (uint32_t x = 0; x < width; ++x)
+            for (size_t x = 0; x < width; ++x)
                 out[x] = uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
         }
     }

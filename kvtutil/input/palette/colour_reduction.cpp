@@ -181,6 +181,7 @@ std::vector<Rgb> reduce_colours(std::vector<ColourCount> colours, uint32_t n,
         boxes.push_back(second);
     }
     std::vector<Rgb> means;
+    means.reserve(boxes.size());
     for (const Box& b : boxes) means.push_back(b.mean);
     return means;
 }
