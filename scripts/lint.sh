@@ -66,7 +66,8 @@ fi
 
 format_log=$(mktemp)
 tidy_log=$(mktemp)
-trap 'rm -f "$format_log" "$tidy_log"' EXIT
+tidy_db=$(mktemp -d)
+trap 'rm -rf "$format_log" "$tidy_log" "$tidy_db"' EXIT
 
 check_format() {
   echo "== clang-format"
@@ -96,16 +97,24 @@ echo "== clang-tidy"
 root=$(pwd)
 # With paths given, only the units under them (a path may name one file).
 ((${#paths[@]})) || paths=("${existing[@]}")
-mapfile -t units < <(python3 - "$db" "$root" "${paths[@]}" <<'PY'
+# clang-tidy analyses a file once for every compile command the database holds
+# for it, and the tools' shared sources are built into every tool (28 times):
+# the units are checked against a copy of the database with one command each.
+mapfile -t units < <(python3 - "$db" "$root" "$tidy_db/compile_commands.json" "${paths[@]}" <<'PY'
 import json, os, sys
-db, root, paths = sys.argv[1], sys.argv[2], sys.argv[3:]
+db, root, out, paths = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 full = [os.path.normpath(os.path.join(root, p)) for p in paths]
 seen = set()
+once = []
 for entry in json.load(open(db)):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if any(path == p or path.startswith(p + os.sep) for p in full) and path not in seen:
-        seen.add(path)
+    if path in seen:
+        continue
+    seen.add(path)
+    once.append(entry)
+    if any(path == p or path.startswith(p + os.sep) for p in full):
         print(path)
+json.dump(once, open(out, "w"))
 PY
 )
 if [[ ${#units[@]} -eq 0 ]]; then
@@ -117,9 +126,9 @@ echo "clang-tidy: ${#units[@]} translation units, $jobs jobs"
 # .clang-tidy sets WarningsAsErrors, so any finding makes clang-tidy fail.
 if runner=$(pick run-clang-tidy-14 run-clang-tidy); then
   unit_regex="^($(printf '%s\n' "${units[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd'|'))\$"
-  tidy() { "$runner" -p "$build_dir" -j "$jobs" -quiet -clang-tidy-binary "$(command -v "$clang_tidy")" "$unit_regex"; }
+  tidy() { "$runner" -p "$tidy_db" -j "$jobs" -quiet -clang-tidy-binary "$(command -v "$clang_tidy")" "$unit_regex"; }
 else
-  tidy() { printf '%s\0' "${units[@]}" | xargs -0 -r -n 4 -P "$jobs" "$clang_tidy" -p "$build_dir" --quiet; }
+  tidy() { printf '%s\0' "${units[@]}" | xargs -0 -r -n 4 -P "$jobs" "$clang_tidy" -p "$tidy_db" --quiet; }
 fi
 # run-clang-tidy colours its output; strip the escapes so the log greps cleanly.
 if tidy 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$tidy_log"; [[ ${PIPESTATUS[0]} -eq 0 ]]; then
