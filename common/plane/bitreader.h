@@ -100,21 +100,4 @@ private:
     uint64_t next_word_ = 0;  // words loaded into the cache so far
 };
 
-// A working copy of a reader for a decoding loop, handed back to the original
-// when it goes out of scope. Loops that store bytes (or any type the compiler
-// must assume may alias the reader) otherwise reload and store the reader's
-// fields around every value; a local copy stays in registers.
-class BitReaderCopy {
-public:
-    explicit BitReaderCopy(BitReader& home) : r(home), home_(home) {}
-    ~BitReaderCopy() { home_ = r; }
-    BitReaderCopy(const BitReaderCopy&) = delete;
-    BitReaderCopy& operator=(const BitReaderCopy&) = delete;
-
-    BitReader r;
-
-private:
-    BitReader& home_;
-};
-
 }  // namespace fw

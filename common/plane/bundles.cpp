@@ -73,6 +73,25 @@ uint32_t bundle_width_basis(Bundle b, int plane_width) {
 
 // ---- Reading ----------------------------------------------------------------
 
+// A working copy of a reader for a decoding loop, handed back to the original
+// when it goes out of scope. Loops that store bytes (or any type the compiler
+// must assume may alias the reader) otherwise reload and store the reader's
+// fields around every value; a local copy stays in registers.
+namespace {
+class BitReaderCopy {
+public:
+    explicit BitReaderCopy(BitReader& home) : r(home), home_(home) {}
+    ~BitReaderCopy() { home_ = r; }
+    BitReaderCopy(const BitReaderCopy&) = delete;
+    BitReaderCopy& operator=(const BitReaderCopy&) = delete;
+
+    BitReader r;
+
+private:
+    BitReader& home_;
+};
+}  // namespace
+
 bool decode_type_values(BitReader& reader, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
     BitReaderCopy copy(reader);
     BitReader& r = copy.r;
