@@ -98,7 +98,7 @@ bool has_extension(const std::string& name, const char* ext) {
 struct Outcome {
     uint32_t done = 0;
     uint64_t bytes = 0;
-    bool stopped = false, write_failed = false, convert_failed = false;
+    bool stopped = false, cancelled = false, write_failed = false, convert_failed = false;
 };
 
 Outcome write_frames(FrameSource& fs, const SourceSwitches& s, bool raw, tools::OutputFile& out) {
@@ -112,8 +112,10 @@ Outcome write_frames(FrameSource& fs, const SourceSwitches& s, bool raw, tools::
         r.bytes = header.size();
     }
     for (; r.done < total; ++r.done) {
+        // The source also stops when its message callback reported a cancel.
         if (conversion_cancelled() || !next_frame(fs, s)) {
             r.stopped = true;
+            r.cancelled = cancel_requested();
             break;
         }
         const uint8_t* pixels = rows.take(fs);
@@ -176,7 +178,7 @@ int convert_to_planes(const ConvertOptions& o, intptr_t owner, std::string& summ
     }
     const uint32_t start_ms = KVTTimerRead();
     const Outcome r = write_frames(fs, o.source, raw, out);
-    const bool user_cancel = r.stopped && cancel_requested();
+    const bool user_cancel = r.cancelled;
     if (r.write_failed) {
         StatusMessage(
             ("Error writing the output file " + out.error() + ": no complete output was kept.").c_str(), 1);

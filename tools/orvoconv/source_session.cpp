@@ -35,7 +35,11 @@ void install_signal_handlers(intptr_t owner) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool conversion_cancelled() { return g_cancel || StatusCheck() != 0; }
+// StatusCheck answers a confirmed cancel once, so it is kept here.
+bool conversion_cancelled() {
+    if (!g_cancel && StatusCheck() != 0) g_cancel = 1;
+    return g_cancel != 0;
+}
 
 bool cancel_requested() { return g_cancel != 0; }
 

@@ -16,7 +16,7 @@ namespace fw::orvoconv {
 void install_signal_handlers(intptr_t owner);
 // Whether the user asked to stop (a signal, the status services or a message).
 bool conversion_cancelled();
-// Whether a signal or a source message (not the status services) asked to stop.
+// Whether the user asked to stop so far, without asking the status services again.
 bool cancel_requested();
 
 // Messages of the frame source and the writers, for the status services.
