@@ -89,6 +89,22 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
 FW_API void OrvoMakePutVideo(OrvoMakeSession* session, uint32_t target_bytes, uint32_t maximum_bytes,
                              int32_t key_request, const void* pixels) FW_NOEXCEPT;
 
+/* Converts one picture of 32-bit pixels (bytes blue, green, red, alpha; rows
+ * `pitch` bytes apart, top row first, a negative pitch walking upwards) into
+ * the 8-bit Y', Cb and Cr planes OrvoMakePutVideo compresses, with the same
+ * arithmetic: Y' = (263 R + 516 G + 100 B) / 1024 + 16 per pixel, Cb and Cr
+ * from each 2 x 2 block of pixels. An odd last column or row pairs with
+ * itself, so the chroma planes are (width + 1) / 2 by (height + 1) / 2. The
+ * planes' rows are y_pitch and chroma_pitch bytes apart; columns between the
+ * picture's width and a wider pitch are filled by repeating the last real
+ * sample. cb and cr may both be null to get luma only. Returns 1, or 0 (and
+ * writes nothing) for null pixels or luma, a zero size, pitches narrower than
+ * the picture, or only one of cb and cr.
+ * Thread safety: touches nothing but its arguments; any thread, any time. */
+FW_API_NODISCARD int32_t OrvoMakeConvertPixels(const void* pixels, int32_t pitch, uint32_t width,
+                                               uint32_t height, uint8_t* y, uint32_t y_pitch, uint8_t* cb,
+                                               uint8_t* cr, uint32_t chroma_pitch) FW_NOEXCEPT;
+
 /* Brings the file's header and index up to date, writes out everything
  * buffered and commits it to disk. May be called from a second thread while
  * frames are handed over. Returns 1, or 0 when it could not get exclusive access

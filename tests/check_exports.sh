@@ -15,7 +15,7 @@ exports() { nm -D --defined-only "$1" | awk 'NF >= 3 { print $3 }' | sort -u; }
 # Names declared with FW_API or FW_API_NODISCARD in the given headers.
 declared() { grep -hoP '\bFW_API(_NODISCARD)?\b[^(;]*?\b\K[A-Za-z_]\w*(?=\s*\()' "$@" | sort -u; }
 
-orvo_designed="OrvoMake OrvoMakePutVideo OrvoMakeFlush OrvoMakeClose OrvoMakeSetMaxCPUs OrvoMix KVTTimerRead"
+orvo_designed="OrvoMake OrvoMakePutVideo OrvoMakeConvertPixels OrvoMakeFlush OrvoMakeClose OrvoMakeSetMaxCPUs OrvoMix KVTTimerRead"
 orvo_exports=$(exports "$orvomake")
 for name in $orvo_exports; do
   [[ " $orvo_designed " == *" $name "* ]] || bad "liborvomake.so exports $name"

@@ -20,6 +20,11 @@ constexpr const char* kCrashWarning =
 std::atomic<bool> g_warn_zembra_skip{true};
 std::atomic<bool> g_warn_zembra_read{true};
 
+// Whether the frame decoded whole. After a short read the reader decodes
+// nothing and still returns 0, so the frame would silently repeat the last
+// picture: a file cut short counts as damaged too.
+bool decoded(ZembMovie* m) { return ZembDecodeFrame(m) == 0 && m->read_error == 0; }
+
 struct MovieCloser {
     void operator()(ZembMovie* m) const { ZembClose(m); }
 };
@@ -47,7 +52,7 @@ public:
         if (first_of_pass) {
             for (uint32_t i = 0; i < fs.state->first_frame; ++i) {
                 skipping_progress(fs, i);
-                if (ZembDecodeFrame(m) != 0) {
+                if (!decoded(m)) {
                     warn_once(fs, g_warn_zembra_skip, kCrashWarning);
                     send(fs, kCrashNotice, MESSAGE_PROGRESS);
                 }
@@ -55,7 +60,7 @@ public:
             }
             changed = true;
         }
-        if (ZembDecodeFrame(m) != 0) warn_once(fs, g_warn_zembra_read, kCrashWarning);
+        if (!decoded(m)) warn_once(fs, g_warn_zembra_read, kCrashWarning);
         fs.frame_data_size = m->frame_size;
         if (m->new_palette || changed) {
             changed = changed || std::memcmp(fs.state->source_palette.data(), m->palette, 768) != 0;

@@ -95,6 +95,26 @@ TEST(ZembraSource, FramesThroughTheirPalettes) {
                                indexed->output + y * indexed->output_pitch));
 }
 
+// A movie cut short inside its last frame: the first picture is exact, and
+// the missing data is not passed over in silence (the reader itself decodes
+// nothing after a short read and reports no error).
+TEST(ZembraSource, CutShortWarns) {
+    ScratchDir dir;
+    messages().clear();
+    const std::string path = dir.file("cut.zmb");
+    const Fixture f = write_movie(path);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 40);
+    Source fs(open_plain(path));
+    ASSERT_TRUE(fs) << all_messages();
+    ASSERT_EQ(get(fs.get()), 1);
+    EXPECT_EQ(delivered_rgb(*fs), expected_rgb(f, 0));
+    for (uint32_t k = 1; k < 4; ++k) get(fs.get());
+    bool warned = false;
+    for (const Message& m : messages())
+        warned |= m.kind == MESSAGE_WARNING && m.text.find("Crashed while reading this Zembra file") == 0;
+    EXPECT_TRUE(warned) << all_messages();
+}
+
 TEST(ZembraSource, InsideAProgram) {
     ScratchDir dir;
     messages().clear();

@@ -1,10 +1,11 @@
 // orvoconv "input" "output" [switches]: the converter. Any frame source to an
-// AVI movie, an FLC animation, numbered stills or (through the compressor) an
-// Orvo movie; and from an Orvo movie, decoder output: ".y4m" the 4:2:0 planes
-// as the decoder holds them, ".bgra" raw 32-bit frames, ".wav" a sound track
-// as PCM WAVE, "-" Y4M to standard output. Files are written under the name
-// plus ".tmp" and moved into place once complete; a device or FIFO is written
-// directly.
+// AVI movie, an FLC animation, numbered stills, YUV4MPEG2 (".y4m", "-" or a
+// pipe: 4:2:0 planes through the encoder's pixel conversion), raw 32-bit
+// frames (".bgra") or (through the compressor) an Orvo movie; from an Orvo
+// movie, ".y4m" and ".bgra" are decoder output instead (the 4:2:0 planes as
+// the decoder holds them). ".wav" is a sound track as PCM WAVE. Files are
+// written under the name plus ".tmp" and moved into place once complete; a
+// device or FIFO is written directly.
 #include <strings.h>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +43,16 @@ programs). The output's extension chooses what is written:
          out249.png; JPEG quality is "JPEGLevel" of section [Framewright] of
          the profile (default 100)
   .orv   an Orvo movie, through the orvo compressor (same switches)
-From an Orvo movie also:
-  .y4m   the pictures as YUV4MPEG2 (4:2:0, or monochrome for a grayscale movie)
-  .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha)
+  .y4m   the pictures as YUV4MPEG2 4:2:0, converted from RGB exactly as the
+         Orvo compressor converts its input (an odd last column or row
+         pairs with itself for chroma)
+  .bgra  the pictures as raw 32-bit pixels (blue, green, red, alpha; opaque
+         unless /z1000 delivers the input's alpha)
   -      YUV4MPEG2 to standard output (also any pipe or device named
          without one of these extensions)
+From an Orvo movie, .y4m, .bgra and - are the decoder's output instead: the
+4:2:0 planes as decoded (monochrome for a grayscale movie), and its pictures
+as 32-bit pixels; the frame-source switches do not apply there.
 From any input with sound (a WAVE file, an Orvo, Zembra or AVI movie, a list,
 headerless PCM with /l):
   .wav   the sound as PCM WAVE (an Orvo track as decoded, unless the sound

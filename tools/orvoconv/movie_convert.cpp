@@ -19,67 +19,13 @@
 #include "kvt_runtime.h"
 #include "kvt_sound.h"
 #include "kvt_status.h"
+#include "plane_convert.h"
+#include "source_session.h"
 #include "switch_values.h"
 
 namespace fw::orvoconv {
 
 namespace {
-
-// /: gives one smoothing percentage; GFileGet takes it in 1/256 percent,
-// horizontal in the low and vertical in the high 16 bits.
-uint32_t smooth_argument(uint32_t percent) {
-    const uint32_t amount = std::min<uint32_t>(percent, 100) * 256;
-    return amount | (amount << 16);
-}
-
-// Highest frame number the frame sources take as "to the end".
-constexpr uint32_t kLastFrame = 16777215;
-
-volatile std::sig_atomic_t g_cancel = 0;
-
-extern "C" void on_signal(int) { g_cancel = 1; }
-
-// Without a terminal and a front end, Ctrl-C and SIGTERM stop the run at the
-// next frame (the status services take them otherwise).
-void install_signal_handlers(intptr_t owner) {
-    if (owner != 0 || ::isatty(STDERR_FILENO)) return;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool cancelled() { return g_cancel || StatusCheck() != 0; }
-
-// Messages of the frame source and the writers.
-uint8_t on_message(const char* text, uint32_t kind) {
-    switch (kind) {
-        case MESSAGE_ERROR:
-            StatusMessage(text, 1);
-            break;
-        case MESSAGE_WARNING:
-            StatusMessage(text, 0);
-            break;
-        case MESSAGE_CANCELLED:
-            g_cancel = 1;
-            break;
-        default:
-            if (text && *text) StatusSet(text);
-            break;
-    }
-    return cancelled() ? 1 : 0;
-}
-
-std::string with_commas(uint64_t v) {
-    const std::string digits = std::to_string(v);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 // The input's sound through a sound source, when the output holds sound.
 class SoundFeed {
@@ -148,21 +94,17 @@ void feed_sound(OutputWriter* w, SoundFeed& sound) {
 int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_out) {
     install_signal_handlers(owner);
     const SourceSwitches& s = o.source;
-    tools::SourceHandle source(GFileOpen(
-        o.input.c_str(), s.flags, s.force_num, s.force_den, s.adjust_num, s.adjust_den, s.scale_width,
-        s.scale_height, s.crop_x, s.crop_y, s.crop_width, s.crop_height, s.start, s.end ? s.end : kLastFrame,
-        s.palette_interval, s.palette_first, s.palette_count, s.palette_rotation, s.system_colours,
-        s.halftone, s.palette_file[0] ? s.palette_file : nullptr, "Reading...", on_message));
-    if (!source) return g_cancel ? kExitCancelled : kExitFailure;  // the source said why
+    tools::SourceHandle source(open_frame_source(o));
+    if (!source) return cancel_requested() ? kExitCancelled : kExitFailure;  // the source said why
     FrameSource& fs = *source;
     const bool true_colour = fs.true_colour != 0;
     const uint32_t pitch = true_colour ? fs.output_pitch / 4 : fs.output_pitch;
     const uint32_t flags = o.overwrite ? OGFILE_OVERWRITE : 0;
     OGFileSetAVICodec(o.mjpeg_quality ? OGFILE_AVI_MJPEG : OGFILE_AVI_UNCOMPRESSED, o.mjpeg_quality);
     OutputWriter* w = OGFileCreate(nullptr, o.output.c_str(), fs.output_frame_count, fs.adjust_num,
-                                   fs.adjust_den, fs.output_width, fs.output_height, pitch, on_message, flags,
-                                   s.flags & GFILE_PALETTE_MASK);
-    if (!w) return g_cancel ? kExitCancelled : kExitFailure;  // the writer said why
+                                   fs.adjust_den, fs.output_width, fs.output_height, pitch, on_source_message,
+                                   flags, s.flags & GFILE_PALETTE_MASK);
+    if (!w) return cancel_requested() ? kExitCancelled : kExitFailure;  // the writer said why
     SoundFeed sound;
     if (w->avi && !sound.open(o, fs)) {
         OGFileClose(w);
@@ -173,10 +115,9 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     uint32_t done = 0;
     bool stopped = false;
     for (; done < total && !w->error; ++done) {
-        if ((stopped = cancelled())) break;
+        if ((stopped = conversion_cancelled())) break;
         if (sound.active()) feed_sound(w, sound);
-        if (!GFileGet(&fs, s.denoise, smooth_argument(s.smooth), s.contrast, s.brightness, s.gamma,
-                      s.black_clamp)) {
+        if (!next_frame(fs, s)) {
             stopped = true;
             break;
         }
@@ -193,7 +134,7 @@ int convert_movie(const ConvertOptions& o, intptr_t owner, std::string& summary_
     const bool write_error = w->error != 0 || sound.failed();
     const std::string description = w->description;
     const uint64_t size = write_error ? (OGFileClose(w), 0) : OGFileClose(w);
-    const bool user_cancel = stopped && g_cancel;
+    const bool user_cancel = stopped && cancel_requested();
     if (sound.failed()) {
         StatusMessage((sound.error() + "\nNo output was kept.").c_str(), 1);
         return kExitFailure;
@@ -272,13 +213,12 @@ bool is_writer_output(const tools::ArgLine& line) {
     std::string error;
     read_sound_switches(probe, sound, error);
     read_source_switches(probe, ignored);
-    probe.next_name();
+    const std::string in = probe.next_name();
     const std::string out = probe.next_name();
-    if (out.empty() || out == "-") return false;
-    for (const char* ext : {".y4m", ".bgra", ".wav"})
-        if (has_extension(out, ext)) return false;
-    struct stat st {};
-    return !(::stat(out.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)));
+    if (out.empty() || has_extension(out, ".wav")) return false;
+    // Y4M and raw frames of an Orvo movie are its decoder's output.
+    if (is_plane_output(out)) return !in.empty() && !is_orvo_movie(in);
+    return true;
 }
 
 int run_converter(tools::ArgLine& line, int argc, char** argv) {
@@ -316,11 +256,21 @@ int run_converter(tools::ArgLine& line, int argc, char** argv) {
         StatusMessage(("Unexpected argument: " + extra + " (orvoconv writes one output).").c_str(), 1);
         return kExitUsage;
     }
-    if (!CheckForDup(o.input.c_str(), o.output.c_str())) return kExitFailure;
+    const bool planes = is_plane_output(o.output);
+    if (planes && (o.sound.any || o.track_given)) {
+        StatusMessage("The sound switches (/n /r /b /c /j /k /l /g /m) are for .wav and .avi outputs.", 1);
+        return kExitUsage;
+    }
+    if (planes && quality != 0) {
+        StatusMessage("Switch /p (Motion JPEG) is for .avi outputs.", 1);
+        return kExitUsage;
+    }
+    if (o.input != "-" && !CheckForDup(o.input.c_str(), o.output.c_str())) return kExitFailure;
     if (has_extension(o.output, ".orv")) return run_compressor(argc, argv);
     StatusOpen("Orvo Converter", (o.input + " -> " + o.output).c_str(), nullptr);
     std::string summary;
-    const int code = convert_movie(o, line.owner, summary);
+    const int code =
+        planes ? convert_to_planes(o, line.owner, summary) : convert_movie(o, line.owner, summary);
     StatusClose(line.owner != 0 ? 1 : 0);
     if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
     return code;
