@@ -166,14 +166,4 @@ int trace_residue(const int16_t diff[64], ResidueOp ops[kMaxResidueOps], uint32_
     return st.ops;
 }
 
-int trace_residue_ops(const int16_t diff[64], ResidueOp* ops, int max_ops) {
-    BitCounter counter;
-    ResidueState st;
-    st.trace = ops;
-    st.bit_clock = &counter.bits;
-    const int limit = max_ops < 1 ? 1 : max_ops > kMaxResidueOps ? kMaxResidueOps : max_ops;
-    if (!write_residue(counter, diff, limit, st)) return -1;
-    return st.ops;
-}
-
 }  // namespace fw

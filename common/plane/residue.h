@@ -45,9 +45,4 @@ struct ResidueOp {
 // difference is out of range.
 int trace_residue(const int16_t diff[64], ResidueOp ops[kMaxResidueOps], uint32_t& total_bits);
 
-// The first `max_ops` (1 .. kMaxResidueOps) operations of that trace, for a
-// caller that looks no further: the same ops[0..], the coding stopped early.
-// Returns their number, or -1 when a difference is out of range.
-int trace_residue_ops(const int16_t diff[64], ResidueOp* ops, int max_ops);
-
 }  // namespace fw

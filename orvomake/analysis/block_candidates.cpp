@@ -111,15 +111,13 @@ void analyse_block(const BlockContext& ctx, uint32_t bx, uint32_t by, BlockAnaly
     if (fill_err != 0) {
         add_pattern_candidate(block, sorted, self, costs, buf);
         add_run_candidates(block, self, costs, buf);
-        // RAW, added last, is exact: nothing dearer can join the hull.
-        const uint32_t raw_bits = 64 * costs.color;
-        add_intra_candidates(block, self, costs, buf, raw_bits);
+        add_intra_candidates(block, self, costs, buf);
         if (!ctx.key_frame) {
-            add_residue_candidates(block, moved, costs, buf, raw_bits);
-            add_inter_candidates(block, moved, costs, buf, raw_bits);
+            add_residue_candidates(block, moved, costs, buf);
+            add_inter_candidates(block, moved, costs, buf);
             buf.add(kBlockMotion, 0, costs.motion_vector, sad.sad64(block, moved));
         }
-        buf.add(kBlockRaw, 0, raw_bits, 0);
+        buf.add(kBlockRaw, 0, 64 * costs.color, 0);
     }
 
     uint32_t n = candidate_hull(buf.c, buf.n);

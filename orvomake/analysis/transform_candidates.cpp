@@ -49,7 +49,7 @@ bool ac_all_zero(const int16_t c[64]) {
 }  // namespace
 
 void add_intra_candidates(const uint8_t block[64], const ErrorTarget& target, const CostModel& costs,
-                          CandidateBuffer& out, uint32_t bits_limit) {
+                          CandidateBuffer& out) {
     const QuantTables& tables = quant_tables();
     const SadKernels& sad = sad_kernels();
     int32_t F[64], D[64];
@@ -62,16 +62,15 @@ void add_intra_candidates(const uint8_t block[64], const ErrorTarget& target, co
         if (ac_all_zero(c)) return;
         const uint32_t coef_bits = bits.bits_of(c);
         if (coef_bits == 0) continue;  // a coefficient the data cannot carry
-        const uint32_t total = costs.intra_dc + 256 * coef_bits;
-        if (total > bits_limit) continue;
         dequantise(c, tables.intra[q], D);
         idct_put(D, recon, 8);
-        out.add(kBlockIntra, static_cast<uint32_t>(q), total, target.error(recon, sad));
+        out.add(kBlockIntra, static_cast<uint32_t>(q), costs.intra_dc + 256 * coef_bits,
+                target.error(recon, sad));
     }
 }
 
 void add_inter_candidates(const uint8_t block[64], const uint8_t moved[64], const CostModel& costs,
-                          CandidateBuffer& out, uint32_t bits_limit) {
+                          CandidateBuffer& out) {
     const QuantTables& tables = quant_tables();
     const SadKernels& sad = sad_kernels();
     int32_t F[64], D[64];
@@ -83,25 +82,24 @@ void add_inter_candidates(const uint8_t block[64], const uint8_t moved[64], cons
         quantise(F, tables.inter_recip[q], c);
         const bool last = ac_all_zero(c);
         const uint32_t coef_bits = bits.bits_of(c);
-        const uint32_t total = costs.inter_dc + costs.motion_vector + 256 * coef_bits;
-        if (coef_bits != 0 && total <= bits_limit && std::abs(static_cast<int>(c[0])) <= kInterDcLimit) {
+        if (coef_bits != 0 && std::abs(static_cast<int>(c[0])) <= kInterDcLimit) {
             dequantise(c, tables.inter[q], D);
             std::memcpy(recon, moved, 64);
             idct_add(D, recon, 8);
-            out.add(kBlockInter, static_cast<uint32_t>(q), total, sad.sad64(recon, block));
+            out.add(kBlockInter, static_cast<uint32_t>(q),
+                    costs.inter_dc + costs.motion_vector + 256 * coef_bits, sad.sad64(recon, block));
         }
         if (last) return;
     }
 }
 
 void add_residue_candidates(const uint8_t block[64], const uint8_t moved[64], const CostModel& costs,
-                            CandidateBuffer& out, uint32_t bits_limit) {
+                            CandidateBuffer& out) {
     int16_t diff[64];
     for (int i = 0; i < 64; ++i) diff[i] = static_cast<int16_t>(block[i] - moved[i]);
-    // Counts from 128 on are never offered.
-    constexpr int kOfferedOps = 128;
-    ResidueOp ops[kOfferedOps];
-    const int count = trace_residue_ops(diff, ops, kOfferedOps);
+    ResidueOp ops[kMaxResidueOps];
+    uint32_t total_bits = 0;
+    const int count = trace_residue(diff, ops, total_bits);
     if (count <= 0) return;
 
     // Replay: each operation changes one sample of the reconstruction, so the
@@ -110,10 +108,8 @@ void add_residue_candidates(const uint8_t block[64], const uint8_t moved[64], co
     std::memcpy(recon, moved, 64);
     uint32_t err = sad_kernels().sad64(recon, block);
     const uint32_t fixed = costs.motion_vector + 7 * 256;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && k < 128; ++k) {
         const ResidueOp& op = ops[k];
-        // Operations only add bits: every later count costs more still.
-        if (fixed + 256 * op.end_bit > bits_limit) return;
         const uint8_t now = static_cast<uint8_t>(moved[op.index] + op.value);
         err -= static_cast<uint32_t>(std::abs(recon[op.index] - block[op.index]));
         err += static_cast<uint32_t>(std::abs(now - block[op.index]));
