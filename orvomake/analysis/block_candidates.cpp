@@ -5,7 +5,6 @@
 
 #include "orvomake/analysis/block_sort.h"
 #include "orvomake/analysis/candidate_buffer.h"
-#include "orvomake/analysis/candidate_prune.h"
 #include "orvomake/analysis/hull.h"
 #include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/run_coding.h"
@@ -121,7 +120,7 @@ void analyse_block(const BlockContext& ctx, uint32_t bx, uint32_t by, BlockAnaly
         buf.add(kBlockRaw, 0, 64 * costs.color, 0);
     }
 
-    uint32_t n = candidate_hull(buf.c, drop_dominated(buf.c, buf.n));
+    uint32_t n = candidate_hull(buf.c, buf.n);
     n = candidate_thin(buf.c, n, kMaxBlockCandidates);
     store(rec, buf.c, n, costs.block_type);
 }
@@ -158,7 +157,7 @@ void analyse_area(const BlockContext& ctx, uint32_t ax, uint32_t ay, AreaAnalysi
         buf.add(kBlockRaw, 0, 64 * costs.color, sad.sad_enlarged(reduced, area));
     }
 
-    uint32_t n = candidate_staircase(buf.c, drop_dominated(buf.c, buf.n));
+    uint32_t n = candidate_staircase(buf.c, buf.n);
     n = candidate_thin(buf.c, n, kMaxAreaCandidates);
     store(rec, buf.c, n, 2 * costs.block_type + costs.sub_block_type);
 }
