@@ -24,7 +24,7 @@ void add_pattern_candidate(const uint8_t block[64], const uint8_t sorted[64], co
                            const CostModel& costs, CandidateBuffer& out) {
     const PatternKernels& pk = pattern_kernels();
     uint8_t lower = 0, upper = 0;
-    if (!pattern_choose_colors(sorted, lower, upper)) return;
+    if (!pattern_choose_colors(sorted, lower, upper, pk)) return;
     uint8_t recon[64];
     uint32_t err = pk.two_color_map(block, lower, upper, recon);
     if (target.enlarged) err = sad_kernels().sad_enlarged(recon, target.samples);

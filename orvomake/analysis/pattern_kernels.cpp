@@ -48,21 +48,11 @@ inline uint8_t sorted_median(const uint8_t* s, uint32_t from, uint32_t to) {
     return (n & 1) ? s[mid] : static_cast<uint8_t>((s[mid - 1] + s[mid]) >> 1);
 }
 
-// Sum of |m - s[k]| over k in [from, to) when m is that range's median: the
-// samples before the middle position are at most m and the others at least
-// m, so the sum comes from prefix sums `sum` (sum[k] = s[0] + ... + s[k - 1]).
-inline uint32_t part_cost(const uint32_t* sum, uint32_t from, uint32_t to, uint32_t m) {
-    const uint32_t mid = from + (to - from) / 2;
-    return m * (mid - from) - (sum[mid] - sum[from]) + (sum[to] - sum[mid]) - m * (to - mid);
-}
-
 }  // namespace
 
-bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper) {
+bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper,
+                           const PatternKernels& pk) {
     if (sorted[0] == sorted[63]) return false;
-    uint32_t sum[65];
-    sum[0] = 0;
-    for (uint32_t k = 0; k < 64; ++k) sum[k + 1] = sum[k] + sorted[k];
     uint32_t best_cost = ~0u;
     int prev_lo = -1, prev_hi = -1;
     for (uint32_t i = 1; i < 64; ++i) {
@@ -72,7 +62,7 @@ bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& up
         if (lo == prev_lo && hi == prev_hi) continue;
         prev_lo = lo;
         prev_hi = hi;
-        const uint32_t cost = part_cost(sum, 0, i, lo) + part_cost(sum, i, 64, hi);
+        const uint32_t cost = pk.split_cost(sorted, i, lo, hi);
         if (cost < best_cost) {
             best_cost = cost;
             lower = lo;

@@ -28,10 +28,10 @@ const PatternKernels& pattern_kernels_at(uint32_t flags);
 // every split where the sorted value changes is tried in increasing order,
 // with the median of each part as its color (for an even count the mean of the
 // two middle values, rounded down); a split whose color pair equals the
-// previous split's is not evaluated again. The split with the smallest cost
-// (what split_cost gives; here taken from prefix sums, since each color is
-// its part's median) wins (ties: the first), and a cost of 0 ends the search.
-// Returns false when all samples are equal.
-bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper);
+// previous split's is not evaluated again. The split with the smallest
+// split_cost wins (ties: the first), and a cost of 0 ends the search. Returns
+// false when all samples are equal.
+bool pattern_choose_colors(const uint8_t sorted[64], uint8_t& lower, uint8_t& upper,
+                           const PatternKernels& kernels = pattern_kernels());
 
 }  // namespace fw

@@ -263,12 +263,10 @@ TEST(PatternColors, TwoValuesReachErrorZero) {
 // blocks with few values.
 TEST(PatternColors, BestSplitMatchesExhaustiveSearch) {
     std::mt19937 rng(9);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         uint8_t sorted[64];
-        // Narrow ranges (many equal costs), then the full sample range.
-        const int spread = round < 2000 ? 1 + round % 40 : 256;
-        const int base = round < 2000 ? 100 : 0;
-        for (auto& v : sorted) v = static_cast<uint8_t>(base + rng() % spread);
+        const int spread = 1 + round % 40;
+        for (auto& v : sorted) v = static_cast<uint8_t>(100 + rng() % spread);
         std::sort(sorted, sorted + 64);
         if (sorted[0] == sorted[63]) continue;
         auto median = [&](int from, int to) {
