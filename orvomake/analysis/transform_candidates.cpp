@@ -44,12 +44,10 @@ private:
     bool valid_ = false;
 };
 
-// One OR over all 63 (no early exit), which the compiler turns into a few
-// vector instructions.
 bool ac_all_zero(const int16_t c[64]) {
-    int16_t any = 0;
-    for (int i = 1; i < 64; ++i) any = static_cast<int16_t>(any | c[i]);
-    return any == 0;
+    for (int i = 1; i < 64; ++i)
+        if (c[i] != 0) return false;
+    return true;
 }
 
 }  // namespace
