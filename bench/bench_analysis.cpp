@@ -40,7 +40,12 @@ BenchPlane make_plane(uint32_t w, uint32_t h, int dx, int dy, uint32_t seed) {
     return p;
 }
 
+// 0: the plain kernels, 1: SSE4.1, 2: AVX2 (null when the processor lacks it).
 const fw::SadKernels* sad_set(int64_t which) {
+    if (which == 2) {
+        const uint32_t avx2 = fw::kCpuSse41 | fw::kCpuAvx2 | fw::kCpuFull256;
+        return (fw::cpu_detected_flags() & avx2) == avx2 ? &fw::sad_kernels_at(avx2) : nullptr;
+    }
     return which ? fw::kernels_if_sse41(fw::sad_kernels_at) : &fw::sad_kernels_at(0);
 }
 
@@ -105,7 +110,7 @@ void BM_MotionSearchPlane(benchmark::State& state) {
     state.SetLabel(k->name);
     state.counters["blocks/s"] = benchmark::Counter(22.0 * 40, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_MotionSearchPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionSearchPlane)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 fw::CostModel bench_costs() {
     fw::CostModel c;

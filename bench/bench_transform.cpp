@@ -106,14 +106,13 @@ BENCHMARK_CAPTURE(fdct_bench, plain, false);
 BENCHMARK_CAPTURE(fdct_bench, sse41, true);
 
 // The encoder's INTRA candidate loop: one transform, then all 16 quantisers.
-void quantise_bench(benchmark::State& state, bool simd) {
-    const fw::QuantiseFn kernel = !simd                                        ? fw::quantise_reference
-                                  : (fw::cpu_detected_flags() & fw::kCpuSse41) ? fw::quantise_sse41
-                                                                               : nullptr;
-    if (!kernel) {
+// `flags`: the level's flag word (common/cpu/cpu.h).
+void quantise_bench(benchmark::State& state, uint32_t flags) {
+    if ((fw::cpu_detected_flags() & flags) != flags) {
         state.SkipWithError("instruction set not supported");
         return;
     }
+    const fw::QuantiseFn kernel = fw::plane_dsp_at(flags).quantise;
     const auto px = sample_blocks();
     const auto& t = fw::quant_tables();
     std::vector<int32_t> F(kBlocks * 64);
@@ -128,8 +127,9 @@ void quantise_bench(benchmark::State& state, bool simd) {
     }
     state.SetItemsProcessed(state.iterations() * kBlocks * fw::kQuantisers);
 }
-BENCHMARK_CAPTURE(quantise_bench, plain, false);
-BENCHMARK_CAPTURE(quantise_bench, sse41, true);
+BENCHMARK_CAPTURE(quantise_bench, plain, 0u);
+BENCHMARK_CAPTURE(quantise_bench, sse41, fw::kCpuSse41);
+BENCHMARK_CAPTURE(quantise_bench, avx2, fw::kCpuAllFlags);
 
 void dequantise_bench(benchmark::State& state, bool simd) {
     const fw::DequantiseFn kernel = !simd                                        ? fw::dequantise_reference

@@ -29,6 +29,7 @@ void plane_dsp_init(PlaneDsp& dsp, uint32_t flags) {
     if ((flags & kCpuAvx2) && (flags & kCpuFull256)) {
         dsp.idct_put = idct_put_avx2;
         dsp.idct_add = idct_add_avx2;
+        dsp.quantise = quantise_avx2;
     }
 }
 

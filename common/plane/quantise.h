@@ -16,8 +16,9 @@ inline void quantise(const int32_t F[64], const int32_t recip[64], int16_t c[64]
     plane_dsp().quantise(F, recip, c);
 }
 
-// The plain reference and the SSE4.1 kernel.
+// The plain reference, the SSE4.1 and the AVX2 kernels.
 void quantise_reference(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
 void quantise_sse41(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
+void quantise_avx2(const int32_t F[64], const int32_t recip[64], int16_t c[64]);
 
 }  // namespace fw

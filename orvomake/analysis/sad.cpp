@@ -54,6 +54,7 @@ MotionScan motion_scan_c(const uint8_t* block, ptrdiff_t block_stride, const uin
 void sad_init(SadKernels& k, uint32_t flags) {
     k = SadKernels{sad8x8_limit_c, sad64_c, sad_enlarged_c, motion_scan_c, "c"};
     if (flags & kCpuSse41) sad_init_sse41(k);
+    if ((flags & kCpuAvx2) && (flags & kCpuFull256)) sad_init_avx2(k);
 }
 
 namespace {

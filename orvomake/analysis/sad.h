@@ -43,6 +43,13 @@ struct SadKernels {
 // those of each instruction set the flags allow.
 void sad_init(SadKernels& kernels, uint32_t flags);
 void sad_init_sse41(SadKernels& kernels);  // sad_sse41.cpp
+void sad_init_avx2(SadKernels& kernels);   // sad_avx2.cpp
+
+// The SSE4.1 motion scan, which the AVX2 one falls back on for short offset
+// ranges.
+MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const uint8_t* origin,
+                             ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys,
+                             uint32_t ny);
 
 // The kernels for the flags in effect, and for a flag word (cut to what the
 // processor runs; sad_kernels_at(0) is the plain reference).

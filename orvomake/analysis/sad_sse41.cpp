@@ -125,6 +125,8 @@ inline __m128i eight_sads(const __m128i rows[8], const uint8_t* r, ptrdiff_t str
     return acc;  // at most 64 * 255 per lane: no overflow
 }
 
+}  // namespace
+
 // For a range of x offsets: the SADs of each row of offsets are all computed
 // eight at a time. The scan's answer is the first offset in visiting order
 // with the smallest SAD (an abandoned offset could never have won, and the
@@ -178,8 +180,6 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
     }
     return best;
 }
-
-}  // namespace
 
 void sad_init_sse41(SadKernels& k) {
     k = SadKernels{sad8x8_limit_sse41, sad64_sse41, sad_enlarged_sse41, motion_scan_sse41, "sse4.1"};

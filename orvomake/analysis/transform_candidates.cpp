@@ -8,6 +8,7 @@
 #include "common/plane/coeffs.h"
 #include "common/plane/fdct.h"
 #include "common/plane/idct.h"
+#include "common/plane/plane_dsp.h"
 #include "common/plane/quant.h"
 #include "common/plane/quant_tables.h"
 #include "common/plane/quantise.h"
@@ -25,9 +26,11 @@ constexpr int kInterDcLimit = 1023;
 // leave the same coefficients, which then cost the same bits.
 class CoefficientBitCache {
 public:
+    explicit CoefficientBitCache(const PlaneDsp& dsp) : dsp_(dsp) {}
+
     uint32_t bits_of(const int16_t c[64]) {
         if (!valid_ || std::memcmp(c + 1, prev_ + 1, 63 * sizeof(int16_t)) != 0) {
-            bits_ = coefficient_bits(c);
+            bits_ = dsp_.coefficient_bits(c);
             std::memcpy(prev_, c, sizeof prev_);
             valid_ = true;
         }
@@ -35,6 +38,7 @@ public:
     }
 
 private:
+    const PlaneDsp& dsp_;
     int16_t prev_[64];
     uint32_t bits_ = 0;
     bool valid_ = false;
@@ -55,15 +59,17 @@ void add_intra_candidates(const uint8_t block[64], const ErrorTarget& target, co
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
-    CoefficientBitCache bits;
+    // The kernel table is looked up once for the sixteen quantisers.
+    const PlaneDsp& dsp = plane_dsp();
+    CoefficientBitCache bits(dsp);
     fdct_intra(block, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
-        quantise(F, tables.intra_recip[q], c);
+        dsp.quantise(F, tables.intra_recip[q], c);
         if (ac_all_zero(c)) return;
         const uint32_t coef_bits = bits.bits_of(c);
         if (coef_bits == 0) continue;  // a coefficient the data cannot carry
-        dequantise(c, tables.intra[q], D);
-        idct_put(D, recon, 8);
+        dsp.dequantise(c, tables.intra[q], D);
+        dsp.idct_put(D, recon, 8);
         out.add(kBlockIntra, static_cast<uint32_t>(q), costs.intra_dc + 256 * coef_bits,
                 target.error(recon, sad));
     }
@@ -76,16 +82,17 @@ void add_inter_candidates(const uint8_t block[64], const uint8_t moved[64], cons
     int32_t F[64], D[64];
     int16_t c[64];
     uint8_t recon[64];
-    CoefficientBitCache bits;
+    const PlaneDsp& dsp = plane_dsp();
+    CoefficientBitCache bits(dsp);
     fdct_inter(block, 8, moved, 8, F);
     for (int q = 0; q < kQuantisers; ++q) {
-        quantise(F, tables.inter_recip[q], c);
+        dsp.quantise(F, tables.inter_recip[q], c);
         const bool last = ac_all_zero(c);
         const uint32_t coef_bits = bits.bits_of(c);
         if (coef_bits != 0 && std::abs(static_cast<int>(c[0])) <= kInterDcLimit) {
-            dequantise(c, tables.inter[q], D);
+            dsp.dequantise(c, tables.inter[q], D);
             std::memcpy(recon, moved, 64);
-            idct_add(D, recon, 8);
+            dsp.idct_add(D, recon, 8);
             out.add(kBlockInter, static_cast<uint32_t>(q),
                     costs.inter_dc + costs.motion_vector + 256 * coef_bits, sad.sad64(recon, block));
         }

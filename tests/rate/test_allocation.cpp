@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -84,6 +86,42 @@ TEST(SlopeQueue, ManyNodesAcrossPoolsMatchASortedOrder) {
     q.clear();
     EXPECT_TRUE(q.empty());
     EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(SlopeQueue, InterleavedPushesAndPopsKeepTheOrder) {
+    // The allocation pops one record and pushes it back with a new key; the
+    // queue must give the greatest key, among equals the latest push, at
+    // every step, including keys of both signs, zeros and infinity.
+    fw::SlopeQueue q;
+    std::mt19937 rng(11);
+    struct Held {
+        double key;
+        uint32_t order;
+        uint32_t record;
+    };
+    std::vector<Held> model;
+    uint32_t pushes = 0;
+    const double keys[] = {-2.0, -0.0, 0.0, 0.5, 1.0, 3.0, std::numeric_limits<double>::infinity()};
+    for (int step = 0; step < 20000; ++step) {
+        if (model.empty() || rng() % 3 != 0) {
+            const double key = keys[rng() % std::size(keys)];
+            const uint32_t record = rng() % 1000;
+            ASSERT_TRUE(q.push(key, record));
+            model.push_back({key, pushes++, record});
+            continue;
+        }
+        const auto best = std::max_element(model.begin(), model.end(), [](const Held& a, const Held& b) {
+            if (a.key != b.key) return a.key < b.key;
+            return a.order < b.order;
+        });
+        double key;
+        uint32_t record;
+        ASSERT_TRUE(q.pop(key, record));
+        ASSERT_EQ(record, best->record) << "step " << step;
+        ASSERT_EQ(key, best->key) << "step " << step;
+        model.erase(best);
+        ASSERT_EQ(q.size(), model.size());
+    }
 }
 
 TEST(Allocation, MovesGoByDecreasingSlope) {
