@@ -50,6 +50,11 @@ uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t ou
 
 namespace {
 
+// v in the lanes of `inside`, `other` elsewhere.
+inline __m128i select(__m128i inside, __m128i v, __m128i other) {
+    return _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, other));
+}
+
 alignas(16) constexpr uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 inline __m128i lane_index() { return _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneIndex)); }
@@ -84,12 +89,65 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     }
 }
 
-uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
+RunGrouper::RunGrouper(const uint8_t seq[64], const uint8_t area256[256], uint32_t pattern)
+    : RunGrouper(seq) {
+    enlarged_ = true;
+    const uint8_t* order = kRunPatterns[pattern & 15];
+    for (uint32_t k = 0; k < 64; ++k) {
+        const uint8_t* a = area256 + 32 * (order[k] >> 3) + 2 * (order[k] & 7);
+        area_[4 * k] = a[0];
+        area_[4 * k + 1] = a[1];
+        area_[4 * k + 2] = a[16];
+        area_[4 * k + 3] = a[17];
+    }
+    std::memset(area_ + 256, 0, sizeof area_ - 256);
+}
+
+void RunGrouper::cache_group(uint32_t start, uint32_t n) {
     const __m128i lanes = lane_index();
+    const uint8_t m = kernels_.median16(seq_ + start, n);
+    const __m128i median = _mm_set1_epi8(static_cast<char>(m));
+    __m128i sad;
+    if (!enlarged_) {
+        // SAD of the group against its median: the lanes past the group are
+        // replaced by the median so that they add nothing.
+        const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + start));
+        sad = _mm_sad_epu8(select(inside, v, median), median);
+    } else {
+        // The same over the four area samples of each position.
+        sad = _mm_setzero_si128();
+        const uint8_t* a = area_ + 4 * start;
+        for (uint32_t left = 4 * n; left > 0; left -= std::min<uint32_t>(left, 16), a += 16) {
+            const __m128i inside =
+                _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(std::min<uint32_t>(left, 16))), lanes);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            sad = _mm_add_epi64(sad, _mm_sad_epu8(select(inside, v, median), median));
+        }
+    }
+    known_[start] = static_cast<uint16_t>(known_[start] | (1u << (n - 1)));
+    median_[start][n - 1] = m;
+    sad_[start][n - 1] =
+        static_cast<uint16_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
+}
+
+uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
+    const uint32_t next = regroup(tolerance, error);
+    std::memcpy(out, out_, 64);
+    return next;
+}
+
+uint32_t RunGrouper::regroup(uint32_t tolerance, uint32_t& error) {
     uint32_t next = 256;
-    uint32_t err = 0;
+    uint32_t k = 0;
+    // A group whose stopping spread exceeds the new tolerance takes the same
+    // samples as before (the ones it took were within the old, smaller
+    // tolerance), so everything before the first group that grows stays.
+    if (tolerance >= last_tolerance_)
+        while (k < groups_ && group_stop_[k] > tolerance) next = std::min<uint32_t>(next, group_stop_[k++]);
+    uint32_t start = group_start_[k];
+    uint32_t err = error_before_[k];
     const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
-    uint32_t start = 0;
     while (start < 64) {
         // The group takes every sample whose spread from the start stays
         // within the tolerance (a prefix, as spreads only grow), at most 16
@@ -100,27 +158,16 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         const uint32_t room = std::min<uint32_t>(16, 64 - start);
         // The lanes within are a prefix: count its trailing ones.
         const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
-        if (n < room) next = std::min<uint32_t>(next, spread_[start][n]);
+        const uint32_t stop = n < room ? spread_[start][n] : 256;
+        next = std::min(next, stop);
+        group_start_[k] = static_cast<uint8_t>(start);
+        group_stop_[k] = static_cast<uint16_t>(stop);
+        error_before_[k] = err;
         uint8_t m;
-        if (spread_[start][n - 1] == 0) {
-            m = seq_[start];
+        if (!enlarged_ && spread_[start][n - 1] == 0) {
+            m = seq_[start];  // equal samples: no error
         } else {
-            const uint16_t bit = static_cast<uint16_t>(1u << (n - 1));
-            if (!(known_[start] & bit)) {
-                known_[start] |= bit;
-                m = kernels_.median16(seq_ + start, n);
-                // SAD of the group against its median: the lanes past the
-                // group are replaced by the median so that they add nothing.
-                const __m128i median = _mm_set1_epi8(static_cast<char>(m));
-                const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(n)), lanes);
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq_ + start));
-                const __m128i group =
-                    _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, median));
-                const __m128i sad = _mm_sad_epu8(group, median);
-                median_[start][n - 1] = m;
-                sad_[start][n - 1] =
-                    static_cast<uint16_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
-            }
+            if (!((known_[start] >> (n - 1)) & 1)) cache_group(start, n);
             m = median_[start][n - 1];
             err += sad_[start][n - 1];
         }
@@ -128,8 +175,12 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
         // the groups that follow, or land in the padding.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start), _mm_set1_epi8(static_cast<char>(m)));
         start += n;
+        ++k;
     }
-    std::memcpy(out, out_, 64);
+    group_start_[k] = 64;
+    error_before_[k] = err;
+    groups_ = k;
+    last_tolerance_ = tolerance;
     error = err;
     return next;
 }

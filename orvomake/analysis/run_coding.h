@@ -29,17 +29,31 @@ void run_scatter(const uint8_t seq[64], uint32_t p, uint8_t block[64]);
 uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t out[64]);
 
 // run_group_medians for a series of tolerances over one sequence: the median
-// and the SAD of each group are remembered by (start, length), so the
-// tolerance steps of the analysis only pay for groups they have not seen.
+// and the error of each group are remembered by (start, length), so the
+// tolerance steps of the analysis only pay for groups they have not seen, and
+// a step with a larger tolerance than the one before starts at the first group
+// that grows.
 class RunGrouper {
 public:
+    // Errors are the SAD against the sequence itself.
     explicit RunGrouper(const uint8_t seq[64]);
+    // Errors are the SAD of the grouped block, read back in run pattern
+    // `pattern` and enlarged two times in each direction, against `area256`
+    // (16 x 16 samples, row by row).
+    RunGrouper(const uint8_t seq[64], const uint8_t area256[256], uint32_t pattern);
     // Same grouping and return value as run_group_medians; `error` receives
-    // the SAD between `out` and the sequence.
+    // the error of `out`.
     uint32_t group(uint32_t tolerance, uint8_t out[64], uint32_t& error);
+    // group() keeping the grouped sequence inside, readable by grouped()
+    // until the next call.
+    uint32_t regroup(uint32_t tolerance, uint32_t& error);
+    const uint8_t* grouped() const { return out_; }
 
 private:
+    void cache_group(uint32_t start, uint32_t n);
+
     const RunKernels& kernels_;
+    bool enlarged_ = false;
     uint8_t seq_[80];  // padded so that 16 bytes can be read from any start
     // spread_[s][l]: largest - smallest of seq[s .. s + l], 255 past the end
     // (non-decreasing in l, so the samples a group may take under a
@@ -49,6 +63,17 @@ private:
     uint8_t median_[64][16];
     uint16_t sad_[64][16];
     alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
+    // The area samples under each sequence position, four per position (two
+    // from each of two rows), padded for 16-byte reads.
+    alignas(16) uint8_t area_[272];
+    // The groups of the last step: start, the spread that stopped the group
+    // (256 when it stopped at 16 samples or the end) and the error of the
+    // groups before it; entry `groups_` holds start 64 and the whole error.
+    uint8_t group_start_[65] = {};
+    uint16_t group_stop_[64];
+    uint32_t error_before_[65] = {};
+    uint32_t groups_ = 0;
+    uint32_t last_tolerance_ = 0;
 };
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one
