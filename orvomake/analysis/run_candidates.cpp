@@ -11,42 +11,8 @@ namespace fw {
 
 namespace {
 
-// The staircase of the candidates offered so far, kept as they come: ordered
-// by decreasing bits and so by increasing error. A new candidate is left out
-// when an earlier one has no more bits and no more error; it removes the
-// earlier ones that have no fewer bits and no less error. This keeps what
-// sorting by (bits, error, arrival) and taking each strict improvement keeps.
-class Staircase {
-public:
-    void offer(const Candidate& x) {
-        // [i, n): the candidates with no more bits than x; c_[i] has the
-        // least error among them.
-        uint32_t i = n_;
-        while (i > 0 && c_[i - 1].bits <= x.bits) --i;
-        if (i < n_ && c_[i].error <= x.error) return;
-        // [d, j): the candidates with no fewer bits and no less error.
-        const uint32_t j = i < n_ && c_[i].bits == x.bits ? i + 1 : i;
-        uint32_t d = j;
-        while (d > 0 && c_[d - 1].error >= x.error) --d;
-        if (j != d + 1) std::memmove(c_ + d + 1, c_ + j, (n_ - j) * sizeof(Candidate));
-        n_ = n_ - (j - d) + 1;
-        c_[d] = x;
-    }
-
-    // Writes the candidates in order of increasing bits.
-    uint32_t write(std::span<Candidate> out) const {
-        const uint32_t n = std::min<uint32_t>(n_, static_cast<uint32_t>(out.size()));
-        for (uint32_t k = 0; k < n; ++k) out[k] = c_[n_ - 1 - k];
-        return n;
-    }
-
-private:
-    Candidate c_[kRunSteps];
-    uint32_t n_ = 0;
-};
-
 uint32_t walk_steps(RunGrouper& grouper, uint32_t p, const CostModel& costs, std::span<Candidate> out) {
-    Staircase stairs;
+    StaircaseBuilder<kRunSteps> stairs;
     uint32_t t = 0;
     for (;;) {
         uint32_t err;
@@ -56,7 +22,7 @@ uint32_t walk_steps(RunGrouper& grouper, uint32_t p, const CostModel& costs, std
         if (next >= 256) break;
         t = next;
     }
-    return stairs.write(out);
+    return stairs.write(out.data(), static_cast<uint32_t>(out.size()));
 }
 
 }  // namespace
@@ -91,10 +57,15 @@ uint32_t run_candidates_reference(const uint8_t block[64], const ErrorTarget& ta
         if (next >= 256) break;
         t = next;
     }
-    n = candidate_staircase(all, n);
-    n = std::min<uint32_t>(n, static_cast<uint32_t>(out.size()));
-    std::copy(all, all + n, out.begin());
-    return n;
+    // In order of (bits, error, step) each candidate with less error than
+    // all before it is a step of the staircase.
+    std::stable_sort(all, all + n, [](const Candidate& a, const Candidate& b) {
+        return a.bits != b.bits ? a.bits < b.bits : a.error < b.error;
+    });
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n && kept < out.size(); ++i)
+        if (kept == 0 || all[i].error < out[kept - 1].error) out[kept++] = all[i];
+    return kept;
 }
 
 }  // namespace fw
