@@ -55,6 +55,13 @@ inline __m128i select(__m128i inside, __m128i v, __m128i other) {
     return _mm_or_si128(_mm_and_si128(inside, v), _mm_andnot_si128(inside, other));
 }
 
+// The median of up to 16 samples; two or three without sorting.
+inline uint8_t small_median(const uint8_t* v, uint32_t n, const RunKernels& kernels) {
+    if (n == 2) return static_cast<uint8_t>((v[0] + v[1]) >> 1);
+    if (n == 3) return std::max(std::min(v[0], v[1]), std::min(std::max(v[0], v[1]), v[2]));
+    return kernels.median16(v, n);
+}
+
 alignas(16) constexpr uint8_t kLaneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 inline __m128i lane_index() { return _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneIndex)); }
@@ -105,7 +112,7 @@ RunGrouper::RunGrouper(const uint8_t seq[64], const uint8_t area256[256], uint32
 
 void RunGrouper::cache_group(uint32_t start, uint32_t n) {
     const __m128i lanes = lane_index();
-    const uint8_t m = kernels_.median16(seq_ + start, n);
+    const uint8_t m = small_median(seq_ + start, n, kernels_);
     const __m128i median = _mm_set1_epi8(static_cast<char>(m));
     __m128i sad;
     if (!enlarged_) {
