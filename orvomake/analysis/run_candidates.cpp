@@ -17,8 +17,8 @@ uint32_t walk_steps(RunGrouper& grouper, uint32_t p, const CostModel& costs, std
     for (;;) {
         uint32_t err;
         const uint32_t next = grouper.regroup(t, err);
-        stairs.offer(Candidate{run_bits(grouper.grouped(), costs), err, static_cast<uint16_t>(256 * p + t),
-                               kBlockRun});
+        stairs.offer(Candidate{run_bits_of_equal(grouper.equal_neighbours(), costs), err,
+                               static_cast<uint16_t>(256 * p + t), kBlockRun});
         if (next >= 256) break;
         t = next;
     }

@@ -71,7 +71,7 @@ inline __m128i lane_index() { return _mm_load_si128(reinterpret_cast<const __m12
 RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     std::memcpy(seq_, seq, 64);
     std::memset(seq_ + 64, 0, sizeof seq_ - 64);
-    std::fill(known_, known_ + 64, uint16_t{0});
+    std::fill(found_under_, found_under_ + 64, ~0u);  // nothing found yet
     // Running minimum and maximum over the 16 lanes from each start by
     // doubling steps; for the minimum the lanes shifted in are 255.
     const __m128i lanes = lane_index();
@@ -110,8 +110,25 @@ RunGrouper::RunGrouper(const uint8_t seq[64], const uint8_t area256[256], uint32
     std::memset(area_ + 256, 0, sizeof area_ - 256);
 }
 
-void RunGrouper::cache_group(uint32_t start, uint32_t n) {
+void RunGrouper::find_group(uint32_t start, uint32_t tolerance) {
     const __m128i lanes = lane_index();
+    // The group takes every sample whose spread from the start stays within
+    // the tolerance (a prefix, as spreads only grow), at most 16 and not past
+    // the end.
+    const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
+    const __m128i sp = _mm_load_si128(reinterpret_cast<const __m128i*>(spread_[start]));
+    const uint32_t within = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sp, t), sp)));
+    const uint32_t room = std::min<uint32_t>(16, 64 - start);
+    // The lanes within are a prefix: count its trailing ones.
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
+    found_under_[start] = tolerance;
+    length_[start] = static_cast<uint8_t>(n);
+    stop_[start] = static_cast<uint16_t>(n < room ? spread_[start][n] : 256);
+    if (!enlarged_ && spread_[start][n - 1] == 0) {
+        median_[start] = seq_[start];  // equal samples: no error
+        error_[start] = 0;
+        return;
+    }
     const uint8_t m = small_median(seq_ + start, n, kernels_);
     const __m128i median = _mm_set1_epi8(static_cast<char>(m));
     __m128i sad;
@@ -132,64 +149,64 @@ void RunGrouper::cache_group(uint32_t start, uint32_t n) {
             sad = _mm_add_epi64(sad, _mm_sad_epu8(select(inside, v, median), median));
         }
     }
-    known_[start] = static_cast<uint16_t>(known_[start] | (1u << (n - 1)));
-    median_[start][n - 1] = m;
-    sad_[start][n - 1] =
-        static_cast<uint16_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
+    median_[start] = m;
+    error_[start] = static_cast<uint16_t>(_mm_cvtsi128_si32(sad) + _mm_cvtsi128_si32(_mm_srli_si128(sad, 8)));
 }
 
 uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error) {
     const uint32_t next = regroup(tolerance, error);
-    std::memcpy(out, out_, 64);
+    std::memcpy(out, grouped(), 64);
     return next;
 }
 
 uint32_t RunGrouper::regroup(uint32_t tolerance, uint32_t& error) {
     uint32_t next = 256;
     uint32_t k = 0;
-    // A group whose stopping spread exceeds the new tolerance takes the same
-    // samples as before (the ones it took were within the old, smaller
-    // tolerance), so everything before the first group that grows stays.
+    // With a tolerance no smaller than the last one, the groups before the
+    // first one that grows stay as they were.
     if (tolerance >= last_tolerance_)
-        while (k < groups_ && group_stop_[k] > tolerance) next = std::min<uint32_t>(next, group_stop_[k++]);
+        while (k < groups_ && stop_[group_start_[k]] > tolerance)
+            next = std::min<uint32_t>(next, stop_[group_start_[k++]]);
     uint32_t start = group_start_[k];
     uint32_t err = error_before_[k];
-    const __m128i t = _mm_set1_epi8(static_cast<char>(std::min<uint32_t>(tolerance, 255)));
+    const uint64_t before = start >= 64 ? ~uint64_t{0} : (uint64_t{1} << start) - 1;
+    uint64_t starts = starts_ & before, joined = joined_ & before;
+    int last_median = k > 0 ? median_[group_start_[k - 1]] : -1;
     while (start < 64) {
-        // The group takes every sample whose spread from the start stays
-        // within the tolerance (a prefix, as spreads only grow), at most 16
-        // and not past the end.
-        const __m128i sp = _mm_load_si128(reinterpret_cast<const __m128i*>(spread_[start]));
-        const uint32_t within =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sp, t), sp)));
-        const uint32_t room = std::min<uint32_t>(16, 64 - start);
-        // The lanes within are a prefix: count its trailing ones.
-        const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(__builtin_ctz(~within)), room);
-        const uint32_t stop = n < room ? spread_[start][n] : 256;
-        next = std::min(next, stop);
+        // A group found before is still the group under tolerances from the
+        // one it was found under up to below its stopping spread.
+        if (!(found_under_[start] <= tolerance && tolerance < stop_[start])) find_group(start, tolerance);
         group_start_[k] = static_cast<uint8_t>(start);
-        group_stop_[k] = static_cast<uint16_t>(stop);
         error_before_[k] = err;
-        uint8_t m;
-        if (!enlarged_ && spread_[start][n - 1] == 0) {
-            m = seq_[start];  // equal samples: no error
-        } else {
-            if (!((known_[start] >> (n - 1)) & 1)) cache_group(start, n);
-            m = median_[start][n - 1];
-            err += sad_[start][n - 1];
-        }
-        // 16 copies of the median: the ones past the group are overwritten by
-        // the groups that follow, or land in the padding.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start), _mm_set1_epi8(static_cast<char>(m)));
-        start += n;
+        err += error_[start];
+        next = std::min<uint32_t>(next, stop_[start]);
+        starts |= uint64_t{1} << start;
+        if (median_[start] == last_median) joined |= uint64_t{1} << start;
+        last_median = median_[start];
+        start += length_[start];
         ++k;
     }
     group_start_[k] = 64;
     error_before_[k] = err;
     groups_ = k;
     last_tolerance_ = tolerance;
+    starts_ = starts;
+    joined_ = joined;
+    out_valid_ = false;
     error = err;
     return next;
+}
+
+const uint8_t* RunGrouper::grouped() {
+    if (!out_valid_) {
+        // 16 copies of each median: the ones past the group are overwritten
+        // by the groups that follow, or land in the padding.
+        for (uint32_t k = 0; k < groups_; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + group_start_[k]),
+                             _mm_set1_epi8(static_cast<char>(median_[group_start_[k]])));
+        out_valid_ = true;
+    }
+    return out_;
 }
 
 void run_cut(const uint8_t seq[64], RunCut& cut) {
@@ -227,6 +244,10 @@ uint32_t run_bits(const uint8_t seq[64], const CostModel& costs) {
     const uint32_t tail =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1))));
     equal |= static_cast<uint64_t>(tail & 0x7FFFu) << 48;
+    return run_bits_of_equal(equal, costs);
+}
+
+uint32_t run_bits_of_equal(uint64_t equal, const CostModel& costs) {
     // Literal runs also stop at position 63.
     const uint64_t stops = equal | (uint64_t{1} << 63);
 

@@ -28,11 +28,11 @@ void run_scatter(const uint8_t seq[64], uint32_t p, uint8_t block[64]);
 // the tolerance while grouping, or 256 when none did.
 uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t out[64]);
 
-// run_group_medians for a series of tolerances over one sequence: the median
-// and the error of each group are remembered by (start, length), so the
-// tolerance steps of the analysis only pay for groups they have not seen, and
-// a step with a larger tolerance than the one before starts at the first group
-// that grows.
+// run_group_medians for a series of tolerances over one sequence. The group
+// found at each start is remembered with the tolerance it was found under and
+// the spread that stopped it, and stays valid for any tolerance from that one
+// up to below that spread; a step with a larger tolerance than the one before
+// also starts at the first group that grows.
 class RunGrouper {
 public:
     // Errors are the SAD against the sequence itself.
@@ -44,13 +44,16 @@ public:
     // Same grouping and return value as run_group_medians; `error` receives
     // the error of `out`.
     uint32_t group(uint32_t tolerance, uint8_t out[64], uint32_t& error);
-    // group() keeping the grouped sequence inside, readable by grouped()
-    // until the next call.
+    // group() without writing the grouped sequence; grouped() and
+    // equal_neighbours() describe it until the next call.
     uint32_t regroup(uint32_t tolerance, uint32_t& error);
-    const uint8_t* grouped() const { return out_; }
+    const uint8_t* grouped();
+    // Bit k set when samples k and k + 1 of the grouped sequence are equal
+    // (bit 63 clear), as run_bits_of_equal takes it.
+    uint64_t equal_neighbours() const { return (~(starts_ >> 1) | (joined_ >> 1)) & ~(uint64_t{1} << 63); }
 
 private:
-    void cache_group(uint32_t start, uint32_t n);
+    void find_group(uint32_t start, uint32_t tolerance);
 
     const RunKernels& kernels_;
     bool enlarged_ = false;
@@ -59,21 +62,28 @@ private:
     // (non-decreasing in l, so the samples a group may take under a
     // tolerance are counted with one compare of 16 lanes).
     alignas(16) uint8_t spread_[64][16];
-    uint16_t known_[64];  // bit n - 1 set: group (start, n) is cached
-    uint8_t median_[64][16];
-    uint16_t sad_[64][16];
-    alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
+    // The group last found at each start: the tolerance it was found under,
+    // its length, the spread that stopped it (256 when it stopped at 16
+    // samples or the end), its median and its error.
+    uint32_t found_under_[64];
+    uint8_t length_[64];
+    uint16_t stop_[64];
+    uint8_t median_[64];
+    uint16_t error_[64];
     // The area samples under each sequence position, four per position (two
     // from each of two rows), padded for 16-byte reads.
     alignas(16) uint8_t area_[272];
-    // The groups of the last step: start, the spread that stopped the group
-    // (256 when it stopped at 16 samples or the end) and the error of the
-    // groups before it; entry `groups_` holds start 64 and the whole error.
+    // The groups of the last step: starts and the error of the groups before
+    // each; entry `groups_` holds start 64 and the whole error.
     uint8_t group_start_[65] = {};
-    uint16_t group_stop_[64];
     uint32_t error_before_[65] = {};
     uint32_t groups_ = 0;
     uint32_t last_tolerance_ = 0;
+    // Bit s set: a group starts at s; joined: and its median equals the one
+    // before it.
+    uint64_t starts_ = 0, joined_ = 0;
+    bool out_valid_ = false;
+    alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
 };
 
 // One run of the cut sequence: `length` samples from `start`, a fill run (one
@@ -101,5 +111,8 @@ void run_cut(const uint8_t seq[64], RunCut& cut);
 // Estimated bits, in 1/256 bit, of a RUN block coding `seq` (4-bit pattern,
 // per run a flag bit, a run value and its colors, the lone last sample).
 uint32_t run_bits(const uint8_t seq[64], const CostModel& costs);
+// run_bits of a sequence given by its equal neighbours: bit k set when
+// seq[k] == seq[k + 1], bit 63 clear.
+uint32_t run_bits_of_equal(uint64_t equal, const CostModel& costs);
 
 }  // namespace fw

@@ -193,6 +193,7 @@ void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& co
         for (uint32_t r = 0; r < cut.count; ++r)
             bits += 256 + costs.run + (cut.runs[r].fill ? 1 : cut.runs[r].length) * costs.color;
         ASSERT_EQ(fw::run_bits(plain, costs), bits) << label;
+        ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), bits) << label;
 
         if (next >= 256) break;
         ASSERT_GT(next, t) << label;
@@ -241,6 +242,9 @@ TEST(RunGrouper, TolerancesInAnyOrder) {
             uint32_t sad = 0;
             for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
             ASSERT_EQ(err, sad) << "round " << round << " t " << t;
+            const fw::CostModel costs = grouper_costs();
+            ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), fw::run_bits(plain, costs))
+                << "round " << round << " t " << t;
         }
     }
 }
@@ -305,6 +309,9 @@ TEST(RunGrouper, EnlargedErrorIsTheSadAgainstTheArea) {
                 << "round " << round << " t " << t;
             fw::run_scatter(plain, p, block);
             ASSERT_EQ(err, enlarged_sad(block, area)) << "round " << round << " t " << t;
+            const fw::CostModel costs = grouper_costs();
+            ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), fw::run_bits(plain, costs))
+                << "round " << round << " t " << t;
         }
     }
 }
