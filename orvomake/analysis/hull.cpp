@@ -38,6 +38,29 @@ void take(Candidate* c, uint32_t kept, uint32_t pick) {
     c[kept] = chosen;
 }
 
+// The order of (bits, error, position) when every bits value is below 2^23:
+// the three fields packed into one 64-bit key (23 + 32 + 9 bits) sort with
+// plain integer compares. The first candidate in that order is always kept,
+// and every later one whose error is not below its error never is, so those
+// are left out. Writes the positions of the others to `order` and returns
+// their count.
+uint32_t sort_packed(const Candidate* c, uint32_t n, uint32_t* order) {
+    static_assert(kCandidateCapacity <= 512, "positions take 9 bits of the key");
+    uint64_t keys[kCandidateCapacity];
+    uint64_t first = ~uint64_t{0};
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i] = uint64_t{c[i].bits} << 41 | uint64_t{c[i].error} << 9 | i;
+        first = std::min(first, keys[i]);
+    }
+    const uint32_t first_error = static_cast<uint32_t>(first >> 9);
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (keys[i] == first || c[i].error < first_error) keys[m++] = keys[i];
+    std::sort(keys, keys + m);
+    for (uint32_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(keys[i] & 511);
+    return m;
+}
+
 }  // namespace
 
 uint32_t candidate_staircase(Candidate* c, uint32_t n) {
@@ -53,9 +76,40 @@ uint32_t candidate_staircase(Candidate* c, uint32_t n) {
         }
         return kept;
     }
-    StaircaseBuilder<kCandidateCapacity> stairs;
-    for (uint32_t i = 0; i < n; ++i) stairs.offer(c[i]);
-    return stairs.write(c, n);
+    // In order of (bits, error, position) the next step after a kept candidate
+    // is the first later one with more bits and a smaller error, so one sort
+    // and one pass give the staircase.
+    Candidate copy[kCandidateCapacity];
+    uint32_t all_bits = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        copy[i] = c[i];
+        all_bits |= c[i].bits;
+    }
+    uint32_t order[kCandidateCapacity];
+    uint32_t m = n;
+    if (all_bits < (1u << 23)) {
+        m = sort_packed(copy, n, order);
+    } else {
+        struct Key {
+            uint32_t bits, error, index;
+        };
+        Key keys[kCandidateCapacity];
+        for (uint32_t i = 0; i < n; ++i) keys[i] = Key{c[i].bits, c[i].error, i};
+        std::sort(keys, keys + n, [](const Key& a, const Key& b) {
+            if (a.bits != b.bits) return a.bits < b.bits;
+            if (a.error != b.error) return a.error < b.error;
+            return a.index < b.index;
+        });
+        for (uint32_t i = 0; i < n; ++i) order[i] = keys[i].index;
+    }
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < m; ++i) {
+        const Candidate& x = copy[order[i]];
+        if (kept > 0 && (x.bits <= c[kept - 1].bits || x.error >= c[kept - 1].error)) continue;
+        c[kept++] = x;
+        if (x.error == 0) break;
+    }
+    return kept;
 }
 
 uint32_t candidate_hull(Candidate* c, uint32_t n) {

@@ -72,6 +72,7 @@ RunGrouper::RunGrouper(const uint8_t seq[64]) : kernels_(run_kernels()) {
     std::memcpy(seq_, seq, 64);
     std::memset(seq_ + 64, 0, sizeof seq_ - 64);
     std::fill(found_under_, found_under_ + 64, ~0u);  // nothing found yet
+    std::fill(starts_by_stop_, starts_by_stop_ + 257, uint64_t{0});
     // Running minimum and maximum over the 16 lanes from each start by
     // doubling steps; for the minimum the lanes shifted in are 255.
     const __m128i lanes = lane_index();
@@ -124,12 +125,13 @@ void RunGrouper::find_group(uint32_t start, uint32_t tolerance) {
     found_under_[start] = tolerance;
     length_[start] = static_cast<uint8_t>(n);
     stop_[start] = static_cast<uint16_t>(n < room ? spread_[start][n] : 256);
-    if (!enlarged_ && spread_[start][n - 1] == 0) {
+    const bool equal = spread_[start][n - 1] == 0;
+    if (equal && !enlarged_) {
         median_[start] = seq_[start];  // equal samples: no error
         error_[start] = 0;
         return;
     }
-    const uint8_t m = small_median(seq_ + start, n, kernels_);
+    const uint8_t m = equal ? seq_[start] : small_median(seq_ + start, n, kernels_);
     const __m128i median = _mm_set1_epi8(static_cast<char>(m));
     __m128i sad;
     if (!enlarged_) {
@@ -159,51 +161,87 @@ uint32_t RunGrouper::group(uint32_t tolerance, uint8_t out[64], uint32_t& error)
     return next;
 }
 
+void RunGrouper::add_group(uint32_t start, int median_before) {
+    const uint64_t bit = uint64_t{1} << start;
+    starts_ |= bit;
+    if (median_[start] == median_before) joined_ |= bit;
+    error_sum_ += error_[start];
+    starts_by_stop_[stop_[start]] |= bit;
+    stops_used_[stop_[start] >> 6] |= uint64_t{1} << (stop_[start] & 63);
+}
+
+void RunGrouper::drop_group(uint32_t start) {
+    const uint64_t bit = uint64_t{1} << start;
+    starts_ &= ~bit;
+    joined_ &= ~bit;
+    error_sum_ -= error_[start];
+    uint64_t& same_stop = starts_by_stop_[stop_[start]];
+    same_stop &= ~bit;
+    if (same_stop == 0) stops_used_[stop_[start] >> 6] &= ~(uint64_t{1} << (stop_[start] & 63));
+}
+
 uint32_t RunGrouper::regroup(uint32_t tolerance, uint32_t& error) {
-    uint32_t next = 256;
-    uint32_t k = 0;
-    // With a tolerance no smaller than the last one, the groups before the
-    // first one that grows stay as they were.
-    if (tolerance >= last_tolerance_)
-        while (k < groups_ && stop_[group_start_[k]] > tolerance)
-            next = std::min<uint32_t>(next, stop_[group_start_[k++]]);
-    uint32_t start = group_start_[k];
-    uint32_t err = error_before_[k];
-    const uint64_t before = start >= 64 ? ~uint64_t{0} : (uint64_t{1} << start) - 1;
-    uint64_t starts = starts_ & before, joined = joined_ & before;
-    int last_median = k > 0 ? median_[group_start_[k - 1]] : -1;
-    while (start < 64) {
-        // A group found before is still the group under tolerances from the
-        // one it was found under up to below its stopping spread.
-        if (!(found_under_[start] <= tolerance && tolerance < stop_[start])) find_group(start, tolerance);
-        group_start_[k] = static_cast<uint8_t>(start);
-        error_before_[k] = err;
-        err += error_[start];
-        next = std::min<uint32_t>(next, stop_[start]);
-        starts |= uint64_t{1} << start;
-        if (median_[start] == last_median) joined |= uint64_t{1} << start;
-        last_median = median_[start];
-        start += length_[start];
-        ++k;
+    // The groups that change: those stopped by a spread within the new
+    // tolerance; all of them when the tolerance dropped.
+    uint64_t pending = 0;
+    if (!any_step_ || tolerance < last_tolerance_) {
+        for (uint64_t s = starts_; s != 0; s &= s - 1) drop_group(static_cast<uint32_t>(__builtin_ctzll(s)));
+        pending = 1;  // regroup from position 0
+    } else {
+        const uint32_t top = std::min<uint32_t>(tolerance, 256);
+        for (uint32_t w = 0; w <= top >> 6; ++w) {
+            uint64_t used = stops_used_[w];
+            if (w == top >> 6) used &= ~uint64_t{0} >> (63 - (top & 63));
+            for (; used != 0; used &= used - 1)
+                pending |= starts_by_stop_[64 * w + static_cast<uint32_t>(__builtin_ctzll(used))];
+        }
     }
-    group_start_[k] = 64;
-    error_before_[k] = err;
-    groups_ = k;
+    while (pending != 0) {
+        uint32_t p = static_cast<uint32_t>(__builtin_ctzll(pending));
+        const uint64_t below = starts_ & ((uint64_t{1} << p) - 1);
+        int median_before = below ? median_[63 - __builtin_clzll(below)] : -1;
+        for (;;) {
+            if ((starts_ >> p) & 1) drop_group(p);
+            // A group found before is still the group under tolerances from
+            // the one it was found under up to below its stopping spread.
+            if (!(found_under_[p] <= tolerance && tolerance < stop_[p])) find_group(p, tolerance);
+            add_group(p, median_before);
+            median_before = median_[p];
+            const uint32_t end = p + length_[p];
+            // The old groups starting inside the new one are gone.
+            const uint64_t inside =
+                end >= 64 ? ~((uint64_t{2} << p) - 1) : ((uint64_t{1} << end) - (uint64_t{2} << p));
+            for (uint64_t s = starts_ & inside; s != 0; s &= s - 1)
+                drop_group(static_cast<uint32_t>(__builtin_ctzll(s)));
+            p = end;
+            if (p >= 64) break;
+            if (((starts_ >> p) & 1) && stop_[p] > tolerance) {
+                // Back on an old group that stays: only whether its median
+                // repeats the one before it may have changed.
+                const uint64_t bit = uint64_t{1} << p;
+                joined_ = median_[p] == median_before ? joined_ | bit : joined_ & ~bit;
+                break;
+            }
+        }
+        pending &= p >= 64 ? 0 : ~((uint64_t{1} << p) - 1);
+    }
+    any_step_ = true;
     last_tolerance_ = tolerance;
-    starts_ = starts;
-    joined_ = joined;
     out_valid_ = false;
-    error = err;
-    return next;
+    error = error_sum_;
+    for (uint32_t w = 0;; ++w)
+        if (stops_used_[w] != 0) return 64 * w + static_cast<uint32_t>(__builtin_ctzll(stops_used_[w]));
 }
 
 const uint8_t* RunGrouper::grouped() {
     if (!out_valid_) {
         // 16 copies of each median: the ones past the group are overwritten
         // by the groups that follow, or land in the padding.
-        for (uint32_t k = 0; k < groups_; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + group_start_[k]),
-                             _mm_set1_epi8(static_cast<char>(median_[group_start_[k]])));
+        for (uint64_t s = starts_; s != 0; s &= s - 1) {
+            const uint32_t start = static_cast<uint32_t>(__builtin_ctzll(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + start),
+                             _mm_set1_epi8(static_cast<char>(median_[start])));
+        }
         out_valid_ = true;
     }
     return out_;

@@ -31,8 +31,9 @@ uint32_t run_group_medians(const uint8_t seq[64], uint32_t tolerance, uint8_t ou
 // run_group_medians for a series of tolerances over one sequence. The group
 // found at each start is remembered with the tolerance it was found under and
 // the spread that stopped it, and stays valid for any tolerance from that one
-// up to below that spread; a step with a larger tolerance than the one before
-// also starts at the first group that grows.
+// up to below that spread. A step with a larger tolerance than the one before
+// only regroups from each group that grows up to where the new groups meet a
+// start of the old ones again.
 class RunGrouper {
 public:
     // Errors are the SAD against the sequence itself.
@@ -54,6 +55,8 @@ public:
 
 private:
     void find_group(uint32_t start, uint32_t tolerance);
+    void add_group(uint32_t start, int median_before);
+    void drop_group(uint32_t start);
 
     const RunKernels& kernels_;
     bool enlarged_ = false;
@@ -73,15 +76,16 @@ private:
     // The area samples under each sequence position, four per position (two
     // from each of two rows), padded for 16-byte reads.
     alignas(16) uint8_t area_[272];
-    // The groups of the last step: starts and the error of the groups before
-    // each; entry `groups_` holds start 64 and the whole error.
-    uint8_t group_start_[65] = {};
-    uint32_t error_before_[65] = {};
-    uint32_t groups_ = 0;
-    uint32_t last_tolerance_ = 0;
-    // Bit s set: a group starts at s; joined: and its median equals the one
-    // before it.
+    // The groups of the last step: bit s of starts_ set when a group starts
+    // at s, of joined_ when its median also equals the one before it; the
+    // starts by stopping spread, and bit v of stops_used_ set when some
+    // group stopped at spread v; the whole error.
     uint64_t starts_ = 0, joined_ = 0;
+    uint64_t starts_by_stop_[257];
+    uint64_t stops_used_[5] = {};
+    uint32_t error_sum_ = 0;
+    uint32_t last_tolerance_ = 0;
+    bool any_step_ = false;
     bool out_valid_ = false;
     alignas(16) uint8_t out_[80];  // grouped sequence, padded for 16-byte stores
 };
