@@ -3,7 +3,6 @@
 #include "orvomake/analysis/hull.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "orvomake/analysis/candidate_buffer.h"
 
@@ -41,42 +40,22 @@ void take(Candidate* c, uint32_t kept, uint32_t pick) {
 
 // The order of (bits, error, position) when every bits value is below 2^23:
 // the three fields packed into one 64-bit key (23 + 32 + 9 bits) sort with
-// plain integer compares. A candidate with no fewer bits and no less error
-// than another one before it in that order is never kept, and leaving it out
-// changes nothing for the others; so before sorting, the candidates beaten by
-// a few that are surely kept are left out: the first in that order, the one
-// with the least error, and those with the least sum of bits and weighted
-// error for a few weights. Writes the positions of the others, in order, to
-// `order` and returns their count.
+// plain integer compares. The first candidate in that order is always kept,
+// and every later one whose error is not below its error never is, so those
+// are left out. Writes the positions of the others to `order` and returns
+// their count.
 uint32_t sort_packed(const Candidate* c, uint32_t n, uint32_t* order) {
     static_assert(kCandidateCapacity <= 512, "positions take 9 bits of the key");
-    constexpr uint32_t kWeights[] = {16, 128, 1024};
-    constexpr uint32_t kBeaters = 2 + std::size(kWeights);
     uint64_t keys[kCandidateCapacity];
-    uint32_t beater[kBeaters] = {};  // positions
-    uint64_t best_sum[std::size(kWeights)];
-    std::fill(best_sum, best_sum + std::size(kWeights), ~uint64_t{0});
+    uint64_t first = ~uint64_t{0};
     for (uint32_t i = 0; i < n; ++i) {
         keys[i] = uint64_t{c[i].bits} << 41 | uint64_t{c[i].error} << 9 | i;
-        if (keys[i] < keys[beater[0]]) beater[0] = i;
-        const Candidate& b = c[beater[1]];
-        if (c[i].error < b.error || (c[i].error == b.error && keys[i] < keys[beater[1]])) beater[1] = i;
-        for (uint32_t w = 0; w < std::size(kWeights); ++w) {
-            const uint64_t sum = uint64_t{c[i].bits} + uint64_t{kWeights[w]} * c[i].error;
-            if (sum < best_sum[w]) {  // ties: the earlier, which is first in key order too
-                best_sum[w] = sum;
-                beater[2 + w] = i;
-            }
-        }
+        first = std::min(first, keys[i]);
     }
+    const uint32_t first_error = static_cast<uint32_t>(first >> 9);
     uint32_t m = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        bool beaten = false;
-        for (uint32_t j : beater)
-            beaten |= c[j].bits <= c[i].bits && c[j].error <= c[i].error &&
-                      (c[j].bits < c[i].bits || c[j].error < c[i].error || j < i);
-        if (!beaten) keys[m++] = keys[i];
-    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (keys[i] == first || c[i].error < first_error) keys[m++] = keys[i];
     std::sort(keys, keys + m);
     for (uint32_t i = 0; i < m; ++i) order[i] = static_cast<uint32_t>(keys[i] & 511);
     return m;
