@@ -11,6 +11,7 @@
 #include "orvomake/analysis/motion_search.h"
 #include "orvomake/analysis/pattern_kernels.h"
 #include "orvomake/analysis/plane_analysis.h"
+#include "orvomake/analysis/run_candidates.h"
 #include "orvomake/analysis/run_coding.h"
 #include "orvomake/analysis/run_kernels.h"
 #include "orvomake/analysis/sad.h"
@@ -225,5 +226,42 @@ void BM_CandidateStaircase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CandidateStaircase)->Arg(40)->Arg(200);
+
+}  // namespace
+
+namespace {
+
+// The RUN candidates of the 8 x 8 blocks of a textured picture, measured
+// against the block itself (arg 1 = 0) or against the 16 x 16 area the block
+// is reduced from (arg 1 = 1); arg 0: 0 the long way (every step grouped from
+// scratch, staircase sorted at the end), 1 the cached steps.
+void BM_RunCandidates(benchmark::State& state) {
+    const bool fast = state.range(0) != 0, enlarged = state.range(1) != 0;
+    const BenchPlane a = make_plane(128, 128, 0, 0, 11);
+    std::vector<std::vector<uint8_t>> blocks, areas;
+    for (uint32_t y = 0; y < 128; y += 16)
+        for (uint32_t x = 0; x < 128; x += 16) {
+            std::vector<uint8_t> block(64), area(256);
+            for (uint32_t r = 0; r < 16; ++r)
+                for (uint32_t c = 0; c < 16; ++c) area[16 * r + c] = a.data[(y + r) * 128 + x + c];
+            for (uint32_t r = 0; r < 8; ++r)
+                for (uint32_t c = 0; c < 8; ++c) block[8 * r + c] = area[32 * r + 2 * c];
+            blocks.push_back(block);
+            areas.push_back(area);
+        }
+    fw::CostModel costs;
+    costs.color = 1800;
+    costs.run = 896;
+    fw::Candidate out[fw::kRunSteps];
+    size_t i = 0;
+    for (auto _ : state) {
+        const uint8_t* block = blocks[i].data();
+        const fw::ErrorTarget target{enlarged ? areas[i].data() : block, enlarged};
+        benchmark::DoNotOptimize(fast ? fw::run_candidates(block, target, costs, out)
+                                      : fw::run_candidates_reference(block, target, costs, out));
+        i = (i + 1) % blocks.size();
+    }
+}
+BENCHMARK(BM_RunCandidates)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "orvomake/analysis/candidate_buffer.h"
 #include "orvomake/analysis/hull.h"
 #include "orvomake/analysis/pattern_kernels.h"
+#include "orvomake/analysis/run_candidates.h"
 #include "orvomake/analysis/run_coding.h"
 #include "orvomake/analysis/sad.h"
 #include "orvomake/analysis/transform_candidates.h"
@@ -34,25 +35,8 @@ void add_pattern_candidate(const uint8_t block[64], const uint8_t sorted[64], co
 // RUN candidates for every tolerance step, reduced to their staircase.
 void add_run_candidates(const uint8_t block[64], const ErrorTarget& target, const CostModel& costs,
                         CandidateBuffer& out) {
-    const SadKernels& sad = sad_kernels();
-    const uint32_t p = run_choose_pattern(block);
-    uint8_t seq[64], grouped[64], recon[64];
-    run_gather(block, p, seq);
-    const uint32_t first = out.n;
-    RunGrouper grouper(seq);
-    uint32_t t = 0;
-    for (;;) {
-        uint32_t err;
-        const uint32_t next = grouper.group(t, grouped, err);
-        if (target.enlarged) {
-            run_scatter(grouped, p, recon);
-            err = sad.sad_enlarged(recon, target.samples);
-        }
-        out.add(kBlockRun, 256 * p + t, run_bits(grouped, costs), err);
-        if (next >= 256) break;
-        t = next;
-    }
-    out.n = first + candidate_staircase(out.c + first, out.n - first);
+    out.n +=
+        run_candidates(block, target, costs, std::span<Candidate>(out.c + out.n, kCandidateCapacity - out.n));
 }
 
 void store(BlockAnalysis& rec, const Candidate* c, uint32_t n, uint32_t extra_bits) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/plane/scan_tables.h"
+#include "orvomake/analysis/run_candidates.h"
 #include "orvomake/analysis/run_coding.h"
 
 namespace {
@@ -192,6 +193,7 @@ void expect_grouper_matches_plain(const uint8_t seq[64], const fw::CostModel& co
         for (uint32_t r = 0; r < cut.count; ++r)
             bits += 256 + costs.run + (cut.runs[r].fill ? 1 : cut.runs[r].length) * costs.color;
         ASSERT_EQ(fw::run_bits(plain, costs), bits) << label;
+        ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), bits) << label;
 
         if (next >= 256) break;
         ASSERT_GT(next, t) << label;
@@ -240,6 +242,9 @@ TEST(RunGrouper, TolerancesInAnyOrder) {
             uint32_t sad = 0;
             for (int i = 0; i < 64; ++i) sad += static_cast<uint32_t>(std::abs(plain[i] - seq[i]));
             ASSERT_EQ(err, sad) << "round " << round << " t " << t;
+            const fw::CostModel costs = grouper_costs();
+            ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), fw::run_bits(plain, costs))
+                << "round " << round << " t " << t;
         }
     }
 }
@@ -265,6 +270,140 @@ TEST(RunGrouper, MatchesPlainGroupingAtExtremes) {
         for (int i = 0; i < 64; ++i) seq[i] = c.sample(i);
         expect_grouper_matches_plain(seq, grouper_costs(), c.name);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 2 x 2 enlargement of `block` measured against `area` with plain arithmetic.
+uint32_t enlarged_sad(const uint8_t block[64], const uint8_t area[256]) {
+    uint32_t sum = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            sum += static_cast<uint32_t>(std::abs(block[(y / 2) * 8 + x / 2] - area[16 * y + x]));
+    return sum;
+}
+
+// Measured against an area, the grouper's error is the SAD of the grouped
+// block enlarged, whatever order the tolerances come in, also where groups
+// of equal samples (no error against the sequence) differ from the area.
+TEST(RunGrouper, EnlargedErrorIsTheSadAgainstTheArea) {
+    const uint32_t tolerances[] = {0, 1, 2, 7, 7, 30, 12, 255, 64, 300, 0, 9};
+    std::mt19937 rng(41);
+    for (int round = 0; round < 200; ++round) {
+        uint8_t seq[64], area[256];
+        const int spread = 1 + static_cast<int>(rng() % 256);
+        for (auto& v : seq) v = static_cast<uint8_t>(rng() % spread);
+        if (round % 3 == 0) std::sort(seq, seq + 64);
+        for (auto& v : area) v = static_cast<uint8_t>(round % 5 == 0 ? (rng() % 2) * 255 : rng() % 256);
+        const uint32_t p = static_cast<uint32_t>(round % 16);
+        fw::RunGrouper grouper(seq, area, p);
+        for (uint32_t t : tolerances) {
+            uint8_t plain[64], block[64];
+            uint32_t err = 0;
+            const uint32_t next = fw::run_group_medians(seq, t, plain);
+            ASSERT_EQ(grouper.regroup(t, err), next) << "round " << round << " t " << t;
+            ASSERT_EQ(std::vector<uint8_t>(grouper.grouped(), grouper.grouped() + 64),
+                      std::vector<uint8_t>(plain, plain + 64))
+                << "round " << round << " t " << t;
+            fw::run_scatter(plain, p, block);
+            ASSERT_EQ(err, enlarged_sad(block, area)) << "round " << round << " t " << t;
+            const fw::CostModel costs = grouper_costs();
+            ASSERT_EQ(fw::run_bits_of_equal(grouper.equal_neighbours(), costs), fw::run_bits(plain, costs))
+                << "round " << round << " t " << t;
+        }
+    }
+}
+
+struct RunBlockCase {
+    std::string name;
+    std::vector<uint8_t> block;  // 64 samples
+    std::vector<uint8_t> area;   // 256 samples
+};
+
+std::vector<RunBlockCase> run_block_cases() {
+    std::vector<RunBlockCase> cases;
+    std::mt19937 rng(51);
+    auto draw = [&](size_t n, int lo, int range) {
+        std::vector<uint8_t> v(n);
+        for (auto& x : v)
+            x = static_cast<uint8_t>(lo + static_cast<int>(rng() % static_cast<uint32_t>(range)));
+        return v;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int range = 1 + static_cast<int>(rng() % 256);
+        const int lo = static_cast<int>(rng() % static_cast<uint32_t>(257 - range));
+        cases.push_back({"random " + std::to_string(i), draw(64, lo, range), draw(256, lo, range)});
+    }
+    // Few values, giving many groups and steps with equal bits or errors.
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<uint8_t> values = {0, 1, 2, static_cast<uint8_t>(rng() % 256), 254, 255};
+        std::vector<uint8_t> block(64), area(256);
+        for (auto& x : block) x = values[rng() % (2 + i % 5)];
+        for (auto& x : area) x = values[rng() % values.size()];
+        cases.push_back({"few values " + std::to_string(i), block, area});
+    }
+    // Gradients with noise: a photograph's smooth areas.
+    for (int i = 0; i < 100; ++i) {
+        std::vector<uint8_t> block(64), area(256);
+        const int gx = static_cast<int>(rng() % 9) - 4, gy = static_cast<int>(rng() % 9) - 4;
+        const int noise = 1 + static_cast<int>(rng() % 8), base = 40 + static_cast<int>(rng() % 170);
+        auto at = [&](int x, int y) {
+            const int v = base + gx * x + gy * y + static_cast<int>(rng() % static_cast<uint32_t>(noise));
+            return static_cast<uint8_t>(std::clamp(v, 0, 255));
+        };
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) area[16 * y + x] = at(x, y);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) block[8 * y + x] = area[32 * y + 2 * x];
+        cases.push_back({"gradient " + std::to_string(i), block, area});
+    }
+    cases.push_back({"flat", std::vector<uint8_t>(64, 77), std::vector<uint8_t>(256, 77)});
+    cases.push_back({"flat block, area 0 and 255", std::vector<uint8_t>(64, 128), draw(256, 0, 2)});
+    for (auto& x : cases.back().area) x = x ? 255 : 0;
+    return cases;
+}
+
+// The RUN candidates of a block, built step on step with cached groups and
+// a running staircase, are the ones of the long way, candidate for
+// candidate, measured against the block itself and against an area.
+TEST(RunCandidates, EqualTheLongWay) {
+    fw::CostModel costs;
+    costs.color = 1111;
+    costs.run = 333;
+    for (const RunBlockCase& c : run_block_cases()) {
+        for (const bool enlarged : {false, true}) {
+            const fw::ErrorTarget target{enlarged ? c.area.data() : c.block.data(), enlarged};
+            fw::Candidate fast[fw::kRunSteps], slow[fw::kRunSteps];
+            const uint32_t n = fw::run_candidates(c.block.data(), target, costs, fast);
+            ASSERT_EQ(n, fw::run_candidates_reference(c.block.data(), target, costs, slow)) << c.name;
+            ASSERT_GT(n, 0u) << c.name;
+            for (uint32_t i = 0; i < n; ++i) {
+                const std::string where = c.name + (enlarged ? " (area)" : "") + " #" + std::to_string(i);
+                EXPECT_EQ(fast[i].bits, slow[i].bits) << where;
+                EXPECT_EQ(fast[i].error, slow[i].error) << where;
+                EXPECT_EQ(fast[i].param, slow[i].param) << where;
+                EXPECT_EQ(fast[i].type, slow[i].type) << where;
+            }
+        }
+    }
+}
+
+// A short output span takes the cheapest candidates only.
+TEST(RunCandidates, StopAtTheEndOfTheOutput) {
+    fw::CostModel costs;
+    costs.color = 1111;
+    costs.run = 333;
+    std::vector<uint8_t> block(64);
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i * 37 % 251);
+    const fw::ErrorTarget target{block.data(), false};
+    fw::Candidate all[fw::kRunSteps], two[2];
+    const uint32_t n = fw::run_candidates(block.data(), target, costs, all);
+    ASSERT_GT(n, 2u);
+    ASSERT_EQ(fw::run_candidates(block.data(), target, costs, two), 2u);
+    EXPECT_EQ(two[0].bits, all[0].bits);
+    EXPECT_EQ(two[1].param, all[1].param);
 }
 
 }  // namespace
