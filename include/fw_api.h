@@ -28,8 +28,8 @@
 #endif
 
 /* Exported functions never let an exception out: declared and defined with
- * FW_NOEXCEPT, each runs its work inside one exception boundary
- * (common/runtime/boundary.h). */
+ * FW_NOEXCEPT; one whose work may throw is a function-try-block whose handler
+ * returns its failure value. */
 #ifdef __cplusplus
 #define FW_NOEXCEPT noexcept
 #else

@@ -205,13 +205,11 @@ using namespace fw::input;
 FW_API uint32_t GFileBestPalette(FrameSource* ps, uint8_t* palette, const uint8_t* picture, uint32_t width,
                                  uint32_t height, uint32_t pitch, int32_t, int32_t, uint32_t, uint32_t,
                                  uint32_t denoise, uint32_t smooth, uint32_t contrast, uint32_t brightness,
-                                 float gamma, uint32_t black_clamp) FW_NOEXCEPT {
+                                 float gamma, uint32_t black_clamp) FW_NOEXCEPT try {
     if (!ps || !ps->state || !ps->state->reader || !palette) return 0;
     const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
-    try {
-        return best_palette(*ps, palette, picture, width, height, pitch, filters);
-    } catch (const std::bad_alloc&) {
-        send(*ps, "Out of memory", MESSAGE_ERROR);
-        return 0;
-    }
+    return best_palette(*ps, palette, picture, width, height, pitch, filters);
+} catch (...) {
+    send(*ps, "Out of memory", MESSAGE_ERROR);
+    return 0;
 }

@@ -173,14 +173,12 @@ uint8_t fetch(FrameSource* fs, const Filters& filters) {
 }  // namespace
 
 FW_API uint8_t GFileGet(FrameSource* fs, uint32_t denoise, uint32_t smooth, uint32_t contrast,
-                        uint32_t brightness, float gamma, uint32_t black_clamp) FW_NOEXCEPT {
+                        uint32_t brightness, float gamma, uint32_t black_clamp) FW_NOEXCEPT try {
     if (!fs || !fs->state || !fs->state->reader) return 0;
     const Filters filters{denoise, smooth, std::min<uint32_t>(contrast, 128), brightness, gamma, black_clamp};
-    try {
-        return fetch(fs, filters);
-    } catch (const std::bad_alloc&) {
-        // A reader's buffers could not be had: the fetch ends in order.
-        send(*fs, "Out of memory", MESSAGE_ERROR);
-        return 0;
-    }
+    return fetch(fs, filters);
+} catch (...) {
+    // A reader's buffers could not be had: the fetch ends in order.
+    send(*fs, "Out of memory", MESSAGE_ERROR);
+    return 0;
 }

@@ -198,9 +198,13 @@ bool settle(FrameSource& fs, const Request& r, const char* status_text) {
 
 // ---- Shared helpers -----------------------------------------------------------
 
-uint8_t send(const FrameSource& fs, const std::string& text, uint32_t kind) {
+uint8_t send(const FrameSource& fs, const char* text, uint32_t kind) {
     const MessageCallback cb = fs.state ? fs.state->callback : nullptr;
-    return cb ? cb(text.c_str(), kind) : 0;
+    return cb ? cb(text, kind) : 0;
+}
+
+uint8_t send(const FrameSource& fs, const std::string& text, uint32_t kind) {
+    return send(fs, text.c_str(), kind);
 }
 
 void warn_once(const FrameSource& fs, std::atomic<bool>& flag, const char* text) {
@@ -242,38 +246,36 @@ FW_API FrameSource* GFileOpen(const char* name, uint32_t flags, uint32_t force_n
                               uint32_t palette_interval, uint32_t palette_first, uint32_t palette_count,
                               uint32_t palette_rotation, uint32_t system_colours, uint32_t halftone,
                               const char* palette_file, const char* status_text,
-                              MessageCallback callback) FW_NOEXCEPT {
+                              MessageCallback callback) FW_NOEXCEPT try {
     if (!name) return nullptr;
     const Request r{name,         flags,  force_num, force_den,  adjust_num,  adjust_den,  scale_width,
                     scale_height, crop_x, crop_y,    crop_width, crop_height, start_frame, end_frame};
-    try {
-        Record fs = make_record(r, palette_interval, palette_first, palette_count, palette_rotation,
-                                system_colours, halftone, palette_file, callback);
-        if (!fs) return nullptr;
-        if (!set_file_name(*fs, name)) {
+    Record fs = make_record(r, palette_interval, palette_first, palette_count, palette_rotation,
+                            system_colours, halftone, palette_file, callback);
+    if (!fs) return nullptr;
+    if (!set_file_name(*fs, name)) {
+        error_opening(*fs, name);
+        return nullptr;
+    }
+    ListEntry entry;
+    bool opened = false;
+    if (first_entry_is_sequence(*fs, entry)) {
+        opened = scan_list(*fs, entry);
+    } else if (is_list_name(name)) {
+        if (!open_list_file(*fs)) {
             error_opening(*fs, name);
             return nullptr;
         }
-        ListEntry entry;
-        bool opened = false;
-        if (first_entry_is_sequence(*fs, entry)) {
-            opened = scan_list(*fs, entry);
-        } else if (is_list_name(name)) {
-            if (!open_list_file(*fs)) {
-                error_opening(*fs, name);
-                return nullptr;
-            }
-            next_list_entry(*fs, entry);
-            opened = scan_list(*fs, entry);
-        } else {
-            fs->file_name[0] = 0;
-            opened = recognise(*fs, name);
-        }
-        if (!opened || !settle(*fs, r, status_text)) return nullptr;
-        return fs.release();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+        next_list_entry(*fs, entry);
+        opened = scan_list(*fs, entry);
+    } else {
+        fs->file_name[0] = 0;
+        opened = recognise(*fs, name);
     }
+    if (!opened || !settle(*fs, r, status_text)) return nullptr;
+    return fs.release();
+} catch (...) {
+    return nullptr;
 }
 
 FW_API void GFileClose(FrameSource* fs) FW_NOEXCEPT {

@@ -141,6 +141,8 @@ using ::FrameSourceState;
 // Sends a message through the source's callback (when there is one); returns
 // the callback's answer.
 uint8_t send(const FrameSource& fs, const std::string& text, uint32_t kind);
+// Without an allocation: the form an export's exception handler can use.
+uint8_t send(const FrameSource& fs, const char* text, uint32_t kind);
 // Sends a warning at most once per process: `flag` is the warning's own
 // warn-once flag (atomic: sources may open on several threads at once).
 void warn_once(const FrameSource& fs, std::atomic<bool>& flag, const char* text);

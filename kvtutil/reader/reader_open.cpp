@@ -6,7 +6,6 @@
 
 #include "common/format/orvo_header.h"
 #include "common/plane/plane_decode.h"
-#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "kvtutil/reader/reader_record.h"
 
@@ -282,6 +281,11 @@ namespace {
 thread_local TrackSelection t_selection;
 thread_local char t_last_error[64];
 
+void note_last_error(const char* text) {
+    std::strncpy(t_last_error, text, sizeof t_last_error - 1);
+    t_last_error[sizeof t_last_error - 1] = '\0';
+}
+
 }  // namespace
 
 FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) FW_NOEXCEPT {
@@ -291,15 +295,15 @@ FW_API void OrvoReaderSelectTracks(uint32_t count, const uint32_t* ids) FW_NOEXC
 
 FW_API const char* OrvoReaderLastError(void) FW_NOEXCEPT { return t_last_error; }
 
-FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) FW_NOEXCEPT {
+FW_API OrvoReader* OrvoReaderOpen(const void* source, uint32_t flags) FW_NOEXCEPT try {
     if (!(flags & ORVO_READER_TRACK_LIST)) t_selection = TrackSelection{};
     const char* error = "";
-    OrvoReader* reader =
-        export_boundary<OrvoReader*>(nullptr, [&] { return reader_open(source, flags, t_selection, error); });
-    if (!reader && !*error) error = kOutOfMemory;  // the open threw
-    std::strncpy(t_last_error, error, sizeof t_last_error - 1);
-    t_last_error[sizeof t_last_error - 1] = '\0';
+    OrvoReader* reader = reader_open(source, flags, t_selection, error);
+    note_last_error(error);
     return reader;
+} catch (...) {
+    note_last_error(kOutOfMemory);
+    return nullptr;
 }
 
 FW_API void OrvoReaderClose(OrvoReader* reader) FW_NOEXCEPT { release(record_of(reader)); }

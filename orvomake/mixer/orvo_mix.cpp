@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/format/publish_file.h"
-#include "common/runtime/boundary.h"
 #include "orvomake.h"
 #include "orvomake/container/audio_packet_writer.h"
 #include "orvomake/container/audio_timing.h"
@@ -370,9 +369,9 @@ static uint32_t mix_export(const char* input, const char* output, uint32_t input
 
 FW_API uint32_t OrvoMix(const char* input, const char* output, uint32_t input_offset, uint32_t rate_num,
                         uint32_t rate_den, int32_t audio_offset, uint32_t track_count, OrvoMixTrack* tracks,
-                        OrvoMixCallback callback) FW_NOEXCEPT {
-    return fw::export_boundary<uint32_t>(0, [&] {
-        return mix_export(input, output, input_offset, rate_num, rate_den, audio_offset, track_count, tracks,
-                          callback);
-    });
+                        OrvoMixCallback callback) FW_NOEXCEPT try {
+    return mix_export(input, output, input_offset, rate_num, rate_den, audio_offset, track_count, tracks,
+                      callback);
+} catch (...) {
+    return 0;
 }

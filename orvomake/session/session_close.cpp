@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/core/messages.h"
 #include "orvomake/session/audio_packets.h"
@@ -71,6 +70,8 @@ static uint64_t close_session(OrvoMakeSession* handle, int32_t discard) {
     return length;
 }
 
-FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) FW_NOEXCEPT {
-    return fw::export_boundary<uint64_t>(0, [&] { return close_session(handle, discard); });
+FW_API uint64_t OrvoMakeClose(OrvoMakeSession* handle, int32_t discard) FW_NOEXCEPT try {
+    return close_session(handle, discard);
+} catch (...) {
+    return 0;
 }

@@ -1,6 +1,5 @@
 // Header updates of the session's file: explicit flushes and the periodic
 // refresh after each batch.
-#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
 #include "orvomake/session/session.h"
@@ -60,6 +59,8 @@ static int32_t flush_session(OrvoMakeSession* handle) {
     return fw::session_flush(*fw::session_of(handle), true) ? 1 : 0;
 }
 
-FW_API int32_t OrvoMakeFlush(OrvoMakeSession* handle) FW_NOEXCEPT {
-    return fw::export_boundary<int32_t>(0, [&] { return flush_session(handle); });
+FW_API int32_t OrvoMakeFlush(OrvoMakeSession* handle) FW_NOEXCEPT try {
+    return flush_session(handle);
+} catch (...) {
+    return 0;
 }

@@ -6,7 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "common/runtime/boundary.h"
 #include "common/runtime/runtime.h"
 #include "orvomake/container/orvo_container.h"
 #include "orvomake/core/messages.h"
@@ -238,9 +237,9 @@ FW_API OrvoMakeSession* OrvoMake(const char* name, int32_t pitch, uint32_t width
                                  uint32_t frame_count, uint32_t key_interval, uint32_t option_code,
                                  uint32_t rate_num, uint32_t rate_den, uint32_t track_count,
                                  const OrvoMakeTrack* tracks, uint32_t preview,
-                                 OrvoMakeCallback callback) FW_NOEXCEPT {
-    return fw::export_boundary<OrvoMakeSession*>(nullptr, [&] {
-        return open_session(name, pitch, width, height, frame_count, key_interval, option_code, rate_num,
-                            rate_den, track_count, tracks, preview, callback);
-    });
+                                 OrvoMakeCallback callback) FW_NOEXCEPT try {
+    return open_session(name, pitch, width, height, frame_count, key_interval, option_code, rate_num,
+                        rate_den, track_count, tracks, preview, callback);
+} catch (...) {
+    return nullptr;
 }

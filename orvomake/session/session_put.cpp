@@ -1,7 +1,6 @@
 // OrvoMakePutVideo and the look-ahead window: frames are converted into the
 // next free slot, and a batch is compressed once the window is full or the
 // last announced frame has arrived.
-#include "common/runtime/boundary.h"
 #include "orvomake/core/session_setup.h"
 #include "orvomake/session/frame_coder.h"
 #include "orvomake/session/pixel_convert.h"
@@ -82,11 +81,9 @@ static void put_video(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t m
 }
 
 FW_API void OrvoMakePutVideo(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t maximum_bytes,
-                             int32_t key_request, const void* pixels) FW_NOEXCEPT {
+                             int32_t key_request, const void* pixels) FW_NOEXCEPT try {
+    put_video(handle, target_bytes, maximum_bytes, key_request, pixels);
+} catch (...) {
     // A frame that throws (out of memory) fails the session like any failed frame.
-    const bool done = fw::export_boundary(false, [&] {
-        put_video(handle, target_bytes, maximum_bytes, key_request, pixels);
-        return true;
-    });
-    if (!done && handle) fw::session_set_failed(*fw::session_of(handle));
+    if (handle) fw::session_set_failed(*fw::session_of(handle));
 }

@@ -44,6 +44,9 @@ struct CoderLog {
     std::vector<bool> finals;
     uint32_t luma_bytes = 4;
     bool fail_at_second_frame = false;
+    // Throw std::bad_alloc on the second frame, as an allocation inside the
+    // coder would.
+    bool throw_at_second_frame = false;
     // Flush between the start and the end of each packet and note the index
     // entry after the last stored frame as the file then holds it.
     bool flush_inside_packet = false;

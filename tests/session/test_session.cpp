@@ -246,10 +246,23 @@ TEST(Session, TemporaryFileUntilCloseThenMovedOverAnOldOutput) {
 }
 
 TEST(Session, DiscardAndFailureLeaveNoFileUnderEitherName) {
+    struct Case {
+        const char* what;
+        bool discard, fail, throws;
+        // A failed session says why, once; a discarded one has nothing to say.
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"discarded", true, false, false, {}},
+        {"frame failed", false, true, false, {"Couldn't compress frame 2, so no Orvo file was written."}},
+        // An exception inside OrvoMakePutVideo (out of memory) fails the session.
+        {"coder threw", false, false, true, {"Couldn't write the output Orvo file."}},
+    };
     fwtest::ScratchDir dir;
-    for (int how = 0; how < 2; ++how) {
+    for (const Case& c : cases) {
         fwtest::StandInCoder coder;
-        g_coder.fail_at_second_frame = how == 1;
+        g_coder.fail_at_second_frame = c.fail;
+        g_coder.throw_at_second_frame = c.throws;
         const std::string name = dir.file("gone.orv");
         Open o;
         o.frames = 4;
@@ -257,15 +270,11 @@ TEST(Session, DiscardAndFailureLeaveNoFileUnderEitherName) {
         OrvoMakeSession* s = open_session(name, o);
         ASSERT_NE(s, nullptr);
         for (int i = 0; i < 4; ++i) put(s, o, i, i == 0);
-        EXPECT_EQ(OrvoMakeStatusOf(s)->error != 0, how == 1);
-        EXPECT_EQ(OrvoMakeClose(s, how == 0 ? 1 : 0), 0u);
-        EXPECT_FALSE(fs::exists(name)) << how;
-        EXPECT_FALSE(fs::exists(name + ".tmp")) << how;
-        // A failed session says why, once; a discarded one has nothing to say.
-        const std::vector<std::string> want =
-            how == 1 ? std::vector<std::string>{"Couldn't compress frame 2, so no Orvo file was written."}
-                     : std::vector<std::string>{};
-        EXPECT_EQ(messages(), want) << how;
+        EXPECT_EQ(OrvoMakeStatusOf(s)->error != 0, !c.discard) << c.what;
+        EXPECT_EQ(OrvoMakeClose(s, c.discard ? 1 : 0), 0u) << c.what;
+        EXPECT_FALSE(fs::exists(name)) << c.what;
+        EXPECT_FALSE(fs::exists(name + ".tmp")) << c.what;
+        EXPECT_EQ(messages(), c.messages) << c.what;
     }
     EXPECT_EQ(OrvoMakeClose(nullptr, 0), 0u);
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
+#include <new>
 
 #include "tests/session/session_test_support.h"
 
@@ -38,6 +39,7 @@ void stand_in_coder(fw::Session& s, bool final) {
     log.finals.push_back(final);
     const uint32_t count = final ? s.buffered : 1;
     for (uint32_t h = 0; h < count; ++h) {
+        if (log.throw_at_second_frame && s.stored == 1) throw std::bad_alloc();
         if (log.fail_at_second_frame && s.stored == 1) {
             fw::session_set_failed(s, fw::SessionFailure::kFrame);
             return;

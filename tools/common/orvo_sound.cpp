@@ -136,7 +136,8 @@ uint32_t OrvoSoundReader::read(int16_t* out, uint32_t count) {
         int16_t* dst = out + size_t{done} * format_.channels;
         for (uint32_t c = 0; c < format_.channels; ++c) {
             if (sample_bytes == 2) {
-                dst[c] = static_cast<int16_t>(p[2 * c] | p[2 * c + 1] << 8);
+                const uint8_t* sample = p + 2 * size_t{c};
+                dst[c] = static_cast<int16_t>(sample[0] | sample[1] << 8);
             } else {
                 dst[c] = static_cast<int16_t>((p[c] - 128) * 256);
             }

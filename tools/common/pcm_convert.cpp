@@ -39,8 +39,9 @@ void PcmConverter::put(int16_t* out, uint32_t at, const Frame& f) const {
     if (out_channels_ == 1) {
         out[at] = static_cast<int16_t>((f.left + f.right) / 2);
     } else {
-        out[2 * at] = static_cast<int16_t>(f.left);
-        out[2 * at + 1] = static_cast<int16_t>(f.right);
+        int16_t* pair = out + 2 * size_t{at};
+        pair[0] = static_cast<int16_t>(f.left);
+        pair[1] = static_cast<int16_t>(f.right);
     }
 }
 

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     for (const std::string& m : job.movies)
         if (!find_movie_pieces(m, pieces, error)) return failure(error);
     std::vector<std::string> names;
+    names.reserve(pieces.size());
     for (const MoviePiece& p : pieces) names.push_back(p.path + "|" + std::to_string(p.offset));
     if (!check_player_switches(job.switches, names, error)) return usage_error(error);
     const std::string player = player_path();

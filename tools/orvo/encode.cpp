@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,7 @@ void report_progress(Run& r, uint32_t frame, uint64_t bytes) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, ", %.1f frames/s, ", fps);
         text += buffer;
-        text += clock_text(static_cast<uint64_t>((r.frames - frame) / fps + 0.5)) + " left";
+        text += clock_text(static_cast<uint64_t>(std::llround((r.frames - frame) / fps))) + " left";
     }
     text += ", " + comma(bytes) + " bytes";
     StatusProgress(text.c_str(), frame, r.frames);
@@ -446,9 +447,10 @@ void summarise(Run& r, uint64_t length, bool cancelled) {
     const uint32_t ms = KVTTimerRead() - r.start_ms;
     char elapsed[64];
     GetElapsedTime(elapsed, ms);
-    const uint64_t per_second = stored ? static_cast<uint64_t>(static_cast<unsigned __int128>(length) *
-                                                               r.rate_num / (uint64_t{stored} * r.rate_den))
-                                       : 0;
+    const uint64_t per_second =
+        stored ? static_cast<uint64_t>(static_cast<unsigned __int128>(length) * r.rate_num /
+                                       (static_cast<unsigned __int128>(stored) * r.rate_den))
+               : 0;
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.1f", ms ? stored * 1000.0 / ms : 0.0);
     std::string text = cancelled

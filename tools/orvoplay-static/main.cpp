@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kExitFailure = 1, kExitUsage = 2;
+constexpr int kExitFailure = 1;
 
 std::string base_name(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     std::vector<const char*> pointers;
+    pointers.reserve(args.size());
     for (const std::string& a : args) pointers.push_back(a.c_str());
     return fw::orvoplay::run_player(static_cast<int>(pointers.size()), pointers.data(), program.c_str());
 }

@@ -5,7 +5,7 @@
 
 namespace fw::orvoplay {
 
-Decoder::Decoder(Movie& movie, DecoderSettings settings) : movie_(movie), settings_(std::move(settings)) {
+Decoder::Decoder(Movie& movie, DecoderSettings settings) : movie_(movie), settings_(settings) {
     const size_t bytes = size_t{movie.info().width} * movie.info().height * 4;
     const uint32_t count = settings_.queue_frames ? settings_.queue_frames : 1;
     for (uint32_t i = 0; i < count; ++i) spare_.emplace_back(bytes);

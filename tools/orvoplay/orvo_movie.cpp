@@ -127,7 +127,7 @@ private:
         if (track_->bits == 16) {
             const size_t at = sound->size();
             sound->resize(at + bytes / 2);
-            std::memcpy(sound->data() + at, decoded_.data(), bytes / 2 * 2);
+            std::memcpy(sound->data() + at, decoded_.data(), size_t{bytes / 2} * 2);
         } else {
             for (uint32_t i = 0; i < bytes; ++i)
                 sound->push_back(static_cast<int16_t>((decoded_[i] - 128) * 256));
@@ -152,8 +152,9 @@ private:
             const uint8_t* row = plane + size_t{y} * p.luma_pitch;
             uint8_t* out = picture + size_t{y} * w * 4;
             for (uint32_t x = 0; x < w; ++x) {
-                out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = row[x];
-                out[4 * x + 3] = 255;
+                uint8_t* pixel = out + 4 * size_t{x};
+                pixel[0] = pixel[1] = pixel[2] = row[x];
+                pixel[3] = 255;
             }
         }
     }

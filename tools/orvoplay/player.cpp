@@ -78,7 +78,8 @@ std::optional<ReadSpeed> read_speed(const Options& o, const MovieName& name) {
 // whose sound comes with each frame (and not ahead of it) keep the sound
 // device fed; 4 to 16 pictures and at most 128 MB of them.
 uint32_t queue_depth(const MovieInfo& info, uint32_t rate_num, uint32_t rate_den) {
-    const uint64_t third = rate_num ? (uint64_t{rate_num} + 3 * rate_den - 1) / (3 * uint64_t{rate_den}) : 4;
+    const uint64_t third =
+        rate_num ? (uint64_t{rate_num} + 3 * uint64_t{rate_den} - 1) / (3 * uint64_t{rate_den}) : 4;
     const uint64_t bytes = std::max<uint64_t>(1, uint64_t{info.width} * info.height * 4);
     const uint64_t fit = std::max<uint64_t>(2, (uint64_t{128} << 20) / bytes);
     return static_cast<uint32_t>(std::min({std::clamp<uint64_t>(third, 4, 16), fit}));

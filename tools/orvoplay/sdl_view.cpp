@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 
@@ -157,8 +158,8 @@ public:
             const double scale =
                 std::min(static_cast<double>(lw) / shown_width_, static_cast<double>(lh) / shown_height_);
             SDL_Rect dst;
-            dst.w = static_cast<int>(shown_width_ * scale + 0.5);
-            dst.h = static_cast<int>(shown_height_ * scale + 0.5);
+            dst.w = static_cast<int>(std::lround(shown_width_ * scale));
+            dst.h = static_cast<int>(std::lround(shown_height_ * scale));
             dst.x = (lw - dst.w) / 2;
             dst.y = (lh - dst.h) / 2;
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);

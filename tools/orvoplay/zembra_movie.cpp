@@ -111,7 +111,7 @@ private:
         if (sixteen_) {
             const size_t at = sound.size();
             sound.resize(at + got / 2);
-            std::memcpy(sound.data() + at, bytes_.data(), got / 2 * 2);
+            std::memcpy(sound.data() + at, bytes_.data(), size_t{got / 2} * 2);
         } else {
             for (uint32_t i = 0; i < got; ++i) sound.push_back(static_cast<int16_t>((bytes_[i] - 128) * 256));
         }
@@ -120,7 +120,7 @@ private:
     void show(uint8_t* picture) const {
         const size_t count = pixels_.size();
         for (size_t i = 0; i < count; ++i) {
-            const uint8_t* rgb = palette_ + 3 * pixels_[i];
+            const uint8_t* rgb = palette_ + 3 * size_t{pixels_[i]};
             picture[4 * i] = rgb[2];
             picture[4 * i + 1] = rgb[1];
             picture[4 * i + 2] = rgb[0];

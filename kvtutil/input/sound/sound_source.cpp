@@ -22,8 +22,12 @@ constexpr uint32_t kBufferBytes = 16384;
 // 2^40 sample frames: over twelve days at 1000000 Hz.
 constexpr uint64_t kMaxFrames = uint64_t{1} << 40;
 
+void tell(MessageCallback callback, const char* text, uint32_t kind) {
+    if (callback) callback(text, kind);
+}
+
 void tell(MessageCallback callback, const std::string& text, uint32_t kind) {
-    if (callback) callback(text.c_str(), kind);
+    tell(callback, text.c_str(), kind);
 }
 
 void copy_name(char (&dest)[128], const std::string& text) {
@@ -135,49 +139,47 @@ SoundSource* make_source(const std::string& name, SoundProbeOutcome& opened, uin
 
 FW_API SoundSource* SFileOpen(const char* name, uint32_t rate, uint32_t bits, uint32_t channels,
                               int32_t start, int32_t end, uint32_t track, uint32_t raw_format,
-                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) FW_NOEXCEPT {
+                              uint32_t skip_low, uint32_t skip_high, MessageCallback callback) FW_NOEXCEPT
+    try {
     if (!name || !*name) {
         tell(callback, "Error opening the audio input file.", MESSAGE_ERROR);
         return nullptr;
     }
-    try {
-        const std::string candidate = candidate_name(name);
-        if (candidate.size() >= sizeof SoundSource::file_name) {
-            tell(callback,
-                 "Error opening the audio input file.\n\n" + candidate +
-                     ": the name is longer than 127 bytes.",
-                 MESSAGE_ERROR);
-            return nullptr;
-        }
-        if (rate > kMaxRate) {
-            tell(callback,
-                 "Error opening the audio input file.\n\nThe output rate " + std::to_string(rate) +
-                     " Hz is above 1000000 Hz.",
-                 MESSAGE_ERROR);
-            return nullptr;
-        }
-        SoundRequest request{candidate, track, {rate, bits, channels}};
-        SoundProbeOutcome out;
-        const uint64_t skip = uint64_t{skip_high} << 32 | skip_low;
-        switch (open_kind(candidate, request, raw_format, skip, callback, out)) {
-            case ProbeResult::opened:
-                break;
-            case ProbeResult::refused:
-                tell(callback, out.refusal, MESSAGE_ERROR);
-                return nullptr;
-            case ProbeResult::not_mine:
-                tell(callback,
-                     "Error opening the audio input file.\n\n" + candidate + ": " + unknown_reason(candidate),
-                     MESSAGE_ERROR);
-                return nullptr;
-        }
-        SoundSource* s = make_source(candidate, out, rate, bits, channels, start, end, callback);
-        if (!s) tell(callback, "Out of memory.", MESSAGE_ERROR);
-        return s;
-    } catch (const std::bad_alloc&) {
-        tell(callback, "Out of memory.", MESSAGE_ERROR);
+    const std::string candidate = candidate_name(name);
+    if (candidate.size() >= sizeof SoundSource::file_name) {
+        tell(callback,
+             "Error opening the audio input file.\n\n" + candidate + ": the name is longer than 127 bytes.",
+             MESSAGE_ERROR);
         return nullptr;
     }
+    if (rate > kMaxRate) {
+        tell(callback,
+             "Error opening the audio input file.\n\nThe output rate " + std::to_string(rate) +
+                 " Hz is above 1000000 Hz.",
+             MESSAGE_ERROR);
+        return nullptr;
+    }
+    SoundRequest request{candidate, track, {rate, bits, channels}};
+    SoundProbeOutcome out;
+    const uint64_t skip = uint64_t{skip_high} << 32 | skip_low;
+    switch (open_kind(candidate, request, raw_format, skip, callback, out)) {
+        case ProbeResult::opened:
+            break;
+        case ProbeResult::refused:
+            tell(callback, out.refusal, MESSAGE_ERROR);
+            return nullptr;
+        case ProbeResult::not_mine:
+            tell(callback,
+                 "Error opening the audio input file.\n\n" + candidate + ": " + unknown_reason(candidate),
+                 MESSAGE_ERROR);
+            return nullptr;
+    }
+    SoundSource* s = make_source(candidate, out, rate, bits, channels, start, end, callback);
+    if (!s) tell(callback, "Out of memory.", MESSAGE_ERROR);
+    return s;
+} catch (...) {
+    tell(callback, "Out of memory.", MESSAGE_ERROR);
+    return nullptr;
 }
 
 FW_API uint32_t SFileGet(SoundSource* s, void* buffer, uint32_t bytes) FW_NOEXCEPT try {
