@@ -31,6 +31,7 @@ BlockContext context_of(const PlaneAnalysisJob& job) {
 void motion_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
     BlockAnalysis& rec = w.job->blocks[item];
+    rec = BlockAnalysis{};  // the first phase to touch the record in a predicted frame
     const MotionResult m =
         motion_search_block(w.ctx.source, w.ctx.reference, item % w.columns, item / w.columns);
     rec.motion_x = m.x;
@@ -40,12 +41,16 @@ void motion_item(void* context, uint32_t item) {
 
 void block_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
-    analyse_block(w.ctx, item % w.columns, item / w.columns, w.job->blocks[item]);
+    BlockAnalysis& rec = w.job->blocks[item];
+    if (w.ctx.key_frame) rec = BlockAnalysis{};  // key frames have no motion search before
+    analyse_block(w.ctx, item % w.columns, item / w.columns, rec);
 }
 
 void area_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
-    analyse_area(w.ctx, item % w.columns, item / w.columns, w.job->areas[item]);
+    AreaAnalysis& rec = w.job->areas[item];
+    rec = AreaAnalysis{};
+    analyse_area(w.ctx, item % w.columns, item / w.columns, rec);
 }
 
 }  // namespace

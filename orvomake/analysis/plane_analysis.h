@@ -29,6 +29,9 @@ inline uint32_t plane_area_count(const PlaneView& p) { return (p.width / 16) * (
 
 // Each phase runs on a worker pool (a session's) or, given a processor count,
 // on a pool made for the one run; the results are the same either way.
+// A record starts afresh in the first phase that fills it (the motion search
+// in non-key frames, the block analysis in key frames, the area analysis for
+// areas), so the arrays may hold another frame's records before.
 
 // Motion search of every block; stores motion_x, motion_y and motion_sad in
 // job.blocks. Key frames run none. Returns false for an invalid job.

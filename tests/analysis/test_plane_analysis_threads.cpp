@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "orvomake/analysis/plane_analysis.h"
@@ -80,6 +81,50 @@ TEST(PlaneAnalysis, ResultsIndependentOfProcessorCount) {
             for (size_t i = 0; i < one.areas.size(); ++i)
                 ASSERT_TRUE(same_record(one.areas[i], many.areas[i])) << "P " << p << " area " << i;
         }
+    }
+}
+
+// Every field, the unused candidate slots and the allocation's choice included.
+bool whole_record_equal(const fw::BlockAnalysis& a, const fw::BlockAnalysis& b) {
+    return std::memcmp(a.type, b.type, sizeof a.type) == 0 &&
+           std::memcmp(a.param, b.param, sizeof a.param) == 0 &&
+           std::memcmp(a.bits, b.bits, sizeof a.bits) == 0 &&
+           std::memcmp(a.error, b.error, sizeof a.error) == 0 && a.count == b.count &&
+           a.current == b.current && a.motion_x == b.motion_x && a.motion_y == b.motion_y &&
+           a.motion_sad == b.motion_sad && a.chosen_type == b.chosen_type &&
+           a.chosen_param == b.chosen_param && a.chosen_bits == b.chosen_bits &&
+           a.chosen_error == b.chosen_error;
+}
+
+// A frame's work area is reused for the next frame: the phases must give the
+// records of fresh, zeroed arrays whatever the arrays held before.
+TEST(PlaneAnalysis, RecordsStartAfreshWhateverTheArraysHeld) {
+    const fwtest::TestPlane ref = fwtest::textured_plane(88, 72, 3);
+    const fwtest::TestPlane src = fwtest::moved_plane(ref, 2, -1, 6);
+    for (const fwtest::TestPlane* r : {static_cast<const fwtest::TestPlane*>(nullptr), &ref}) {
+        SCOPED_TRACE(r ? "predicted" : "key");
+        const PlaneResult fresh = analyse_plane(src, r, 2);
+        PlaneResult used;
+        used.blocks.resize(fresh.blocks.size());
+        used.areas.resize(fresh.areas.size());
+        std::memset(static_cast<void*>(used.blocks.data()), 0xA5,
+                    used.blocks.size() * sizeof(fw::BlockAnalysis));
+        std::memset(static_cast<void*>(used.areas.data()), 0x5A,
+                    used.areas.size() * sizeof(fw::AreaAnalysis));
+        fw::PlaneAnalysisJob job;
+        job.source = src.view();
+        job.key_frame = r == nullptr;
+        if (r) job.reference = r->view();
+        job.costs = fwtest::test_costs();
+        job.blocks = used.blocks.data();
+        job.areas = used.areas.data();
+        ASSERT_TRUE(fw::run_motion_search(job, 2));
+        ASSERT_TRUE(fw::run_block_analysis(job, 2));
+        ASSERT_TRUE(fw::run_area_analysis(job, 2));
+        for (size_t i = 0; i < fresh.blocks.size(); ++i)
+            ASSERT_TRUE(whole_record_equal(fresh.blocks[i], used.blocks[i])) << "block " << i;
+        for (size_t i = 0; i < fresh.areas.size(); ++i)
+            ASSERT_TRUE(whole_record_equal(fresh.areas[i], used.areas[i])) << "area " << i;
     }
 }
 
