@@ -53,7 +53,46 @@ void area_item(void* context, uint32_t item) {
     analyse_area(w.ctx, item % w.columns, item / w.columns, rec);
 }
 
+// Item of a several-plane area job: the planes' items follow one another.
+void planes_area_item(void* context, uint32_t item) {
+    const auto* planes = static_cast<const AreaAnalysisRun::Plane*>(context);
+    size_t p = 0;
+    while (planes[p + 1].job && item >= planes[p + 1].first) ++p;
+    const AreaAnalysisRun::Plane& plane = planes[p];
+    const uint32_t i = item - plane.first;
+    AreaAnalysis& rec = plane.job->areas[i];
+    rec = AreaAnalysis{};
+    analyse_area(plane.ctx, i % plane.columns, i / plane.columns, rec);
+}
+
 }  // namespace
+
+bool AreaAnalysisRun::add(const PlaneAnalysisJob& job) {
+    if (!plane_job_valid(job) || !job.areas || started_ || plane_count_ == 4) return false;
+    const uint32_t columns = job.source.width / 16;
+    if (columns == 0 || job.source.height < 16) return true;
+    Plane& plane = planes_[plane_count_++];
+    plane.job = &job;
+    plane.ctx = context_of(job);
+    plane.columns = columns;
+    plane.first = items_;
+    items_ += plane_area_count(job.source);
+    return true;
+}
+
+void AreaAnalysisRun::start() {
+    if (started_) return;
+    started_ = true;
+    // The empty entry after the last plane ends the item function's search.
+    pool_.start(items_, planes_area_item, planes_);
+}
+
+void AreaAnalysisRun::finish() {
+    if (started_) pool_.finish();
+    started_ = false;
+    plane_count_ = 0;
+    items_ = 0;
+}
 
 bool plane_job_valid(const PlaneAnalysisJob& job) {
     if (!plane_ok(job.source)) return false;

@@ -67,7 +67,12 @@ bool analyse_blocks(const FrameView& v, const FrameInput& in, const FrameWork& w
     return true;
 }
 
-bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& work) {
+// The area analysis runs on the pool's threads while this thread allocates
+// the block budget: the allocation reads and writes block records only, the
+// area analysis area records only. The merging then waits for the areas.
+bool analyse_areas_and_allocate(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
+    PlaneAnalysisJob jobs[4];
+    AreaAnalysisRun areas(*v.pool);
     for (int p : kPlanes) {
         if (!in.layout.coded[p] || p == kPlaneCb) continue;  // Cb runs in the Cr phase
         if (!phase(v, kPhaseAnalyseHigh[p])) return false;
@@ -75,15 +80,18 @@ bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& wo
         if (p == kPlaneAlpha) continue;
         for (int q : {p, p == kPlaneCr ? int{kPlaneCb} : -1}) {
             if (q < 0 || work.plane(q).areas.empty()) continue;
-            if (!run_area_analysis(analysis_job(v, in, work, q), *v.pool)) return false;
+            jobs[q] = analysis_job(v, in, work, q);
+            if (!areas.add(jobs[q])) return false;
         }
     }
+    areas.start();
+    if (!phase(v, kPhaseAllocate)) return false;
+    if (!Allocate(work.all_blocks(), budget, work.queue())) return false;
+    areas.finish();
     return true;
 }
 
-bool allocate_and_merge(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
-    if (!phase(v, kPhaseAllocate)) return false;
-    if (!Allocate(work.all_blocks(), budget, work.queue())) return false;
+bool merge(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
     if (!phase(v, kPhaseMerge)) return false;
     uint64_t outside = 0;
     for (int p : kPlanes) {
@@ -174,8 +182,8 @@ bool encode(const FrameView& v, uint32_t slot, bool key, uint64_t budget, FrameC
     FrameWork& work = v.work ? *v.work : *own;
     if (!work.init(in.layout)) return false;
     estimate_color_costs(v, in);
-    return analyse_blocks(v, in, work) && analyse_areas(v, in, work) &&
-           allocate_and_merge(v, in, work, budget) && encode_planes(v, in, work, coded);
+    return analyse_blocks(v, in, work) && analyse_areas_and_allocate(v, in, work, budget) &&
+           merge(v, in, work, budget) && encode_planes(v, in, work, coded);
 }
 
 }  // namespace
