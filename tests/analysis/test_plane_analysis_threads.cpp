@@ -2,6 +2,7 @@
 // and plane results that do not depend on the processor count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,27 @@ TEST(WorkerPool, EveryItemOnceAndThreadCount) {
         EXPECT_EQ(fw::last_run_thread_count(), c.threads) << c.processors;
         for (uint32_t i = 0; i < c.items; ++i)
             ASSERT_EQ(counting.hits[i].load(), 1u) << c.processors << " item " << i;
+    }
+}
+
+TEST(WorkerPool, StartedJobsEndAtFinishWithEveryItemOnce) {
+    for (uint32_t processors : {1u, 2u, 4u}) {
+        fw::WorkerPool pool(processors);
+        for (uint32_t items : {0u, 1u, 2u, 500u}) {
+            Counting counting(items);
+            pool.start(items, count_item, &counting);
+            pool.finish();
+            for (uint32_t i = 0; i < items; ++i)
+                ASSERT_EQ(counting.hits[i].load(), 1u) << processors << " item " << i;
+            pool.finish();  // nothing started: nothing to do
+        }
+        // A pool that ends with a job started still runs it to the end first.
+        Counting late(300);
+        {
+            fw::WorkerPool ending(processors);
+            ending.start(300, count_item, &late);
+        }
+        for (uint32_t i = 0; i < 300; ++i) ASSERT_EQ(late.hits[i].load(), 1u) << processors << " item " << i;
     }
 }
 
@@ -125,6 +147,45 @@ TEST(PlaneAnalysis, RecordsStartAfreshWhateverTheArraysHeld) {
             ASSERT_TRUE(whole_record_equal(fresh.blocks[i], used.blocks[i])) << "block " << i;
         for (size_t i = 0; i < fresh.areas.size(); ++i)
             ASSERT_TRUE(whole_record_equal(fresh.areas[i], used.areas[i])) << "area " << i;
+    }
+}
+
+// The areas of several planes as one job give each plane's own results.
+TEST(PlaneAnalysis, AreasOfSeveralPlanesInOneJob) {
+    const fwtest::TestPlane ref_y = fwtest::textured_plane(96, 64, 7);
+    const fwtest::TestPlane src_y = fwtest::moved_plane(ref_y, 1, 3, 5);
+    const fwtest::TestPlane ref_c = fwtest::textured_plane(48, 32, 8);
+    const fwtest::TestPlane src_c = fwtest::moved_plane(ref_c, -2, 0, 3);
+    const fwtest::TestPlane tiny = fwtest::textured_plane(8, 8, 9);  // no complete area
+    const fwtest::TestPlane* sources[] = {&src_y, &src_c, &tiny, &src_c};
+    const fwtest::TestPlane* refs[] = {&ref_y, &ref_c, &tiny, &src_c};
+    for (bool key : {true, false}) {
+        for (uint32_t processors : {1u, 2u, 4u}) {
+            SCOPED_TRACE(processors);
+            fw::WorkerPool pool(processors);
+            std::vector<fw::AreaAnalysis> alone[4], together[4];
+            fw::PlaneAnalysisJob jobs[4];
+            fw::AreaAnalysisRun run(pool);
+            for (int p = 0; p < 4; ++p) {
+                const uint32_t n = std::max(fw::plane_area_count(sources[p]->view()), 1u);
+                alone[p].resize(n);
+                together[p].assign(n, fw::AreaAnalysis{});
+                jobs[p].source = sources[p]->view();
+                jobs[p].reference = refs[p]->view();
+                jobs[p].key_frame = key;
+                jobs[p].costs = fwtest::test_costs();
+                jobs[p].areas = alone[p].data();
+                ASSERT_TRUE(fw::run_area_analysis(jobs[p], pool));
+                jobs[p].areas = together[p].data();
+                ASSERT_TRUE(run.add(jobs[p]));
+            }
+            run.start();
+            run.finish();
+            for (int p = 0; p < 4; ++p)
+                for (size_t i = 0; i < alone[p].size(); ++i)
+                    ASSERT_TRUE(whole_record_equal(alone[p][i], together[p][i]))
+                        << "plane " << p << " area " << i;
+        }
     }
 }
 
