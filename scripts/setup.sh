@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libturbojpeg0-dev libtiff-dev libgif-dev libopenh264-dev imagemagick x264 x265 aom-tools lame twolame mediainfo python3-pil
   libde265-dev libdav1d-dev libxvidcore-dev libfaad-dev libmpg123-dev libsdl2-dev
-  qt6-base-dev libgl-dev xvfb xauth sox libyuv-dev libzimg-dev pngquant clang-format-14 clang-tidy-14)
+  qt6-base-dev libgl-dev xvfb xauth sox libyuv-dev libzimg-dev pngquant clang-format-14 clang-tidy-14
+  vpx-tools svt-av1 dav1d time)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -16,6 +16,19 @@ inline int read_signed(BitReader& r, uint32_t magnitude) {
     return r.read_bit() ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
 }
 
+// One offset value from bits already made visible: the magnitude's code, then
+// its sign bit (1 = negative) unless the magnitude is zero.
+inline int8_t next_offset(BitReader& r, const TreeDecoder& tree) {
+    const uint32_t bits = r.peek_ready(kHuffMaxLen + 1);
+    const uint32_t e = tree.lut[bits & ((1u << kHuffMaxLen) - 1)];
+    const int len = static_cast<int>(e >> 4);
+    const uint32_t magnitude = e & 15u;
+    const uint32_t signed_value = magnitude != 0;
+    const int32_t negative = -static_cast<int32_t>((bits >> len) & signed_value);
+    r.skip(len + static_cast<int>(signed_value));
+    return static_cast<int8_t>((static_cast<int32_t>(magnitude) ^ negative) - negative);
+}
+
 inline void write_sign(BitWriter& w, int value) {
     if (value != 0) w.put_bit(value < 0 ? 1u : 0u);
 }
@@ -60,7 +73,28 @@ uint32_t bundle_width_basis(Bundle b, int plane_width) {
 
 // ---- Reading ----------------------------------------------------------------
 
-bool decode_type_values(BitReader& r, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+// A working copy of a reader for a decoding loop, handed back to the original
+// when it goes out of scope. Loops that store bytes (or any type the compiler
+// must assume may alias the reader) otherwise reload and store the reader's
+// fields around every value; a local copy stays in registers.
+namespace {
+class BitReaderCopy {
+public:
+    explicit BitReaderCopy(BitReader& home) : r(home), home_(home) {}
+    ~BitReaderCopy() { home_ = r; }
+    BitReaderCopy(const BitReaderCopy&) = delete;
+    BitReaderCopy& operator=(const BitReaderCopy&) = delete;
+
+    BitReader r;
+
+private:
+    BitReader& home_;
+};
+}  // namespace
+
+bool decode_type_values(BitReader& reader, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+    BitReaderCopy copy(reader);
+    BitReader& r = copy.r;
     if (r.read_bit()) {
         std::memset(out, static_cast<int>(r.read(4)), count);
         return true;
@@ -82,8 +116,10 @@ bool decode_type_values(BitReader& r, const TreeDecoder& tree, uint32_t count, u
     return true;
 }
 
-void decode_color_values(BitReader& r, const TreeDecoder (&ctx)[16], const TreeDecoder& low, uint32_t count,
-                         uint8_t* out, uint32_t& high, bool folded) {
+void decode_color_values(BitReader& reader, const TreeDecoder (&ctx)[16], const TreeDecoder& low,
+                         uint32_t count, uint8_t* out, uint32_t& high, bool folded) {
+    BitReaderCopy copy(reader);
+    BitReader& r = copy.r;
     if (r.read_bit()) {
         const uint32_t hi = decode_symbol(r, ctx[high]);
         const uint32_t lo = decode_symbol(r, low);
@@ -108,7 +144,9 @@ void decode_color_values(BitReader& r, const TreeDecoder (&ctx)[16], const TreeD
     high = h;
 }
 
-void decode_pattern_values(BitReader& r, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+void decode_pattern_values(BitReader& reader, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+    BitReaderCopy copy(reader);
+    BitReader& r = copy.r;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t lo, hi;
         decode_symbol_pair(r, tree, tree, lo, hi);
@@ -116,13 +154,25 @@ void decode_pattern_values(BitReader& r, const TreeDecoder& tree, uint32_t count
     }
 }
 
-void decode_offset_values(BitReader& r, const TreeDecoder& tree, uint32_t count, int8_t* out) {
+void decode_offset_values(BitReader& reader, const TreeDecoder& tree, uint32_t count, int8_t* out) {
+    BitReaderCopy copy(reader);
+    BitReader& r = copy.r;
     if (r.read_bit()) {
         const int v = read_signed(r, r.read(4));
         std::memset(out, static_cast<uint8_t>(static_cast<int8_t>(v)), count);
         return;
     }
-    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<int8_t>(read_signed(r, decode_symbol(r, tree)));
+    // A value takes at most kHuffMaxLen + 1 bits, so four fit in the 32 bits
+    // one refill check makes visible.
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        r.ensure(4 * (kHuffMaxLen + 1));
+        for (uint32_t j = 0; j < 4; ++j) out[i + j] = next_offset(r, tree);
+    }
+    for (; i < count; ++i) {
+        r.ensure(kHuffMaxLen + 1);
+        out[i] = next_offset(r, tree);
+    }
 }
 
 void decode_dc_values(BitReader& r, bool intra, uint32_t count, int16_t* out) {
@@ -145,7 +195,9 @@ void decode_dc_values(BitReader& r, bool intra, uint32_t count, int16_t* out) {
     }
 }
 
-void decode_run_values(BitReader& r, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+void decode_run_values(BitReader& reader, const TreeDecoder& tree, uint32_t count, uint8_t* out) {
+    BitReaderCopy copy(reader);
+    BitReader& r = copy.r;
     if (r.read_bit()) {
         std::memset(out, static_cast<int>(r.read(4)), count);
         return;

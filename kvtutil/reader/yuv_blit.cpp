@@ -54,18 +54,31 @@ void blit(void* dest, int32_t x, int32_t y, int32_t pitch, const uint8_t* planes
     const YuvRowFn convert = row_routine(flags);
     auto* base = static_cast<uint8_t*>(dest) + int64_t{x} * 4;
 
-    for (uint32_t j = sy; j < sy + sh; ++j) {
-        const uint32_t luma_row = mode == 6 ? 2 * j : j;
+    // Rows j and j + 1 of an even j share their chroma row: they go to the
+    // kernel together. A rectangle starting or ending inside a pair converts
+    // that row alone.
+    const auto luma_row = [&](uint32_t j) { return mode == 6 ? 2 * j : j; };
+    const auto out_row = [&](uint32_t j) { return base + (int64_t{y} + int64_t{j - sy} * row_step) * pitch; };
+    uint32_t j = sy;
+    while (j < sy + sh) {
         const uint32_t chroma_row = mode == 6 ? 2 * (j / 2) : j / 2;
-        const int64_t out_row = int64_t{y} + int64_t{j - sy} * row_step;
-        auto* out = base + out_row * pitch;
-        job.luma = planes + size_t{luma_row} * luma_pitch;
+        const bool pair = (j & 1) == 0 && j + 1 < sy + sh;
+        job.luma = planes + size_t{luma_row(j)} * luma_pitch;
         job.c1 = c1 + size_t{chroma_row} * chroma_pitch;
         job.c2 = c2 + size_t{chroma_row} * chroma_pitch;
-        job.alpha = alpha ? alpha + size_t{luma_row} * luma_pitch : nullptr;
-        job.out = reinterpret_cast<uint32_t*>(out);
+        job.alpha = alpha ? alpha + size_t{luma_row(j)} * luma_pitch : nullptr;
+        job.out = reinterpret_cast<uint32_t*>(out_row(j));
+        job.luma2 = pair ? planes + size_t{luma_row(j + 1)} * luma_pitch : nullptr;
+        job.alpha2 = pair && alpha ? alpha + size_t{luma_row(j + 1)} * luma_pitch : nullptr;
+        job.out2 = pair ? reinterpret_cast<uint32_t*>(out_row(j + 1)) : nullptr;
         convert(job);
-        if (line_doubled) std::memcpy(out + pitch, out, row_bytes);
+        const uint32_t rows_done = pair ? 2 : 1;
+        if (line_doubled)
+            for (uint32_t k = 0; k < rows_done; ++k) {
+                uint8_t* out = out_row(j + k);
+                std::memcpy(out + pitch, out, row_bytes);
+            }
+        j += rows_done;
     }
 }
 

@@ -10,14 +10,11 @@ namespace {
 
 inline uint32_t clamp_byte(int v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v); }
 
-}  // namespace
-
-void yuv_row_ref(const YuvRowJob& job) {
+void convert_row(const YuvRowJob& job, const uint8_t* luma, const uint8_t* alpha, uint32_t* out) {
     const YuvTables& t = yuv_tables();
-    uint32_t* out = job.out;
     const uint32_t step = job.doubled ? 2 : 1;
     for (uint32_t x = job.x0; x < job.x1; ++x, out += step) {
-        const int l = t.luma[job.luma[x]];
+        const int l = t.luma[luma[x]];
         uint32_t pixel;
         if (job.kind == YuvKind::gray) {
             const uint32_t g = clamp_byte(l);
@@ -33,11 +30,18 @@ void yuv_row_ref(const YuvRowJob& job) {
                 b = r;
                 r = swap;
             }
-            pixel = b | g << 8 | r << 16 | (job.alpha ? uint32_t{job.alpha[x]} << 24 : 0u);
+            pixel = b | g << 8 | r << 16 | (alpha ? uint32_t{alpha[x]} << 24 : 0u);
         }
         out[0] = pixel;
         if (job.doubled) out[1] = pixel;
     }
+}
+
+}  // namespace
+
+void yuv_row_ref(const YuvRowJob& job) {
+    convert_row(job, job.luma, job.alpha, job.out);
+    if (job.luma2) convert_row(job, job.luma2, job.alpha2, job.out2);
 }
 
 void yuv_init(YuvKernels& k, uint32_t flags) {

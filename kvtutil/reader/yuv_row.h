@@ -22,6 +22,12 @@ struct YuvRowJob {
     uint32_t x0, x1;       // source columns [x0, x1)
     YuvKind kind;
     bool doubled;  // each pixel written twice
+    // Optional second luma row on the same chroma row (the other row of the
+    // pair), converted the same way into out2; the kernels compute the chroma
+    // terms once for both. Null: one row.
+    const uint8_t* luma2 = nullptr;
+    const uint8_t* alpha2 = nullptr;  // its alpha row, or null as for alpha
+    uint32_t* out2 = nullptr;         // pixel written for source x = x0
 };
 
 using YuvRowFn = void (*)(const YuvRowJob& job);

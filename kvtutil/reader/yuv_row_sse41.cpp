@@ -49,7 +49,10 @@ inline void store_pixels(uint32_t* out, __m128i p, bool doubled) {
 
 }  // namespace
 
-void yuv_row_sse41(const YuvRowJob& job) {
+namespace {
+
+// One row (job.luma2 is ignored).
+void convert_row(const YuvRowJob& job) {
     uint32_t x = job.x0;
     const uint32_t step = job.doubled ? 2 : 1;
     YuvRowJob part = job;
@@ -93,6 +96,20 @@ void yuv_row_sse41(const YuvRowJob& job) {
         part.out = out;
         yuv_row_ref(part);
     }
+}
+
+}  // namespace
+
+// The SSE4.1 routine converts the rows of a pair one after the other.
+void yuv_row_sse41(const YuvRowJob& job) {
+    YuvRowJob one = job;
+    one.luma2 = nullptr;
+    convert_row(one);
+    if (!job.luma2) return;
+    one.luma = job.luma2;
+    one.alpha = job.alpha2;
+    one.out = job.out2;
+    convert_row(one);
 }
 
 }  // namespace fw

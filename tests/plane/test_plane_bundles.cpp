@@ -202,6 +202,45 @@ TEST(PlaneBundles, PatternsSendLowNibbleFirst) {
     EXPECT_EQ(out, 0x3A);
 }
 
+// Offsets are decoded several at a time from one refill: every table (codes up
+// to the longest), counts that are not a multiple of the batch, the exact bit
+// position afterwards, and a stream cut short (missing bits read as zeros).
+TEST(PlaneBundles, OffsetValuesEveryTableAndCount) {
+    std::mt19937 rng(11);
+    for (int table = 0; table < 16; ++table) {
+        Coders c(table);
+        for (uint32_t count : {1u, 3u, 4u, 5u, 63u, 200u}) {
+            std::vector<int8_t> values(count);
+            for (int8_t& v : values) v = static_cast<int8_t>(static_cast<int>(rng() % 31) - 15);
+            BitWriter w;
+            w.put(5, 3);  // a misaligned start
+            write_offset_values(w, c.enc, values, false);
+            const uint64_t bits = w.bit_count();
+            const auto bytes = finish(w);
+            BitReader r(bytes);
+            r.read(3);
+            std::vector<int8_t> out(count);
+            decode_offset_values(r, c.dec, count, out.data());
+            EXPECT_EQ(out, values) << "table " << table << " count " << count;
+            EXPECT_EQ(r.bit_position(), bits) << "table " << table << " count " << count;
+
+            // Cut after the first word: the same values as a zero-padded stream.
+            if (bytes.size() <= 4) continue;
+            std::vector<uint8_t> padded(bytes.begin(), bytes.begin() + 4);
+            padded.resize(bytes.size() + 8, 0);
+            BitReader cut(std::span<const uint8_t>(bytes.data(), 4)), pad(padded);
+            cut.read(3);
+            pad.read(3);
+            std::vector<int8_t> from_cut(count), from_pad(count);
+            decode_offset_values(cut, c.dec, count, from_cut.data());
+            decode_offset_values(pad, c.dec, count, from_pad.data());
+            EXPECT_EQ(from_cut, from_pad) << "table " << table << " count " << count;
+            EXPECT_EQ(cut.bit_position(), pad.bit_position());
+            EXPECT_TRUE(cut.overrun());
+        }
+    }
+}
+
 TEST(PlaneBundles, OffsetsAndRunsRoundTrip) {
     struct Case {
         std::vector<int8_t> offsets;
