@@ -31,6 +31,7 @@ BlockContext context_of(const PlaneAnalysisJob& job) {
 void motion_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
     BlockAnalysis& rec = w.job->blocks[item];
+    rec = BlockAnalysis{};  // the first phase to touch the record in a predicted frame
     const MotionResult m =
         motion_search_block(w.ctx.source, w.ctx.reference, item % w.columns, item / w.columns);
     rec.motion_x = m.x;
@@ -40,15 +41,58 @@ void motion_item(void* context, uint32_t item) {
 
 void block_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
-    analyse_block(w.ctx, item % w.columns, item / w.columns, w.job->blocks[item]);
+    BlockAnalysis& rec = w.job->blocks[item];
+    if (w.ctx.key_frame) rec = BlockAnalysis{};  // key frames have no motion search before
+    analyse_block(w.ctx, item % w.columns, item / w.columns, rec);
 }
 
 void area_item(void* context, uint32_t item) {
     const auto& w = *static_cast<const PhaseWork*>(context);
-    analyse_area(w.ctx, item % w.columns, item / w.columns, w.job->areas[item]);
+    AreaAnalysis& rec = w.job->areas[item];
+    rec = AreaAnalysis{};
+    analyse_area(w.ctx, item % w.columns, item / w.columns, rec);
+}
+
+// Item of a several-plane area job: the planes' items follow one another.
+void planes_area_item(void* context, uint32_t item) {
+    const auto* planes = static_cast<const AreaAnalysisRun::Plane*>(context);
+    size_t p = 0;
+    while (planes[p + 1].job && item >= planes[p + 1].first) ++p;
+    const AreaAnalysisRun::Plane& plane = planes[p];
+    const uint32_t i = item - plane.first;
+    AreaAnalysis& rec = plane.job->areas[i];
+    rec = AreaAnalysis{};
+    analyse_area(plane.ctx, i % plane.columns, i / plane.columns, rec);
 }
 
 }  // namespace
+
+bool AreaAnalysisRun::add(const PlaneAnalysisJob& job) {
+    if (!plane_job_valid(job) || !job.areas || started_ || plane_count_ == 4) return false;
+    const uint32_t columns = job.source.width / 16;
+    if (columns == 0 || job.source.height < 16) return true;
+    Plane& plane = planes_[plane_count_++];
+    plane.job = &job;
+    plane.ctx = context_of(job);
+    plane.columns = columns;
+    plane.first = items_;
+    items_ += plane_area_count(job.source);
+    return true;
+}
+
+void AreaAnalysisRun::start() {
+    if (started_) return;
+    started_ = true;
+    // The empty entry after the last plane ends the item function's search.
+    pool_.start(items_, planes_area_item, planes_);
+}
+
+void AreaAnalysisRun::finish() {
+    if (started_) pool_.finish();
+    started_ = false;
+    plane_count_ = 0;
+    items_ = 0;
+}
 
 bool plane_job_valid(const PlaneAnalysisJob& job) {
     if (!plane_ok(job.source)) return false;

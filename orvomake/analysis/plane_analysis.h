@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "orvomake/analysis/analysis_types.h"
+#include "orvomake/analysis/block_candidates.h"
 #include "orvomake/core/worker_pool.h"
 
 namespace fw {
@@ -29,6 +30,9 @@ inline uint32_t plane_area_count(const PlaneView& p) { return (p.width / 16) * (
 
 // Each phase runs on a worker pool (a session's) or, given a processor count,
 // on a pool made for the one run; the results are the same either way.
+// A record starts afresh in the first phase that fills it (the motion search
+// in non-key frames, the block analysis in key frames, the area analysis for
+// areas), so the arrays may hold another frame's records before.
 
 // Motion search of every block; stores motion_x, motion_y and motion_sad in
 // job.blocks. Key frames run none. Returns false for an invalid job.
@@ -43,5 +47,37 @@ inline uint32_t plane_area_count(const PlaneView& p) { return (p.width / 16) * (
 // Scaled-block candidates of every complete 16 x 16 area into job.areas.
 [[nodiscard]] bool run_area_analysis(const PlaneAnalysisJob& job, WorkerPool& pool);
 [[nodiscard]] bool run_area_analysis(const PlaneAnalysisJob& job, uint32_t processors);
+
+// The area analysis of several planes as one job of the pool, started and
+// finished apart: the caller may meanwhile work on anything the areas do not
+// touch (the block records, for one). The results are those of
+// run_area_analysis on each plane.
+class AreaAnalysisRun {
+public:
+    explicit AreaAnalysisRun(WorkerPool& pool) : pool_(pool) {}
+    ~AreaAnalysisRun() { finish(); }
+    AreaAnalysisRun(const AreaAnalysisRun&) = delete;
+    AreaAnalysisRun& operator=(const AreaAnalysisRun&) = delete;
+
+    // Adds a plane (at most four, before start); false for an invalid job.
+    [[nodiscard]] bool add(const PlaneAnalysisJob& job);
+    void start();
+    // Returns when every area is analysed.
+    void finish();
+
+    struct Plane {
+        const PlaneAnalysisJob* job = nullptr;
+        BlockContext ctx;
+        uint32_t columns = 0;  // areas per row
+        uint32_t first = 0;    // number of its first item
+    };
+
+private:
+    WorkerPool& pool_;
+    Plane planes_[5];  // the entry after the last plane stays empty
+    uint32_t plane_count_ = 0;
+    uint32_t items_ = 0;
+    bool started_ = false;
+};
 
 }  // namespace fw

@@ -16,6 +16,8 @@
 
 namespace fw {
 
+class FrameWork;
+
 // Largest look-ahead window (preview count) of a session.
 inline constexpr uint32_t kWindowFrames = 64;
 
@@ -71,6 +73,7 @@ struct FrameView {
     const uint32_t* output_bytes = nullptr;  // ...and their sizes
     PlaneRateModel* rate_models = nullptr;   // four, kept across frames
     WorkerPool* pool = nullptr;              // the session's worker threads
+    FrameWork* work = nullptr;               // the session's frame work area (may be null)
     CoderHost* host = nullptr;
 };
 

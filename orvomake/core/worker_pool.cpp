@@ -18,6 +18,7 @@ WorkerPool::WorkerPool(uint32_t processors) {
 }
 
 WorkerPool::~WorkerPool() {
+    finish();  // a job started and never finished still ends before its context goes
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -52,20 +53,32 @@ void WorkerPool::thread_main() {
 }
 
 void WorkerPool::run(uint32_t item_count, WorkItemFn fn, void* context) {
-    const Job job{fn, context, item_count};
-    if (threads_.empty() || item_count <= 1) {
-        // Nothing to share: the caller runs the items alone.
-        for (uint32_t i = 0; i < item_count; ++i) fn(context, i);
-        return;
-    }
+    start(item_count, fn, context);
+    finish();
+}
+
+void WorkerPool::start(uint32_t item_count, WorkItemFn fn, void* context) {
+    pending_ = Job{fn, context, item_count};
+    // Nothing to share: the caller runs the items alone when it finishes.
+    if (threads_.empty() || item_count <= 1) return;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        job_ = job;
+        job_ = pending_;
         next_.store(0, std::memory_order_relaxed);
         busy_ = threads();
         ++generation_;
     }
     start_.notify_all();
+}
+
+void WorkerPool::finish() {
+    const Job job = pending_;
+    pending_ = Job{};
+    if (!job.fn) return;
+    if (threads_.empty() || job.count <= 1) {
+        for (uint32_t i = 0; i < job.count; ++i) job.fn(job.context, i);
+        return;
+    }
     work(job);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return busy_ == 0; });

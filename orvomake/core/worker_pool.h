@@ -4,9 +4,13 @@
 // atomic counter until they run out, so the items a phase writes (disjoint by
 // contract) come out the same for any number of threads.
 //
-// Thread safety: one run at a time per pool, started from the thread that
-// owns it (the session's); the items run on the pool's threads and the
-// caller's. Different pools are independent.
+// A job may also be started and finished apart (start, then finish), so that
+// the caller does other work while the pool's threads take items; finish
+// makes the caller take the items still left, then waits for the threads.
+//
+// Thread safety: one job at a time per pool (run, or start ... finish),
+// started from the thread that owns it (the session's); the items run on the
+// pool's threads and the caller's. Different pools are independent.
 #pragma once
 
 #include <atomic>
@@ -41,6 +45,13 @@ public:
     // the calling thread; returns when every item is done.
     void run(uint32_t item_count, WorkItemFn fn, void* context);
 
+    // Posts the job to the pool's threads and returns at once; finish() must
+    // follow before the next job (without threads, finish runs every item).
+    void start(uint32_t item_count, WorkItemFn fn, void* context);
+    // Takes the items still left on the calling thread and returns when
+    // every item of the job started last is done. Does nothing without one.
+    void finish();
+
 private:
     struct Job {
         WorkItemFn fn = nullptr;
@@ -55,6 +66,7 @@ private:
     std::condition_variable start_;  // a job was posted, or the pool stops
     std::condition_variable done_;   // the last thread finished the job
     Job job_;                        // guarded by mutex_
+    Job pending_;                    // the job started and not finished (the owner's thread only)
     uint64_t generation_ = 0;        // jobs posted; guarded by mutex_
     uint32_t busy_ = 0;              // threads still on the job; guarded by mutex_
     bool stop_ = false;              // guarded by mutex_

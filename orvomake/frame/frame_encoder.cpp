@@ -1,6 +1,7 @@
 // The phases of one frame.
 #include "orvomake/frame/frame_encoder.h"
 
+#include <memory>
 #include <new>
 
 #include "orvomake/analysis/plane_analysis.h"
@@ -66,7 +67,12 @@ bool analyse_blocks(const FrameView& v, const FrameInput& in, const FrameWork& w
     return true;
 }
 
-bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& work) {
+// The area analysis runs on the pool's threads while this thread allocates
+// the block budget: the allocation reads and writes block records only, the
+// area analysis area records only. The merging then waits for the areas.
+bool analyse_areas_and_allocate(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
+    PlaneAnalysisJob jobs[4];
+    AreaAnalysisRun areas(*v.pool);
     for (int p : kPlanes) {
         if (!in.layout.coded[p] || p == kPlaneCb) continue;  // Cb runs in the Cr phase
         if (!phase(v, kPhaseAnalyseHigh[p])) return false;
@@ -74,15 +80,18 @@ bool analyse_areas(const FrameView& v, const FrameInput& in, const FrameWork& wo
         if (p == kPlaneAlpha) continue;
         for (int q : {p, p == kPlaneCr ? int{kPlaneCb} : -1}) {
             if (q < 0 || work.plane(q).areas.empty()) continue;
-            if (!run_area_analysis(analysis_job(v, in, work, q), *v.pool)) return false;
+            jobs[q] = analysis_job(v, in, work, q);
+            if (!areas.add(jobs[q])) return false;
         }
     }
+    areas.start();
+    if (!phase(v, kPhaseAllocate)) return false;
+    if (!Allocate(work.all_blocks(), budget, work.queue())) return false;
+    areas.finish();
     return true;
 }
 
-bool allocate_and_merge(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
-    if (!phase(v, kPhaseAllocate)) return false;
-    if (!Allocate(work.all_blocks(), budget, work.queue())) return false;
+bool merge(const FrameView& v, const FrameInput& in, FrameWork& work, uint64_t budget) {
     if (!phase(v, kPhaseMerge)) return false;
     uint64_t outside = 0;
     for (int p : kPlanes) {
@@ -93,39 +102,88 @@ bool allocate_and_merge(const FrameView& v, const FrameInput& in, FrameWork& wor
     return Allocate(work.all_areas(), AreaBudget(budget, outside), work.queue());
 }
 
+// The coded planes, largest first: the thread that takes the luma plane is
+// busy while the others share the smaller planes.
+int planes_by_size(const FrameInput& in, int order[4]) {
+    int n = 0;
+    for (int p : {kPlaneY, kPlaneAlpha, kPlaneCr, kPlaneCb})
+        if (in.layout.coded[p]) order[n++] = p;
+    return n;
+}
+
+struct ColorCostWork {
+    const FrameView* v;
+    const FrameInput* in;
+    int order[4];
+};
+
+void color_cost_item(void* context, uint32_t item) {
+    const auto& w = *static_cast<const ColorCostWork*>(context);
+    const int p = w.order[item];
+    ColorCostEstimate(w.v->rate_models[p], w.in->source[p], w.in->key ? nullptr : &w.in->reference[p]);
+}
+
+// Each plane's estimate reads only that plane and sets only its own model.
+void estimate_color_costs(const FrameView& v, const FrameInput& in) {
+    ColorCostWork w{&v, &in, {}};
+    const int n = planes_by_size(in, w.order);
+    v.pool->run(static_cast<uint32_t>(n), color_cost_item, &w);
+}
+
+struct PlaneWriteWork {
+    const FrameView* v;
+    const FrameInput* in;
+    FrameWork* work;
+    int next;  // the reconstruction set being written
+    int order[4];
+    PlaneOutput out[4];
+};
+
+void write_item(void* context, uint32_t item) {
+    auto& w = *static_cast<PlaneWriteWork*>(context);
+    const int p = w.order[item];
+    const FrameView& v = *w.v;
+    PlaneDecisions(w.work->plane(p), w.work->decisions(p));
+    w.out[p] = WritePlane(w.work->writer(p), w.in->source[p], w.in->reference[p], w.work->decisions(p),
+                          v.recon[w.next][p], {v.output[p], v.output_bytes[p]});
+}
+
 bool encode_planes(const FrameView& v, const FrameInput& in, FrameWork& work, FrameCoded& coded) {
-    const int next = 1 - *v.recon_index;
+    // The phases are reported in plane order before the planes are written;
+    // every plane has its own decisions, writer, output and reconstruction,
+    // so they are written at the same time.
+    for (int p : kPlanes)
+        if (in.layout.coded[p] && !phase(v, kPhaseEncode[p])) return false;
+    PlaneWriteWork w{&v, &in, &work, 1 - *v.recon_index, {}, {}};
+    const int n = planes_by_size(in, w.order);
+    v.pool->run(static_cast<uint32_t>(n), write_item, &w);
     uint64_t error = 0;
-    PlaneWriteStat stats[4][kStatKinds];
     for (int p : kPlanes) {
         if (!in.layout.coded[p]) continue;
-        if (!phase(v, kPhaseEncode[p])) return false;
-        PlaneDecisions(work.plane(p), work.decisions(p));
-        const PlaneOutput out = WritePlane(work.writer(), in.source[p], in.reference[p], work.decisions(p),
-                                           v.recon[next][p], {v.output[p], v.output_bytes[p]});
-        if (!out.ok) return false;
-        coded.plane_bytes[p] = out.bytes;
-        error += out.error;
-        std::copy(std::begin(out.stats), std::end(out.stats), stats[p]);
+        if (!w.out[p].ok) return false;
+        coded.plane_bytes[p] = w.out[p].bytes;
+        error += w.out[p].error;
     }
     // The frame is complete: its reconstruction becomes the reference and the
     // models learn what the writer spent.
-    *v.recon_index = next;
+    *v.recon_index = w.next;
     coded.error = error;
     for (int p : kPlanes)
-        if (in.layout.coded[p]) RateModelRecord(v.rate_models[p], stats[p]);
+        if (in.layout.coded[p]) RateModelRecord(v.rate_models[p], w.out[p].stats);
     return true;
 }
 
 bool encode(const FrameView& v, uint32_t slot, bool key, uint64_t budget, FrameCoded& coded) {
     const FrameInput in = frame_input(v, slot, key);
-    FrameWork work;
+    // The session's work area serves frame after frame; without one the
+    // frame makes its own.
+    std::unique_ptr<FrameWork> own;
+    if (!v.work) own = std::make_unique<FrameWork>();
+    FrameWork& work = v.work ? *v.work : *own;
     if (!work.init(in.layout)) return false;
-    for (int p : kPlanes)
-        if (in.layout.coded[p])
-            ColorCostEstimate(v.rate_models[p], in.source[p], in.key ? nullptr : &in.reference[p]);
-    return analyse_blocks(v, in, work) && analyse_areas(v, in, work) &&
-           allocate_and_merge(v, in, work, budget) && encode_planes(v, in, work, coded);
+    estimate_color_costs(v, in);
+    return analyse_blocks(v, in, work) && analyse_areas_and_allocate(v, in, work, budget) &&
+           merge(v, in, work, budget) && encode_planes(v, in, work, coded);
 }
 
 }  // namespace

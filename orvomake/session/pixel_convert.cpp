@@ -13,23 +13,26 @@ inline const uint8_t* row_at(const uint8_t* top, int32_t pitch, uint32_t y) {
     return top + static_cast<ptrdiff_t>(pitch) * static_cast<ptrdiff_t>(y);
 }
 
-// Extends rows 0..rows-1 of a plane from `width` real samples to `stride`,
-// then copies the last real row down to `height`.
-void pad_plane(uint8_t* plane, uint32_t width, uint32_t rows, uint32_t stride, uint32_t height) {
-    if (width == 0 || rows == 0) return;
-    if (stride > width) {
-        for (uint32_t y = 0; y < rows; ++y) {
-            uint8_t* row = plane + size_t{y} * stride;
-            std::memset(row + width, row[width - 1], stride - width);
-        }
+// Extends rows first..last-1 of a plane from `width` real samples to `stride`.
+void pad_columns(uint8_t* plane, uint32_t width, uint32_t stride, uint32_t first, uint32_t last) {
+    if (width == 0 || stride <= width) return;
+    for (uint32_t y = first; y < last; ++y) {
+        uint8_t* row = plane + size_t{y} * stride;
+        std::memset(row + width, row[width - 1], stride - width);
     }
+}
+
+// Copies the last real row (already padded) down to `height`.
+void pad_rows(uint8_t* plane, uint32_t rows, uint32_t stride, uint32_t height) {
+    if (rows == 0) return;
     const uint8_t* last = plane + size_t{rows - 1} * stride;
     for (uint32_t y = rows; y < height; ++y) std::memcpy(plane + size_t{y} * stride, last, stride);
 }
 
-void luma_alpha_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+// Picture rows first..last-1.
+void luma_alpha_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t first, uint32_t last,
                      const PlaneTargets& out) {
-    for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t y = first; y < last; ++y) {
         const uint8_t* src = row_at(pixels, pitch, y);
         uint8_t* ly = out.y + size_t{y} * out.luma_width;
         for (uint32_t x = 0; x < width; ++x) {
@@ -41,13 +44,15 @@ void luma_alpha_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint3
             for (uint32_t x = 0; x < width; ++x) la[x] = src[4 * size_t{x} + 3];
         }
     }
+    pad_columns(out.y, width, out.luma_width, first, last);
+    if (out.alpha) pad_columns(out.alpha, width, out.luma_width, first, last);
 }
 
-void chroma_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                 const PlaneTargets& out) {
+// Chroma rows first..last-1.
+void chroma_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height, uint32_t first,
+                 uint32_t last, const PlaneTargets& out) {
     const auto cw = static_cast<uint32_t>(OrvoChromaSize(width));
-    const auto ch = static_cast<uint32_t>(OrvoChromaSize(height));
-    for (uint32_t cy = 0; cy < ch; ++cy) {
+    for (uint32_t cy = first; cy < last; ++cy) {
         // An odd last row pairs with itself, and so does an odd last column.
         const uint8_t* r0 = row_at(pixels, pitch, 2 * cy);
         const uint8_t* r1 = 2 * cy + 1 < height ? row_at(pixels, pitch, 2 * cy + 1) : r0;
@@ -63,22 +68,48 @@ void chroma_rows(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t 
             dcb[cx] = CbOf(rs, gs, bs);
         }
     }
+    pad_columns(out.cr, cw, out.chroma_width, first, last);
+    pad_columns(out.cb, cw, out.chroma_width, first, last);
+}
+
+// Bands of rows: enough for the pool's threads to share evenly, few enough
+// that each is worth handing over.
+constexpr uint32_t kBands = 16;
+
+struct Conversion {
+    const uint8_t* pixels;
+    int32_t pitch;
+    uint32_t width, height;
+    const PlaneTargets* out;
+};
+
+// Band b: its share of the picture rows and of the chroma rows.
+void convert_band(void* context, uint32_t b) {
+    const auto& c = *static_cast<const Conversion*>(context);
+    luma_alpha_rows(c.pixels, c.pitch, c.width, c.height * b / kBands, c.height * (b + 1) / kBands, *c.out);
+    if (c.out->cr && c.out->cb) {
+        const auto ch = static_cast<uint32_t>(OrvoChromaSize(c.height));
+        chroma_rows(c.pixels, c.pitch, c.width, c.height, ch * b / kBands, ch * (b + 1) / kBands, *c.out);
+    }
 }
 
 }  // namespace
 
 void ConvertFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                  const PlaneTargets& out) {
+                  const PlaneTargets& out, WorkerPool* pool) {
     if (width == 0 || height == 0 || !pixels) return;
-    luma_alpha_rows(pixels, pitch, width, height, out);
-    pad_plane(out.y, width, height, out.luma_width, out.luma_height);
-    if (out.alpha) pad_plane(out.alpha, width, height, out.luma_width, out.luma_height);
+    // Every band writes its own rows of the planes.
+    Conversion c{pixels, pitch, width, height, &out};
+    if (pool)
+        pool->run(kBands, convert_band, &c);
+    else
+        for (uint32_t b = 0; b < kBands; ++b) convert_band(&c, b);
+    pad_rows(out.y, height, out.luma_width, out.luma_height);
+    if (out.alpha) pad_rows(out.alpha, height, out.luma_width, out.luma_height);
     if (out.cr && out.cb) {
-        chroma_rows(pixels, pitch, width, height, out);
-        const auto cw = static_cast<uint32_t>(OrvoChromaSize(width));
         const auto ch = static_cast<uint32_t>(OrvoChromaSize(height));
-        pad_plane(out.cr, cw, ch, out.chroma_width, out.chroma_height);
-        pad_plane(out.cb, cw, ch, out.chroma_width, out.chroma_height);
+        pad_rows(out.cr, ch, out.chroma_width, out.chroma_height);
+        pad_rows(out.cb, ch, out.chroma_width, out.chroma_height);
     }
 }
 

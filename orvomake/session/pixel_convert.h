@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "orvomake/core/worker_pool.h"
+
 namespace fw {
 
 struct PlaneTargets {
@@ -20,8 +22,10 @@ struct PlaneTargets {
 // pixels: the top row; pitch: bytes from one row to the next (may be
 // negative). width and height are the picture size, the planes at least
 // ((width + 1) / 2, (height + 1) / 2) for chroma and (width, height) for luma.
+// With a pool, bands of rows are converted on its threads (the planes come
+// out the same).
 void ConvertFrame(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
-                  const PlaneTargets& out);
+                  const PlaneTargets& out, WorkerPool* pool = nullptr);
 
 // The per-pixel and per-block formulas, for reference.
 inline uint8_t LumaOf(uint32_t r, uint32_t g, uint32_t b) {

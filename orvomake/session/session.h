@@ -16,6 +16,7 @@
 #include "orvomake/core/coder_view.h"
 #include "orvomake/core/plane_rate_model.h"
 #include "orvomake/core/track_state.h"
+#include "orvomake/frame/frame_work.h"
 #include "orvomake/session/file_lock.h"
 
 namespace fw {
@@ -90,7 +91,8 @@ struct Session : OrvoMakeStatus {
     SessionHost host{*this};
     FrameView frame_view;
     RateView rate_view;
-    std::unique_ptr<WorkerPool> pool;  // worker threads of the compression core, from open to close
+    std::unique_ptr<WorkerPool> pool;       // worker threads of the compression core, from open to close
+    std::unique_ptr<FrameWork> frame_work;  // the frame coder's records, kept from frame to frame
 };
 
 inline Session* session_of(OrvoMakeSession* s) { return reinterpret_cast<Session*>(s); }

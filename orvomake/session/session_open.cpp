@@ -212,6 +212,8 @@ static OrvoMakeSession* open_session(const char* name, int32_t pitch, uint32_t w
     const bool written = tracks_ok && OrvoWriteCreation(session_file(s), info, session_track_view(s));
     // The worker threads live as long as the session.
     if (written) s.pool.reset(new (std::nothrow) WorkerPool(static_cast<uint32_t>(ProcessorCount())));
+    // Without a kept work area each frame makes its own.
+    if (written) s.frame_work.reset(new (std::nothrow) FrameWork());
     if (!written || !s.pool) {
         // The file could not take its header and index: nothing usable can be
         // written to it.

@@ -150,6 +150,7 @@ void session_make_views(Session& s) {
     f.output_bytes = s.output_bytes;
     f.rate_models = s.rate_models;
     f.pool = s.pool.get();
+    f.work = s.frame_work.get();
     f.host = &s.host;
 
     RateView& r = s.rate_view;

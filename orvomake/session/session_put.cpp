@@ -66,7 +66,7 @@ static void put_video(OrvoMakeSession* handle, uint32_t target_bytes, uint32_t m
     planes.luma_height = s.luma_height;
     planes.chroma_width = s.chroma_width;
     planes.chroma_height = s.chroma_height;
-    ConvertFrame(static_cast<const uint8_t*>(pixels), s.pitch, s.width, s.height, planes);
+    ConvertFrame(static_cast<const uint8_t*>(pixels), s.pitch, s.width, s.height, planes, s.pool.get());
 
     *s.next_target = target_bytes;
     *s.next_maximum = maximum_bytes;

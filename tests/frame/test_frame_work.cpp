@@ -48,6 +48,7 @@ TEST(FrameWork, RecordsOfTheCodedPlanesInPlaneOrder) {
         ASSERT_TRUE(work.init(layout));
         const fw::BlockAnalysis* next_block = work.all_blocks().data();
         const fw::AreaAnalysis* next_area = work.all_areas().data();
+        const fw::BlockDecision* next_decision = work.decisions(0).data();
         size_t total_blocks = 0, total_areas = 0;
         for (int p = 0; p < 4; ++p) {
             const fw::PlaneRecords r = work.plane(p);
@@ -58,6 +59,9 @@ TEST(FrameWork, RecordsOfTheCodedPlanesInPlaneOrder) {
             next_block += r.blocks.size();
             EXPECT_EQ(r.columns * r.rows, r.blocks.size());
             EXPECT_EQ(work.decisions(p).size(), r.blocks.size());
+            // Planes are written at the same time: each has decisions of its own.
+            EXPECT_EQ(work.decisions(p).data(), next_decision) << p;
+            next_decision += r.blocks.size();
             if (!r.areas.empty()) {
                 EXPECT_EQ(r.areas.data(), next_area) << p;
                 next_area += r.areas.size();
@@ -67,7 +71,27 @@ TEST(FrameWork, RecordsOfTheCodedPlanesInPlaneOrder) {
         }
         EXPECT_EQ(work.all_blocks().size(), total_blocks);
         EXPECT_EQ(work.all_areas().size(), total_areas);
+        // The next frame of the session reuses the arrays.
+        const fw::BlockAnalysis* blocks = work.all_blocks().data();
+        ASSERT_TRUE(work.init(layout));
+        EXPECT_EQ(work.all_blocks().data(), blocks);
     }
+}
+
+TEST(FrameWork, AnotherLayoutGetsArraysOfItsSize) {
+    fw::FrameLayout small, large;
+    for (int p = 0; p < 3; ++p) {
+        small.width[p] = 16, small.height[p] = 16;
+        large.width[p] = 64, large.height[p] = 32;
+        small.coded[p] = small.merged[p] = large.coded[p] = large.merged[p] = true;
+    }
+    fw::FrameWork work;
+    ASSERT_TRUE(work.init(small));
+    EXPECT_EQ(work.all_blocks().size(), 12u);
+    ASSERT_TRUE(work.init(large));
+    EXPECT_EQ(work.all_blocks().size(), 96u);
+    EXPECT_EQ(work.all_areas().size(), 24u);
+    EXPECT_EQ(work.decisions(2).size(), 32u);
 }
 
 TEST(PlaneOutput, ErrorIsTheSumOfAbsoluteDifferences) {

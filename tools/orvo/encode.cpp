@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/format/publish_file.h"
@@ -413,12 +415,33 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
         if (skip % 64 == 0) StatusSet(("Skipping frame " + std::to_string(skip) + "...").c_str());
     }
     const tools::y4m::PixelConverter converter(h);
-    std::vector<uint8_t> frame(h.frame_bytes());
     std::vector<uint8_t> previous_luma(o.change_percent ? h.luma_bytes() : 0);
-    std::vector<uint32_t> pixels(h.luma_bytes()), halved;
+    std::vector<uint32_t> halved;
+    // Two frames in turn: while the session compresses one, the next one of a
+    // file is read and converted on a second thread.
+    struct Ahead {
+        std::vector<uint8_t> frame;
+        std::vector<uint32_t> pixels;
+        Reader::Result result = Reader::Result::end;
+    };
+    Ahead ahead[2];
+    for (Ahead& a : ahead) {
+        a.frame.resize(h.frame_bytes());
+        a.pixels.resize(h.luma_bytes());
+    }
+    const auto fetch = [&r, &converter, &h](Ahead& a) {
+        a.result = r.reader.read_frame(a.frame);
+        if (a.result == Reader::Result::frame) converter.convert(a.frame, a.pixels.data(), h.width);
+    };
+    std::future<void> next;  // the read of the next frame; declared last, so joined first
     for (uint32_t k = 0; k < r.frames; ++k) {
         if (cancel_requested()) return Outcome::cancelled;
-        const Reader::Result res = r.reader.read_frame(frame);
+        Ahead& current = ahead[k % 2];
+        if (next.valid())
+            next.get();
+        else
+            fetch(current);
+        const Reader::Result res = current.result;
         if (res == Reader::Result::stopped) return Outcome::cancelled;
         if (res != Reader::Result::frame) {
             const std::string text =
@@ -433,10 +456,18 @@ Outcome feed_frames(Run& r, OrvoMakeSession* session) {
                        : text);
             return Outcome::ended_early;
         }
-        converter.convert(frame, pixels.data(), h.width);
+        // A stream is read on this thread only: a read that waits for data
+        // must stay where a cancel can reach it.
+        if (k + 1 < r.frames && r.reader.seekable()) {
+            try {
+                next = std::async(std::launch::async, fetch, std::ref(ahead[(k + 1) % 2]));
+            } catch (const std::system_error&) {
+                // No thread to be had: the next frame is read when its turn comes.
+            }
+        }
         const Outcome outcome =
-            hand_over(r, session, k, pixels.data(), std::span<const uint8_t>(frame).first(h.luma_bytes()),
-                      previous_luma, halved);
+            hand_over(r, session, k, current.pixels.data(),
+                      std::span<const uint8_t>(current.frame).first(h.luma_bytes()), previous_luma, halved);
         if (outcome != Outcome::done) return outcome;
     }
     return Outcome::done;
