@@ -4,6 +4,7 @@
 // squares by one vertical and one horizontal max step, its level through the
 // float exponent, and the non-zero count of each square by compares.
 #include <immintrin.h>
+#include <cstddef>
 
 #include "common/plane/coeffs.h"
 #include "common/plane/scan_tables.h"
@@ -90,8 +91,8 @@ uint32_t coefficient_bits_sse41(const int16_t coeffs[64]) {
         __m128i level, nonzero;
         square_stats(top, load(2 * a + 1), level, nonzero);
         widest = _mm_max_epi32(widest, level);
-        _mm_store_si128(reinterpret_cast<__m128i*>(level_of + 4 * a), level);
-        _mm_store_si128(reinterpret_cast<__m128i*>(nonzero_of + 4 * a), nonzero);
+        _mm_store_si128(reinterpret_cast<__m128i*>(level_of + std::ptrdiff_t{4} * a), level);
+        _mm_store_si128(reinterpret_cast<__m128i*>(nonzero_of + std::ptrdiff_t{4} * a), nonzero);
     }
     widest = _mm_max_epi32(widest, _mm_shuffle_epi32(widest, 0x4E));
     widest = _mm_max_epi32(widest, _mm_shuffle_epi32(widest, 0xB1));

@@ -2,6 +2,7 @@
 #include "orvomake/analysis/run_coding.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,8 +102,9 @@ RunGrouper::RunGrouper(const uint8_t seq[64], const uint8_t area256[256], uint32
     : RunGrouper(seq) {
     enlarged_ = true;
     const uint8_t* order = kRunPatterns[pattern & 15];
-    for (uint32_t k = 0; k < 64; ++k) {
-        const uint8_t* a = area256 + 32 * (order[k] >> 3) + 2 * (order[k] & 7);
+    for (std::size_t k = 0; k < 64; ++k) {
+        const uint8_t* a =
+            area256 + std::ptrdiff_t{32} * (order[k] >> 3) + std::ptrdiff_t{2} * (order[k] & 7);
         area_[4 * k] = a[0];
         area_[4 * k + 1] = a[1];
         area_[4 * k + 2] = a[16];
@@ -143,7 +145,7 @@ void RunGrouper::find_group(uint32_t start, uint32_t tolerance) {
     } else {
         // The same over the four area samples of each position.
         sad = _mm_setzero_si128();
-        const uint8_t* a = area_ + 4 * start;
+        const uint8_t* a = area_ + std::size_t{4} * start;
         for (uint32_t left = 4 * n; left > 0; left -= std::min<uint32_t>(left, 16), a += 16) {
             const __m128i inside =
                 _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(std::min<uint32_t>(left, 16))), lanes);

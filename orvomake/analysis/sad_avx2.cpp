@@ -1,6 +1,7 @@
 // AVX2 motion scan: the SSE4.1 scheme with sixteen neighbouring offsets per
 // pair of mpsadbw instead of eight.
 #include <immintrin.h>
+#include <cstddef>
 
 #include "orvomake/analysis/sad.h"
 
@@ -88,7 +89,7 @@ MotionScan motion_scan_avx2(const uint8_t* block, ptrdiff_t block_stride, const 
         sads[hi - lo] = static_cast<uint16_t>(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
 
         __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
-        for (int c = 1; c < chunks; ++c)
+        for (std::ptrdiff_t c = 1; c < chunks; ++c)
             low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
         const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
         if (row_min >= best.sad) continue;
