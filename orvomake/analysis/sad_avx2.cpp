@@ -3,31 +3,17 @@
 #include <immintrin.h>
 #include <cstddef>
 
+#include "orvomake/analysis/motion_scan_rows.h"
 #include "orvomake/analysis/sad.h"
 
 namespace fw {
 
 namespace {
 
-// The x offsets as one range [lo, hi] holding each value once, as the motion
-// search lays them out; false for any other list.
-bool offset_range(const int8_t* xs, uint32_t nx, int& lo, int& hi) {
-    if (nx == 0 || nx > 64) return false;
-    lo = hi = xs[0];
-    for (uint32_t i = 1; i < nx; ++i) {
-        lo = xs[i] < lo ? xs[i] : lo;
-        hi = xs[i] > hi ? xs[i] : hi;
-    }
-    if (hi - lo + 1 != static_cast<int>(nx)) return false;
-    uint64_t seen = 0;
-    for (uint32_t i = 0; i < nx; ++i) seen |= uint64_t{1} << (xs[i] - lo);
-    return seen == (nx == 64 ? ~uint64_t{0} : (uint64_t{1} << nx) - 1);
-}
-
-inline __m128i two_rows(const uint8_t* p, ptrdiff_t stride) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
-}
+using motion_scan_rows::block_sad;
+using motion_scan_rows::offset_range;
+using motion_scan_rows::take_row;
+using motion_scan_rows::two_rows;
 
 // Full SADs of the block at the sixteen offsets r .. r + 15: the low lane
 // compares with the reference from r, the high lane from r + 8, each block
@@ -81,22 +67,8 @@ MotionScan motion_scan_avx2(const uint8_t* block, ptrdiff_t block_stride, const 
                                 sixteen_sads(rows, row + at, ref_stride));
             if (at != x0 || x0 + 16 == hi) break;
         }
-        const uint8_t* r = row + hi;
-        __m128i s = _mm_sad_epu8(b0, two_rows(r, ref_stride));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b1, two_rows(r + 2 * ref_stride, ref_stride)));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b2, two_rows(r + 4 * ref_stride, ref_stride)));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b3, two_rows(r + 6 * ref_stride, ref_stride)));
-        sads[hi - lo] = static_cast<uint16_t>(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
-
-        __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
-        for (std::ptrdiff_t c = 1; c < chunks; ++c)
-            low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
-        const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
-        if (row_min >= best.sad) continue;
-        uint32_t i = 0;
-        while (sads[xs[i] - lo] != row_min) ++i;
-        best = MotionScan{xs[i], ys[j], row_min};
-        if (row_min == 0) return best;
+        sads[hi - lo] = block_sad(b0, b1, b2, b3, row + hi, ref_stride);
+        if (take_row(sads, chunks, xs, lo, ys[j], best)) return best;
     }
     return best;
 }

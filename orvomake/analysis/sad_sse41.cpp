@@ -1,16 +1,17 @@
 // SSE4.1 SAD kernels: psadbw on two 8-sample rows at a time.
 #include <immintrin.h>
 
+#include "orvomake/analysis/motion_scan_rows.h"
 #include "orvomake/analysis/sad.h"
 
 namespace fw {
 
 namespace {
 
-inline __m128i two_rows(const uint8_t* p, ptrdiff_t stride) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)));
-}
+using motion_scan_rows::block_sad;
+using motion_scan_rows::offset_range;
+using motion_scan_rows::take_row;
+using motion_scan_rows::two_rows;
 
 uint32_t sad8x8_limit_sse41(const uint8_t* a, ptrdiff_t a_stride, const uint8_t* b, ptrdiff_t b_stride,
                             uint32_t limit) {
@@ -95,21 +96,6 @@ MotionScan motion_scan_offsets(const uint8_t* block, ptrdiff_t block_stride, con
     return best;
 }
 
-// The x offsets as one range [lo, hi] holding each value once, as the motion
-// search lays them out; false for any other list.
-bool contiguous_range(const int8_t* xs, uint32_t nx, int& lo, int& hi) {
-    if (nx == 0 || nx > 64) return false;
-    lo = hi = xs[0];
-    for (uint32_t i = 1; i < nx; ++i) {
-        lo = xs[i] < lo ? xs[i] : lo;
-        hi = xs[i] > hi ? xs[i] : hi;
-    }
-    if (hi - lo + 1 != static_cast<int>(nx)) return false;
-    uint64_t seen = 0;
-    for (uint32_t i = 0; i < nx; ++i) seen |= uint64_t{1} << (xs[i] - lo);
-    return seen == (nx == 64 ? ~uint64_t{0} : (uint64_t{1} << nx) - 1);
-}
-
 // Full SADs of the block (rows in the low halves of `rows`) at eight
 // neighbouring offsets from `r`: mpsadbw compares four block samples with
 // eight windows at once, the left and right halves of each row in turn. Reads
@@ -137,7 +123,7 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
                              ptrdiff_t ref_stride, const int8_t* xs, uint32_t nx, const int8_t* ys,
                              uint32_t ny) {
     int lo = 0, hi = 0;
-    if (!contiguous_range(xs, nx, lo, hi) || hi - lo < 8)
+    if (!offset_range(xs, nx, lo, hi) || hi - lo < 8)
         return motion_scan_offsets(block, block_stride, origin, ref_stride, xs, nx, ys, ny);
     __m128i rows[8];
     for (int y = 0; y < 8; ++y)
@@ -161,22 +147,8 @@ MotionScan motion_scan_sse41(const uint8_t* block, ptrdiff_t block_stride, const
                              eight_sads(rows, row + at, ref_stride));
             if (at != x0 || x0 + 8 == hi) break;
         }
-        const uint8_t* r = row + hi;
-        __m128i s = _mm_sad_epu8(b0, two_rows(r, ref_stride));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b1, two_rows(r + 2 * ref_stride, ref_stride)));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b2, two_rows(r + 4 * ref_stride, ref_stride)));
-        s = _mm_add_epi64(s, _mm_sad_epu8(b3, two_rows(r + 6 * ref_stride, ref_stride)));
-        sads[hi - lo] = static_cast<uint16_t>(hsum_sad(s));
-
-        __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(sads));
-        for (ptrdiff_t c = 1; c < chunks; ++c)
-            low = _mm_min_epu16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(sads + 8 * c)));
-        const uint32_t row_min = static_cast<uint32_t>(_mm_extract_epi16(_mm_minpos_epu16(low), 0));
-        if (row_min >= best.sad) continue;
-        uint32_t i = 0;
-        while (sads[xs[i] - lo] != row_min) ++i;
-        best = MotionScan{xs[i], ys[j], row_min};
-        if (row_min == 0) return best;
+        sads[hi - lo] = block_sad(b0, b1, b2, b3, row + hi, ref_stride);
+        if (take_row(sads, chunks, xs, lo, ys[j], best)) return best;
     }
     return best;
 }
